@@ -1,0 +1,86 @@
+// Shared building blocks of both extractors: byte-order readers and writers
+// over stdio streams, big-endian loads from memory, path helpers and the
+// console message routines.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// --- Paths -----------------------------------------------------------------
+//
+// Both path functions split at the last '/'; only a path without any '/' is
+// split at its last '\'. A '\' after the last '/' is part of the file name.
+
+// The last component of `path` (the whole path when it has no separator).
+std::string fileNameOf(const std::string& path);
+
+// The directory part of `path`: "." when there is no separator, "" when the
+// separator is the first character.
+std::string directoryOf(const std::string& path);
+
+// True when `name` can be used as a file name inside one directory and never
+// reaches outside it: not empty, not "." or "..", and free of '/', '\' and ':'.
+bool isPlainFileName(const std::string& name);
+
+// --- Streams ----------------------------------------------------------------
+
+// Length of the open file in bytes; the stream's position is left where it
+// was. Positions are 64-bit, so files past 2 GiB are measured correctly.
+std::int64_t fileLength(std::FILE* stream);
+
+// Writers: one single-byte write per byte, results not checked.
+void writeU8(std::FILE* stream, std::uint32_t value);
+void writeU16LE(std::FILE* stream, std::uint16_t value);
+void writeU16BE(std::FILE* stream, std::uint16_t value);
+void writeU32LE(std::FILE* stream, std::uint32_t value);
+void writeU32BE(std::FILE* stream, std::uint32_t value);
+
+// Readers: one single-byte read per byte, in file order. There is no
+// end-of-file check: a missing byte counts as -1 (all bits set) before it is
+// shifted into place, so at the end of a file readU8 gives 0xFF, a big-endian
+// read with any byte missing gives all ones, and a little-endian read has
+// every bit set from the first missing byte upward.
+std::uint8_t readU8(std::FILE* stream);
+std::uint16_t readU16LE(std::FILE* stream);
+std::uint16_t readU16BE(std::FILE* stream);
+std::uint32_t readU32LE(std::FILE* stream);
+std::uint32_t readU32BE(std::FILE* stream);
+
+// --- Memory -----------------------------------------------------------------
+
+// Big-endian loads from a byte array; the caller guarantees the bytes exist.
+inline std::uint16_t loadU16BE(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+inline std::uint32_t loadU32BE(const std::uint8_t* bytes) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+// --- Console messages -------------------------------------------------------
+//
+// Each routine formats its text into a 1024-byte buffer (at most 1023
+// characters; longer text is cut) and prints it in its own frame.
+
+#if defined(__GNUC__)
+#define SUPPORT_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define SUPPORT_PRINTF(fmt, args)
+#endif
+
+// "%s\n" on standard output.
+void printNotice(const char* format, ...) SUPPORT_PRINTF(1, 2);
+// "DEBUG: %s!\n" on standard error; the level is not consulted.
+void printDebug(int level, const char* format, ...) SUPPORT_PRINTF(2, 3);
+// "WARNING: %s!\n" on standard error.
+void printWarning(const char* format, ...) SUPPORT_PRINTF(1, 2);
+// "ERROR: %s!\n" on standard error, then exit(1): exit handlers run and open
+// streams are flushed and closed.
+[[noreturn]] void printError(const char* format, ...) SUPPORT_PRINTF(1, 2);
+
+// The text that the message routines print: `format` expanded into at most
+// 1023 characters.
+std::string formatMessage(const char* format, std::va_list args);

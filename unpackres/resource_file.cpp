@@ -1,0 +1,131 @@
+#include "resource_file.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/types.h>
+
+#include "reverse_unpacker.h"
+#include "support.h"
+
+namespace {
+
+constexpr std::uint16_t kEntrySize = 30;
+constexpr std::size_t kNameLength = 14;
+
+struct FreeDeleter {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+};
+using Buffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
+// A zero-filled buffer of `size` bytes; a zero-byte buffer always exists.
+Buffer allocateZeroed(std::uint32_t size) {
+    return Buffer(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
+}
+
+struct ResourceEntry {
+    std::string name;
+    std::uint32_t offset;
+    std::uint32_t packedSize;
+    std::uint32_t unpackedSize;
+};
+
+ResourceEntry parseEntry(const std::uint8_t (&raw)[kEntrySize]) {
+    const char* name = reinterpret_cast<const char*>(raw);
+    return ResourceEntry{std::string(name, strnlen(name, kNameLength)), loadU32BE(raw + 14),
+                         loadU32BE(raw + 18), loadU32BE(raw + 22)};
+}
+
+// Writes `size` bytes and closes the file; false when either fails.
+bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::uint32_t size) {
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+}  // namespace
+
+UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirectory) {
+    const std::uint16_t count = readU16BE(stream);
+    const std::uint16_t entrySize = readU16BE(stream);
+    if (entrySize != kEntrySize) return {UnpackStop::EntrySize};
+
+    for (std::uint32_t index = 0; index < count; ++index) {
+        // The whole entry is read before anything is created, so that a file
+        // that ends inside its table never names an output from bytes that
+        // were not there.
+        std::uint8_t raw[kEntrySize];
+        if (std::fread(raw, 1, sizeof raw, stream) != sizeof raw) {
+            return {UnpackStop::TruncatedTable, nullptr, index + 1};
+        }
+        const ResourceEntry entry = parseEntry(raw);
+        const off_t nextEntry = ftello(stream);
+        const std::string path = outputDirectory + "/" + entry.name;
+
+        std::FILE* output = isPlainFileName(entry.name) ? std::fopen(path.c_str(), "wb") : nullptr;
+        if (output == nullptr) {
+            std::printf("ERROR: unable to open '%s' for writing\n", path.c_str());
+            continue;
+        }
+        std::printf("unpacking '%s' ... ", path.c_str());
+        fseeko(stream, static_cast<off_t>(entry.offset), SEEK_SET);
+
+        if (entry.unpackedSize < entry.packedSize) {
+            std::fclose(output);
+            return {UnpackStop::SizeOrder};
+        }
+        Buffer data = allocateZeroed(entry.unpackedSize);
+        Buffer packedData = allocateZeroed(entry.packedSize);
+        if (!data || !packedData) {
+            std::fclose(output);
+            return {UnpackStop::MissingBuffer, !data ? "data" : "packedData"};
+        }
+
+        // Bytes past the end of the file stay zero.
+        const bool readShort =
+            std::fread(packedData.get(), 1, entry.packedSize, stream) != entry.packedSize;
+        bool unpacked = true;
+        if (entry.packedSize == entry.unpackedSize) {
+            std::memcpy(data.get(), packedData.get(), entry.packedSize);
+        } else {
+            ReverseUnpacker state;
+            unpacked = unpack(state, packedData.get(), entry.packedSize, data.get(),
+                              entry.unpackedSize);
+        }
+        packedData.reset();
+        const bool written = writeAndClose(output, data.get(), entry.unpackedSize);
+        data.reset();
+
+        const char* result = !written  ? "WRITE ERROR"
+                             : readShort ? "READ ERROR"
+                             : unpacked  ? "ok"
+                                         : "CRC ERROR";
+        std::printf("%s, packedSize %u unpackedSize %u\n", result, entry.packedSize,
+                    entry.unpackedSize);
+        fseeko(stream, nextEntry, SEEK_SET);
+    }
+    return {};
+}
+
+void printStop(const UnpackStop& stop, const std::string& input) {
+    switch (stop.kind) {
+    case UnpackStop::None:
+        break;
+    case UnpackStop::EntrySize:
+        std::fprintf(stderr, "unpackres: '%s' is malformed: entrySize == 0x1e does not hold\n",
+                     input.c_str());
+        break;
+    case UnpackStop::SizeOrder:
+        std::fprintf(stderr,
+                     "unpackres: '%s' is malformed: unpackedSize >= packedSize does not hold\n",
+                     input.c_str());
+        break;
+    case UnpackStop::MissingBuffer:
+        std::fprintf(stderr, "unpackres: out of memory: cannot allocate %s\n", stop.buffer);
+        break;
+    case UnpackStop::TruncatedTable:
+        std::fprintf(stderr, "unpackres: '%s' is truncated: it ends inside entry %u of its table\n",
+                     input.c_str(), stop.entry);
+        break;
+    }
+}

@@ -1,0 +1,42 @@
+// Reader of resource files: a big-endian container of named entries, each
+// stored plain or packed with the backward bit-stream coder.
+//
+//   offset 0   count      u16  number of entries
+//   offset 2   entrySize  u16  must be 30
+//   offset 4   entries    30 bytes each:
+//                name[14] (ends at the first NUL, or after 14 characters),
+//                offset u32, packedSize u32, unpackedSize u32, unused u32
+//
+// An entry whose two sizes are equal is stored plain; otherwise its data is
+// a packed block that unpacks to unpackedSize bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Why a run had to stop. Per-entry problems never stop a run; a malformed
+// container or missing memory does.
+struct UnpackStop {
+    enum Kind {
+        None,
+        EntrySize,       // entrySize is not 30
+        SizeOrder,       // unpackedSize < packedSize
+        MissingBuffer,   // `buffer` could not be allocated
+        TruncatedTable,  // the file ends inside entry number `entry` (counted from 1)
+    };
+    Kind kind = None;
+    const char* buffer = nullptr;
+    std::uint32_t entry = 0;
+
+    explicit operator bool() const { return kind != None; }
+};
+
+// Unpacks every entry of the resource file open on `stream` (positioned at
+// its start) into `outputDirectory`, printing one line per entry on standard
+// output. Gives the reason when the run had to stop; the caller reports it
+// with printStop and ends the program.
+UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirectory);
+
+// Reports a stop of the file `input` on standard error.
+void printStop(const UnpackStop& stop, const std::string& input);

@@ -1,0 +1,43 @@
+// unpackres: unpacks a resource file (or every resource file that a volume
+// index lists) into an output directory.
+//
+// Exit statuses: 0 the input was got through (single entries may have
+// failed); 255 usage, or the input cannot be opened; 2 the run stopped on a
+// malformed container or missing memory.
+#include <cstdio>
+#include <string>
+
+#include "resource_file.h"
+
+namespace {
+
+constexpr int kStatusUsage = 255;  // -1 as an 8-bit status
+constexpr int kStatusStopped = 2;
+
+int printUsage() {
+    std::puts(
+        "USAGE: unpackres [input file] [output directory]\n"
+        "Supports using Operation Stealth's 'vol.cnf' file as input.");
+    return kStatusUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return printUsage();
+    const std::string input = argv[1];
+    const std::string outputDirectory = argv[2];
+
+    std::FILE* stream = std::fopen(input.c_str(), "rb");
+    if (stream == nullptr) {
+        std::printf("Couldn't open input file '%s'\n", input.c_str());
+        return kStatusUsage;
+    }
+    const UnpackStop stop = unpackResourceFile(stream, outputDirectory);
+    std::fclose(stream);
+    if (stop) {
+        printStop(stop, input);
+        return kStatusStopped;
+    }
+    return 0;
+}
