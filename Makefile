@@ -20,9 +20,10 @@ check:
 
 # Unpacks the bundled samples into demo-out/ and shows what was written.
 demo: build
-	rm -rf demo-out && mkdir -p demo-out/resources
+	rm -rf demo-out && mkdir -p demo-out/resources demo-out/volume
 	build/default/unpackres/unpackres samples/sample.res demo-out/resources
-	@echo; echo "Files written:"; ls -l demo-out/resources
+	cd samples/volume && ../../build/default/unpackres/unpackres vol.cnf ../../demo-out/volume
+	@echo; echo "Files written:"; find demo-out -type f | sort | xargs ls -l
 
 clean:
 	rm -rf build demo-out

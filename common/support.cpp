@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <sys/types.h>
 
@@ -96,6 +97,15 @@ std::uint32_t readU32BE(std::FILE* stream) {
     std::uint32_t value = 0;
     for (int shift = 24; shift >= 0; shift -= 8) value |= nextByte(stream) << shift;
     return value;
+}
+
+void FreeDeleter::operator()(std::uint8_t* bytes) const {
+    std::free(bytes);
+}
+
+ByteBuffer allocateZeroed(std::uint64_t size) {
+    if (size > SIZE_MAX) return nullptr;
+    return ByteBuffer(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
 }
 
 std::string formatMessage(const char* format, std::va_list args) {

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // --- Paths -----------------------------------------------------------------
@@ -59,6 +60,16 @@ inline std::uint32_t loadU32BE(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
 }
+
+// Heap byte buffers, released with std::free.
+struct FreeDeleter {
+    void operator()(std::uint8_t* bytes) const;
+};
+using ByteBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
+// A zero-filled buffer of `size` bytes, or null when the memory cannot be
+// had. A buffer of zero bytes always exists.
+ByteBuffer allocateZeroed(std::uint64_t size);
 
 // --- Console messages -------------------------------------------------------
 //

@@ -1,6 +1,5 @@
 #include "resource_file.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sys/types.h>
@@ -12,16 +11,6 @@ namespace {
 
 constexpr std::uint16_t kEntrySize = 30;
 constexpr std::size_t kNameLength = 14;
-
-struct FreeDeleter {
-    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
-};
-using Buffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
-
-// A zero-filled buffer of `size` bytes; a zero-byte buffer always exists.
-Buffer allocateZeroed(std::uint32_t size) {
-    return Buffer(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
-}
 
 struct ResourceEntry {
     std::string name;
@@ -74,8 +63,8 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
             std::fclose(output);
             return {UnpackStop::SizeOrder};
         }
-        Buffer data = allocateZeroed(entry.unpackedSize);
-        Buffer packedData = allocateZeroed(entry.packedSize);
+        ByteBuffer data = allocateZeroed(entry.unpackedSize);
+        ByteBuffer packedData = allocateZeroed(entry.packedSize);
         if (!data || !packedData) {
             std::fclose(output);
             return {UnpackStop::MissingBuffer, !data ? "data" : "packedData"};
@@ -126,6 +115,10 @@ void printStop(const UnpackStop& stop, const std::string& input) {
     case UnpackStop::TruncatedTable:
         std::fprintf(stderr, "unpackres: '%s' is truncated: it ends inside entry %u of its table\n",
                      input.c_str(), stop.entry);
+        break;
+    case UnpackStop::TruncatedIndex:
+        std::fprintf(stderr, "unpackres: volume index '%s' is truncated: its entries reach past its end\n",
+                     input.c_str());
         break;
     }
 }

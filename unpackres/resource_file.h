@@ -24,6 +24,7 @@ struct UnpackStop {
         SizeOrder,       // unpackedSize < packedSize
         MissingBuffer,   // `buffer` could not be allocated
         TruncatedTable,  // the file ends inside entry number `entry` (counted from 1)
+        TruncatedIndex,  // a volume index too short for the entries it lists
     };
     Kind kind = None;
     const char* buffer = nullptr;

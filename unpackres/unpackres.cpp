@@ -1,13 +1,15 @@
-// unpackres: unpacks a resource file (or every resource file that a volume
-// index lists) into an output directory.
+// unpackres: unpacks a resource file, or every resource file that the volume
+// index "vol.cnf" lists, into an output directory.
 //
 // Exit statuses: 0 the input was got through (single entries may have
-// failed); 255 usage, or the input cannot be opened; 2 the run stopped on a
-// malformed container or missing memory.
+// failed); 255 usage, or the input file cannot be opened; 1 the volume index
+// cannot be opened or unpacked; 2 the run stopped on a malformed container
+// or missing memory.
 #include <cstdio>
 #include <string>
 
 #include "resource_file.h"
+#include "volume_index.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     if (argc != 3) return printUsage();
     const std::string input = argv[1];
     const std::string outputDirectory = argv[2];
+    if (isVolumeIndexName(input)) return unpackVolumeIndex(input, outputDirectory);
 
     std::FILE* stream = std::fopen(input.c_str(), "rb");
     if (stream == nullptr) {

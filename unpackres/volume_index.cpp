@@ -1,0 +1,119 @@
+#include "volume_index.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "resource_file.h"
+#include "reverse_unpacker.h"
+#include "support.h"
+
+namespace {
+
+constexpr int kStatusIndexFailed = 1;
+constexpr int kStatusStopped = 2;
+constexpr std::size_t kHeaderFieldLength = 8;
+constexpr std::size_t kNameLength = 8;
+
+struct Sizes {
+    std::uint32_t unpackedSize;
+    std::uint32_t packedSize;
+};
+
+// Reads the header when there is one and leaves the stream at the start of
+// the stored index data.
+Sizes readSizes(std::FILE* stream) {
+    char magic[kHeaderFieldLength] = {};
+    const std::size_t got = std::fread(magic, 1, sizeof magic, stream);
+    if (got >= 7 && std::memcmp(magic, "ABASECP", 7) == 0) {
+        const std::uint32_t unpackedSize = readU32BE(stream);
+        const std::uint32_t packedSize = readU32BE(stream);
+        return {unpackedSize, packedSize};
+    }
+    const auto length = static_cast<std::uint32_t>(fileLength(stream));
+    std::fseek(stream, 0, SEEK_SET);
+    return {length, length};
+}
+
+// True when the index holds its count and entrySize and the 8 name bytes of
+// every listed entry.
+bool holdsItsEntries(const std::uint8_t* index, std::uint32_t size) {
+    if (size < 4) return false;
+    const std::uint64_t count = loadU16BE(index);
+    const std::uint64_t entrySize = loadU16BE(index + 2);
+    return count == 0 || 4 + (count - 1) * entrySize + kNameLength <= size;
+}
+
+std::string nameAt(const std::uint8_t* bytes) {
+    const char* name = reinterpret_cast<const char*>(bytes);
+    return std::string(name, strnlen(name, kNameLength));
+}
+
+}  // namespace
+
+bool isVolumeIndexName(const std::string& argument) {
+    std::string upper = argument;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper == "VOL.CNF";
+}
+
+int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDirectory) {
+    std::FILE* stream = std::fopen(indexPath.c_str(), "rb");
+    if (stream == nullptr) {
+        std::printf("Unable to open file '%s'\n", indexPath.c_str());
+        return kStatusIndexFailed;
+    }
+    const Sizes sizes = readSizes(stream);
+    if (sizes.unpackedSize < sizes.packedSize) {
+        std::fclose(stream);
+        printStop({UnpackStop::SizeOrder}, indexPath);
+        return kStatusStopped;
+    }
+    ByteBuffer buf = allocateZeroed(sizes.unpackedSize);
+    if (!buf) {
+        std::fclose(stream);
+        printStop({UnpackStop::MissingBuffer, "buf"}, indexPath);
+        return kStatusStopped;
+    }
+    // A short read leaves the missing bytes zero.
+    std::fread(buf.get(), 1, sizes.packedSize, stream);
+    std::fclose(stream);
+
+    if (sizes.packedSize != sizes.unpackedSize) {
+        ReverseUnpacker state;
+        if (!unpack(state, buf.get(), sizes.packedSize, buf.get(), sizes.unpackedSize)) {
+            std::printf("Error while unpacking 'vol.cnf' data");
+            return kStatusIndexFailed;
+        }
+    }
+    if (!holdsItsEntries(buf.get(), sizes.unpackedSize)) {
+        printStop({UnpackStop::TruncatedIndex}, indexPath);
+        return kStatusStopped;
+    }
+
+    const std::uint16_t count = loadU16BE(buf.get());
+    const std::uint16_t entrySize = loadU16BE(buf.get() + 2);
+    std::printf("--- Unpacking all %d resource files from 'vol.cnf' (entrySize = %d):\n", count,
+                entrySize);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        // The names choose which files are opened: only plain file names in
+        // the working directory are.
+        const std::string name = nameAt(buf.get() + 4 + std::size_t{index} * entrySize);
+        std::FILE* resource = isPlainFileName(name) ? std::fopen(name.c_str(), "rb") : nullptr;
+        if (resource == nullptr) {
+            std::printf("ERROR: Unable to open resource file %s\n", name.c_str());
+            continue;
+        }
+        std::printf("--- Unpacking resource file %s:\n", name.c_str());
+        const UnpackStop stop = unpackResourceFile(resource, outputDirectory);
+        std::fclose(resource);
+        if (stop) {
+            printStop(stop, name);
+            return kStatusStopped;
+        }
+    }
+    return 0;
+}
