@@ -1,7 +1,9 @@
 # Convenience front end over the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build check demo clean
+FUZZ_SECONDS ?= 30
+
+.PHONY: all build check demo fuzz clean
 
 all: build
 
@@ -9,7 +11,8 @@ build:
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
-# The whole suite, in the release build and again under the sanitizers.
+# The whole suite, in the release build and again under the sanitizers,
+# then every fuzz target for FUZZ_SECONDS on its corpus.
 check:
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
@@ -17,6 +20,11 @@ check:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	fuzz/smoke.sh $(FUZZ_SECONDS)
+
+# Every fuzz target at once for FUZZ_SECONDS (fuzz/run.sh runs one).
+fuzz:
+	fuzz/smoke.sh $(FUZZ_SECONDS)
 
 # Unpacks the bundled samples into demo-out/ and shows what was written.
 demo: build
