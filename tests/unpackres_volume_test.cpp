@@ -91,20 +91,18 @@ protected:
         EXPECT_EQ(result.out, out);
         EXPECT_EQ(result.err, err);
         EXPECT_EQ(result.status, status);
+        // Every file in the scratch directory: the inputs, unchanged, with
+        // their directories, and exactly the expected outputs.
         Files expected = outputs;
         expected["out"] = "<dir>";
-        for (const auto& [name, content] : snapshot(dir.path())) {
-            if (name != "out" && name.rfind("out/", 0) != 0) continue;
-            EXPECT_TRUE(expected.count(name)) << "unexpected " << name;
-        }
-        for (const auto& [name, content] : expected) {
-            EXPECT_TRUE(fs::exists(dir / name)) << "missing " << name;
-            if (content != "<dir>" && fs::exists(dir / name)) {
-                EXPECT_EQ(text(readFile(dir / name)), content) << name;
+        for (const auto& [name, content] : inputs) {
+            expected[fs::path(name).lexically_normal().string()] = content;
+            for (fs::path parent = fs::path(name).lexically_normal().parent_path(); !parent.empty();
+                 parent = parent.parent_path()) {
+                expected[parent.string()] = "<dir>";
             }
         }
-        // The inputs are never changed.
-        for (const auto& [name, content] : inputs) EXPECT_EQ(text(readFile(dir / name)), content);
+        EXPECT_EQ(snapshot(dir.path()), expected);
     }
 
     ScratchDir dir;
@@ -135,6 +133,7 @@ TEST_F(VolumeIndex, SelectedByNameInAnyCaseWithoutDirectory) {
         SCOPED_TRACE(path);
         expectRun({{path, resource}}, path, kWorkedExampleLines, "", 0, kWorkedExampleOutputs);
         fs::remove_all(dir / "out");
+        fs::remove(dir / path);
     }
 }
 
