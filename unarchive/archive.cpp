@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::size_t kNameLength = 13;
 
-ArchiveEntry* newEntry() {
-    return new (std::nothrow) ArchiveEntry;
-}
-
 // Writes `length` bytes; a transfer of no bytes is no failure.
 bool writeAll(std::FILE* output, const std::uint8_t* bytes, std::uint32_t length) {
     return length == 0 || std::fwrite(bytes, 1, length, output) == length;
@@ -97,7 +93,7 @@ ArchiveIndex readArchiveIndex(std::FILE* archive) {
             index.failure = ArchiveFailure::UnexpectedEof;
             return index;
         }
-        std::unique_ptr<ArchiveEntry> entry(newEntry());
+        std::unique_ptr<ArchiveEntry> entry(new (std::nothrow) ArchiveEntry);
         if (!entry) {
             index.failure = ArchiveFailure::OutOfMemory;
             return index;
