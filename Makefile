@@ -27,10 +27,15 @@ fuzz:
 	fuzz/smoke.sh $(FUZZ_SECONDS)
 
 # Unpacks the bundled samples into demo-out/ and shows what was written.
+# unarchive extracts into its working directory, so it runs inside
+# demo-out/archive.
 demo: build
-	rm -rf demo-out && mkdir -p demo-out/resources demo-out/volume
+	rm -rf demo-out && mkdir -p demo-out/resources demo-out/volume demo-out/archive
 	build/default/unpackres/unpackres samples/sample.res demo-out/resources
+	@echo
 	cd samples/volume && ../../build/default/unpackres/unpackres vol.cnf ../../demo-out/volume
+	@echo
+	cd demo-out/archive && ../../build/default/unarchive/unarchive ../../samples/sample.arc
 	@echo; echo "Files written:"; find demo-out -type f | sort | xargs ls -l
 
 clean:

@@ -101,6 +101,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
             const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
         }
+        if (options.stackLimit != 0) {
+            const rlimit limit{options.stackLimit, options.stackLimit};
+            if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(127);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -42,6 +42,7 @@ struct ProgramResult {
 
 struct RunOptions {
     std::uint64_t addressSpaceLimit = 0;  // bytes; 0 for no limit
+    std::uint64_t stackLimit = 0;         // bytes of the main thread's stack; 0 for the default
 };
 
 // Runs `program` with `arguments` in `workingDirectory`, standard input

@@ -1,0 +1,78 @@
+#include "lzss_decoder.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kWindowSize = 4096;
+constexpr std::uint32_t kWindowMask = kWindowSize - 1;
+constexpr std::uint32_t kFirstWritePosition = 0xFEE;  // 4078
+constexpr std::uint32_t kLengthFieldSize = 4;         // bytes of N in front of the stream
+constexpr std::uint32_t kMinimumReference = 3;        // bytes of the shortest back-reference
+
+}  // namespace
+
+LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
+    LzssResult result;
+    if (blockLength < kLengthFieldSize) {
+        result.status = LzssStatus::BlockEnded;
+        return result;
+    }
+    const std::uint32_t decodedLength = std::uint32_t{block[0]} | (std::uint32_t{block[1]} << 8) |
+                                        (std::uint32_t{block[2]} << 16) |
+                                        (std::uint32_t{block[3]} << 24);
+    if (decodedLength == 0) return result;
+
+    result.bytes = allocateZeroed(decodedLength);
+    if (!result.bytes) {
+        result.status = LzssStatus::OutOfMemory;
+        return result;
+    }
+    std::uint8_t* const out = result.bytes.get();
+
+    // inPos: next stream byte of the block, moving forward up to blockLength.
+    // outPos: bytes decoded so far, moving forward up to decodedLength.
+    // windowPos: where the next decoded byte goes in the window, modulo 4096.
+    // flags: the current flag byte in bits 0..7, shifted right once per
+    // token; the ones above it (bits 8..15 when loaded) run out after eight
+    // tokens, and a clear bit 8 asks for the next flag byte.
+    std::uint8_t window[kWindowSize];
+    std::memset(window, ' ', kFirstWritePosition);
+    std::memset(window + kFirstWritePosition, 0, kWindowSize - kFirstWritePosition);
+    std::uint32_t inPos = kLengthFieldSize;
+    std::uint32_t outPos = 0;
+    std::uint32_t windowPos = kFirstWritePosition;
+    std::uint32_t flags = 0;
+
+    while (outPos < decodedLength) {
+        flags >>= 1;
+        if ((flags & 0x100) == 0) {
+            if (inPos == blockLength) break;
+            flags = block[inPos++] | 0xFF00u;
+        }
+        if (flags & 1) {
+            if (inPos == blockLength) break;
+            const std::uint8_t literal = block[inPos++];
+            out[outPos++] = literal;
+            window[windowPos] = literal;
+            windowPos = (windowPos + 1) & kWindowMask;
+        } else {
+            if (blockLength - inPos < 2) break;
+            const std::uint32_t b0 = block[inPos++];
+            const std::uint32_t b1 = block[inPos++];
+            const std::uint32_t position = b0 | ((b1 >> 4) << 8);
+            const std::uint32_t length = (b1 & 0x0F) + kMinimumReference;
+            // Byte by byte, each read after the previous store: an overlap
+            // with the write position repeats what this reference produced.
+            for (std::uint32_t k = 0; k < length && outPos < decodedLength; ++k) {
+                const std::uint8_t byte = window[(position + k) & kWindowMask];
+                out[outPos++] = byte;
+                window[windowPos] = byte;
+                windowPos = (windowPos + 1) & kWindowMask;
+            }
+        }
+    }
+    result.length = outPos;
+    if (outPos < decodedLength) result.status = LzssStatus::BlockEnded;
+    return result;
+}
