@@ -24,4 +24,4 @@ findings=$root/build/fuzz/findings/$target
 mkdir -p "$work" "$findings"
 exec "$root/build/fuzz/fuzz/${target}_fuzzer" "$work" "$root/fuzz/corpus/$target" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-  -artifact_prefix="$findings/" -print_final_stats=1 "$@"
+  -close_fd_mask=3 -artifact_prefix="$findings/" -print_final_stats=1 "$@"
