@@ -20,10 +20,11 @@ for target in "${targets[@]}"; do
 done
 
 failed=0
+passed=0
 for i in "${!targets[@]}"; do
   target=${targets[$i]}
   log=build/fuzz/logs/$target.log
-  if wait "${pids[$i]}"; then result=ok; else result=FINDING; failed=1; fi
+  if wait "${pids[$i]}"; then result=ok; passed=$((passed + 1)); else result=FINDING; failed=$((failed + 1)); fi
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$')
   rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)
@@ -33,4 +34,5 @@ for i in "${!targets[@]}"; do
     tail -n 40 "$log"
   fi
 done
-exit $failed
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
