@@ -2,21 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include "harness/packed_block_builder.h"
 #include "reverse_unpacker.h"
 
 namespace {
-
-Bytes hex(const std::string& text) {
-    std::istringstream in(text);
-    Bytes bytes;
-    unsigned value = 0;
-    while (in >> std::hex >> value) bytes.push_back(static_cast<std::uint8_t>(value));
-    return bytes;
-}
 
 const Bytes kWorkedExample = hex("C0 05 87 04 00 18 58 48 C0 1D DF 4C 00 00 00 1E");
 

@@ -12,6 +12,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(const std::string& text);
 
+// Bytes written as hexadecimal pairs separated by spaces: "C0 05 87".
+Bytes hex(const std::string& text);
+
 // A fresh empty directory, removed with everything in it at the end.
 class ScratchDir {
 public:
