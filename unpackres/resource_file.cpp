@@ -1,7 +1,6 @@
 #include "resource_file.h"
 
 #include <cstring>
-#include <memory>
 #include <sys/types.h>
 
 #include "reverse_unpacker.h"
@@ -121,4 +120,12 @@ void printStop(const UnpackStop& stop, const std::string& input) {
                      input.c_str());
         break;
     }
+}
+
+int unpackAndClose(std::FILE* stream, const std::string& input, const std::string& outputDirectory) {
+    const UnpackStop stop = unpackResourceFile(stream, outputDirectory);
+    std::fclose(stream);
+    if (!stop) return 0;
+    printStop(stop, input);
+    return kStatusStopped;
 }

@@ -41,3 +41,10 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
 
 // Reports a stop of the file `input` on standard error.
 void printStop(const UnpackStop& stop, const std::string& input);
+
+// The program's exit status after a stop.
+constexpr int kStatusStopped = 2;
+
+// unpackResourceFile on `stream`, which is then closed; a stop is reported
+// under the name `input`. Gives 0, or kStatusStopped after a stop.
+int unpackAndClose(std::FILE* stream, const std::string& input, const std::string& outputDirectory);

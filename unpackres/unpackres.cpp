@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kStatusUsage = 255;  // -1 as an 8-bit status
-constexpr int kStatusStopped = 2;
 
 int printUsage() {
     std::puts(
@@ -36,11 +35,5 @@ int main(int argc, char** argv) {
         std::printf("Couldn't open input file '%s'\n", input.c_str());
         return kStatusUsage;
     }
-    const UnpackStop stop = unpackResourceFile(stream, outputDirectory);
-    std::fclose(stream);
-    if (stop) {
-        printStop(stop, input);
-        return kStatusStopped;
-    }
-    return 0;
+    return unpackAndClose(stream, input, outputDirectory);
 }

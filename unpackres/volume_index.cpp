@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "resource_file.h"
 #include "reverse_unpacker.h"
@@ -12,7 +11,6 @@
 namespace {
 
 constexpr int kStatusIndexFailed = 1;
-constexpr int kStatusStopped = 2;
 constexpr std::size_t kHeaderFieldLength = 8;
 constexpr std::size_t kNameLength = 8;
 
@@ -108,11 +106,8 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
             continue;
         }
         std::printf("--- Unpacking resource file %s:\n", name.c_str());
-        const UnpackStop stop = unpackResourceFile(resource, outputDirectory);
-        std::fclose(resource);
-        if (stop) {
-            printStop(stop, name);
-            return kStatusStopped;
+        if (const int status = unpackAndClose(resource, name, outputDirectory); status != 0) {
+            return status;
         }
     }
     return 0;
