@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sys/types.h>
 
 namespace {
@@ -150,4 +151,14 @@ void printError(const char* format, ...) {
     printFramed(stderr, "ERROR: %s!\n", format, args);
     va_end(args);
     std::exit(1);
+}
+
+std::string nameInField(const std::uint8_t* bytes, std::size_t field) {
+    const char* name = reinterpret_cast<const char*>(bytes);
+    return std::string(name, strnlen(name, field));
+}
+
+void storeNameInField(const std::string& name, std::uint8_t* bytes, std::size_t field) {
+    std::memset(bytes, 0, field);
+    std::memcpy(bytes, name.data(), name.size() < field ? name.size() : field);
 }

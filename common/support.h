@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -60,6 +61,38 @@ inline std::uint32_t loadU32BE(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
 }
+
+inline std::uint32_t loadU32LE(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+           (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+}
+
+// Stores into a byte array; the caller guarantees the room.
+inline void storeU16BE(std::uint8_t* bytes, std::uint16_t value) {
+    bytes[0] = static_cast<std::uint8_t>(value >> 8);
+    bytes[1] = static_cast<std::uint8_t>(value);
+}
+
+inline void storeU32BE(std::uint8_t* bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+inline void storeU16LE(std::uint8_t* bytes, std::uint16_t value) {
+    bytes[0] = static_cast<std::uint8_t>(value);
+    bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void storeU32LE(std::uint8_t* bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The text of a fixed-size name field of `field` bytes: up to the first NUL,
+// or all `field` bytes when there is none.
+std::string nameInField(const std::uint8_t* bytes, std::size_t field);
+
+// Writes `name` into a field of `field` bytes, cut to `field` characters and
+// padded with NULs.
+void storeNameInField(const std::string& name, std::uint8_t* bytes, std::size_t field);
 
 // Heap byte buffers, released with std::free.
 struct FreeDeleter {

@@ -6,14 +6,13 @@
 #include <sys/types.h>
 #include <utility>
 
+#include "archive_format.h"
 #include "lzss_decoder.h"
 #include "support.h"
 
 static_assert(sizeof(off_t) >= 8, "offsets up to 4294967295 need a 64-bit off_t");
 
 namespace {
-
-constexpr std::size_t kNameLength = 13;
 
 // Writes `length` bytes; a transfer of no bytes is no failure.
 bool writeAll(std::FILE* output, const std::uint8_t* bytes, std::uint32_t length) {
@@ -87,8 +86,8 @@ ArchiveIndex readArchiveIndex(std::FILE* archive) {
     std::unique_ptr<ArchiveEntry>* tail = &index.first;
     const std::uint16_t count = readU16LE(archive);
     for (std::uint32_t record = 0; record < count; ++record) {
-        char name[kNameLength];
-        if (std::fread(name, 1, kNameLength, archive) != kNameLength) {
+        char name[kArchiveNameField];
+        if (std::fread(name, 1, kArchiveNameField, archive) != kArchiveNameField) {
             index.failure = ArchiveFailure::UnexpectedEof;
             return index;
         }
@@ -99,7 +98,7 @@ ArchiveIndex readArchiveIndex(std::FILE* archive) {
         }
         // A name without a NUL in its 13 bytes is a name of 13 characters:
         // entry->name[13] stays NUL.
-        std::memcpy(entry->name, name, kNameLength);
+        std::memcpy(entry->name, name, kArchiveNameField);
         entry->size = readU32LE(archive);
         entry->offset = readU32LE(archive);
         entry->compressed = readU8(archive) != 0;

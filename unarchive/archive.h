@@ -1,12 +1,6 @@
-// Reader and extractor of archives: a little-endian directory of entries,
-// each stored plain or as an LZSS-compressed block.
-//
-//   offset 0   count    u16  number of directory records
-//   offset 2   records  22 bytes each, back to back:
-//                name[13] (ends at the first NUL, or after 13 characters),
-//                size u32 (bytes of the stored block), offset u32 (from the
-//                start of the archive), compressed u8 (nonzero: LZSS block)
-//   anywhere   the stored blocks, found through their offsets
+// Reading an archive's directory from a stream into a chain of entries, and
+// extracting every entry into the working directory (the layout is in
+// archive_format.h).
 //
 // Neither function prints an error or ends the process: each gives the
 // reason it stopped, and the caller reports it.

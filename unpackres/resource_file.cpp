@@ -3,26 +3,11 @@
 #include <cstring>
 #include <sys/types.h>
 
+#include "resource_format.h"
 #include "reverse_unpacker.h"
 #include "support.h"
 
 namespace {
-
-constexpr std::uint16_t kEntrySize = 30;
-constexpr std::size_t kNameLength = 14;
-
-struct ResourceEntry {
-    std::string name;
-    std::uint32_t offset;
-    std::uint32_t packedSize;
-    std::uint32_t unpackedSize;
-};
-
-ResourceEntry parseEntry(const std::uint8_t (&raw)[kEntrySize]) {
-    const char* name = reinterpret_cast<const char*>(raw);
-    return ResourceEntry{std::string(name, strnlen(name, kNameLength)), loadU32BE(raw + 14),
-                         loadU32BE(raw + 18), loadU32BE(raw + 22)};
-}
 
 // Writes `size` bytes and closes the file; false when either fails.
 bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::uint32_t size) {
@@ -36,17 +21,17 @@ bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::uint32_t siz
 UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirectory) {
     const std::uint16_t count = readU16BE(stream);
     const std::uint16_t entrySize = readU16BE(stream);
-    if (entrySize != kEntrySize) return {UnpackStop::EntrySize};
+    if (entrySize != kResourceEntrySize) return {UnpackStop::EntrySize};
 
     for (std::uint32_t index = 0; index < count; ++index) {
         // The whole entry is read before anything is created, so that a file
         // that ends inside its table never names an output from bytes that
         // were not there.
-        std::uint8_t raw[kEntrySize];
+        std::uint8_t raw[kResourceEntrySize];
         if (std::fread(raw, 1, sizeof raw, stream) != sizeof raw) {
             return {UnpackStop::TruncatedTable, nullptr, index + 1};
         }
-        const ResourceEntry entry = parseEntry(raw);
+        const ResourceEntry entry = parseResourceEntry(raw);
         const off_t nextEntry = ftello(stream);
         const std::string path = outputDirectory + "/" + entry.name;
 

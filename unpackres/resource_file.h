@@ -1,14 +1,5 @@
-// Reader of resource files: a big-endian container of named entries, each
-// stored plain or packed with the backward bit-stream coder.
-//
-//   offset 0   count      u16  number of entries
-//   offset 2   entrySize  u16  must be 30
-//   offset 4   entries    30 bytes each:
-//                name[14] (ends at the first NUL, or after 14 characters),
-//                offset u32, packedSize u32, unpackedSize u32, unused u32
-//
-// An entry whose two sizes are equal is stored plain; otherwise its data is
-// a packed block that unpacks to unpackedSize bytes.
+// Unpacking of a resource file open on a stream into an output directory,
+// with the program's progress lines (the layout is in resource_format.h).
 #pragma once
 
 #include <cstdint>

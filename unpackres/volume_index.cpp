@@ -2,17 +2,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "resource_file.h"
 #include "reverse_unpacker.h"
 #include "support.h"
+#include "volume_format.h"
 
 namespace {
 
 constexpr int kStatusIndexFailed = 1;
-constexpr std::size_t kHeaderFieldLength = 8;
-constexpr std::size_t kNameLength = 8;
 
 struct Sizes {
     std::uint32_t unpackedSize;
@@ -22,9 +20,9 @@ struct Sizes {
 // Reads the header when there is one and leaves the stream at the start of
 // the stored index data.
 Sizes readSizes(std::FILE* stream) {
-    char magic[kHeaderFieldLength] = {};
+    std::uint8_t magic[8] = {};
     const std::size_t got = std::fread(magic, 1, sizeof magic, stream);
-    if (got >= 7 && std::memcmp(magic, "ABASECP", 7) == 0) {
+    if (hasVolumeMagic(magic, got)) {
         const std::uint32_t unpackedSize = readU32BE(stream);
         const std::uint32_t packedSize = readU32BE(stream);
         return {unpackedSize, packedSize};
@@ -32,20 +30,6 @@ Sizes readSizes(std::FILE* stream) {
     const auto length = static_cast<std::uint32_t>(fileLength(stream));
     std::fseek(stream, 0, SEEK_SET);
     return {length, length};
-}
-
-// True when the index holds its count and entrySize and the 8 name bytes of
-// every listed entry.
-bool holdsItsEntries(const std::uint8_t* index, std::uint32_t size) {
-    if (size < 4) return false;
-    const std::uint64_t count = loadU16BE(index);
-    const std::uint64_t entrySize = loadU16BE(index + 2);
-    return count == 0 || 4 + (count - 1) * entrySize + kNameLength <= size;
-}
-
-std::string nameAt(const std::uint8_t* bytes) {
-    const char* name = reinterpret_cast<const char*>(bytes);
-    return std::string(name, strnlen(name, kNameLength));
 }
 
 }  // namespace
@@ -87,7 +71,7 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
             return kStatusIndexFailed;
         }
     }
-    if (!holdsItsEntries(buf.get(), sizes.unpackedSize)) {
+    if (!volumeIndexHoldsItsEntries(buf.get(), sizes.unpackedSize)) {
         printStop({UnpackStop::TruncatedIndex}, indexPath);
         return kStatusStopped;
     }
@@ -99,7 +83,7 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
     for (std::uint32_t index = 0; index < count; ++index) {
         // The names choose which files are opened: only plain file names in
         // the working directory are.
-        const std::string name = nameAt(buf.get() + 4 + std::size_t{index} * entrySize);
+        const std::string name = volumeNameAt(buf.get() + 4 + std::size_t{index} * entrySize);
         std::FILE* resource = isPlainFileName(name) ? std::fopen(name.c_str(), "rb") : nullptr;
         if (resource == nullptr) {
             std::printf("ERROR: Unable to open resource file %s\n", name.c_str());

@@ -1,19 +1,5 @@
-// Reader of the volume index "vol.cnf", which lists the resource files that
-// make up the game's data.
-//
-// The index is stored plain, or behind a 16-byte header whose first 7 bytes
-// are "ABASECP" (the eighth is not examined):
-//
-//   offset 8   unpackedSize  u32 BE  length of the index once unpacked
-//   offset 12  packedSize    u32 BE  length of the stored data that follows
-//
-// Equal sizes mean the stored data is the plain index; otherwise it is a
-// packed block, unpacked in place in one buffer. The plain index:
-//
-//   offset 0   count      u16 BE
-//   offset 2   entrySize  u16 BE  distance between entries (any value, 0 too)
-//   offset 4   entries    the first 8 bytes of each are a resource file's
-//                         name (ends at the first NUL, or after 8 characters)
+// Unpacking of every resource file that the volume index "vol.cnf" lists,
+// with the program's progress lines (the layout is in volume_format.h).
 #pragma once
 
 #include <string>

@@ -1,0 +1,20 @@
+#include "volume_format.h"
+
+#include <cstring>
+
+#include "support.h"
+
+bool hasVolumeMagic(const std::uint8_t* bytes, std::size_t size) {
+    return size >= kVolumeMagicLength && std::memcmp(bytes, kVolumeMagic, kVolumeMagicLength) == 0;
+}
+
+std::string volumeNameAt(const std::uint8_t* raw) {
+    return nameInField(raw, kVolumeNameField);
+}
+
+bool volumeIndexHoldsItsEntries(const std::uint8_t* index, std::size_t size) {
+    if (size < kVolumeIndexHeaderSize) return false;
+    const std::uint64_t count = loadU16BE(index);
+    const std::uint64_t entrySize = loadU16BE(index + 2);
+    return count == 0 || kVolumeIndexHeaderSize + (count - 1) * entrySize + kVolumeNameField <= size;
+}
