@@ -2,19 +2,12 @@
 
 #include <cstring>
 
-namespace {
+#include "lzss_format.h"
 
-constexpr std::uint32_t kWindowSize = 4096;
-constexpr std::uint32_t kWindowMask = kWindowSize - 1;
-constexpr std::uint32_t kFirstWritePosition = 0xFEE;  // 4078
-constexpr std::uint32_t kLengthFieldSize = 4;         // bytes of N in front of the stream
-constexpr std::uint32_t kMinimumReference = 3;        // bytes of the shortest back-reference
-
-}  // namespace
 
 LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
     LzssResult result;
-    if (blockLength < kLengthFieldSize) {
+    if (blockLength < kLzssLengthFieldSize) {
         result.status = LzssStatus::BlockEnded;
         return result;
     }
@@ -36,12 +29,12 @@ LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
     // flags: the current flag byte in bits 0..7, shifted right once per
     // token; the ones above it (bits 8..15 when loaded) run out after eight
     // tokens, and a clear bit 8 asks for the next flag byte.
-    std::uint8_t window[kWindowSize];
-    std::memset(window, ' ', kFirstWritePosition);
-    std::memset(window + kFirstWritePosition, 0, kWindowSize - kFirstWritePosition);
-    std::uint32_t inPos = kLengthFieldSize;
+    std::uint8_t window[kLzssWindowSize];
+    std::memset(window, kLzssInitialFill, kLzssFirstWritePosition);
+    std::memset(window + kLzssFirstWritePosition, 0, kLzssWindowSize - kLzssFirstWritePosition);
+    std::uint32_t inPos = kLzssLengthFieldSize;
     std::uint32_t outPos = 0;
-    std::uint32_t windowPos = kFirstWritePosition;
+    std::uint32_t windowPos = kLzssFirstWritePosition;
     std::uint32_t flags = 0;
 
     while (outPos < decodedLength) {
@@ -55,20 +48,20 @@ LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
             const std::uint8_t literal = block[inPos++];
             out[outPos++] = literal;
             window[windowPos] = literal;
-            windowPos = (windowPos + 1) & kWindowMask;
+            windowPos = (windowPos + 1) & kLzssWindowMask;
         } else {
             if (blockLength - inPos < 2) break;
             const std::uint32_t b0 = block[inPos++];
             const std::uint32_t b1 = block[inPos++];
             const std::uint32_t position = b0 | ((b1 >> 4) << 8);
-            const std::uint32_t length = (b1 & 0x0F) + kMinimumReference;
+            const std::uint32_t length = (b1 & 0x0F) + kLzssMinimumReference;
             // Byte by byte, each read after the previous store: an overlap
             // with the write position repeats what this reference produced.
             for (std::uint32_t k = 0; k < length && outPos < decodedLength; ++k) {
-                const std::uint8_t byte = window[(position + k) & kWindowMask];
+                const std::uint8_t byte = window[(position + k) & kLzssWindowMask];
                 out[outPos++] = byte;
                 window[windowPos] = byte;
-                windowPos = (windowPos + 1) & kWindowMask;
+                windowPos = (windowPos + 1) & kLzssWindowMask;
             }
         }
     }

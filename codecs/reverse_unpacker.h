@@ -1,12 +1,5 @@
-// Decoder for the resource files' packed blocks.
-//
-// A packed block is read from its end towards its start in 32-bit
-// big-endian words, and its output is produced from the last byte down to
-// the first. The last word of the block is N, the unpacked length; the word
-// before it is a stored checksum; below that come the bit words. The first
-// bit word carries a marker at its highest set bit with data bits under it;
-// every further word holds 32 data bits. Bits are consumed least significant
-// first. The stored checksum XOR every bit word fetched must come to zero.
+// Decoder for the resource files' packed blocks (the format is in
+// packed_block_format.h), taking one bit at a time.
 #pragma once
 
 #include <cstdint>
