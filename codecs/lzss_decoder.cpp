@@ -4,16 +4,13 @@
 
 #include "lzss_format.h"
 
-
 LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
     LzssResult result;
     if (blockLength < kLzssLengthFieldSize) {
         result.status = LzssStatus::BlockEnded;
         return result;
     }
-    const std::uint32_t decodedLength = std::uint32_t{block[0]} | (std::uint32_t{block[1]} << 8) |
-                                        (std::uint32_t{block[2]} << 16) |
-                                        (std::uint32_t{block[3]} << 24);
+    const std::uint32_t decodedLength = loadU32LE(block);
     if (decodedLength == 0) return result;
 
     result.bytes = allocateZeroed(decodedLength);
