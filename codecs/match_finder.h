@@ -9,6 +9,7 @@
 // skipped here.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,8 @@ public:
     // `windowSize` is a power of two, larger than the greatest distance
     // any walk asks for.
     HashChains(const std::uint8_t* data, std::size_t length, std::size_t windowSize)
-        : data_(data), length_(length), mask_(windowSize - 1),
-          head_(kHashSize, kNone), previous_(windowSize, kNone) {}
+        : data_(data), length_(length), mask_(windowSize - 1), hashBits_(hashBitsFor(length)),
+          head_(std::size_t{1} << hashBits_, kNone), previous_(windowSize, kNone) {}
 
     // Adds `position` to its chain; positions must be added in increasing
     // order, and those with fewer than three bytes left are ignored.
@@ -49,19 +50,25 @@ public:
 
 private:
     static constexpr std::size_t kMinimumMatch = 3;
-    static constexpr std::size_t kHashBits = 16;
-    static constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
     static constexpr std::int64_t kNone = -1;
+
+    // A table in proportion to short inputs, so that packing a few bytes
+    // does not clear 64 Ki heads; the walks give the same candidates at any
+    // size.
+    static unsigned hashBitsFor(std::size_t length) {
+        return static_cast<unsigned>(std::clamp<std::size_t>(std::bit_width(length), 8, 16));
+    }
 
     std::size_t hashAt(std::size_t position) const {
         const std::uint32_t key = (std::uint32_t{data_[position]} << 16) |
                                   (std::uint32_t{data_[position + 1]} << 8) | data_[position + 2];
-        return (key * 2654435761u) >> (32 - kHashBits);
+        return (key * 2654435761u) >> (32 - hashBits_);
     }
 
     const std::uint8_t* data_;
     std::size_t length_;
     std::size_t mask_;
+    unsigned hashBits_;
     std::vector<std::int64_t> head_;
     std::vector<std::int64_t> previous_;
 };
