@@ -30,8 +30,10 @@ struct Step {
 }  // namespace
 
 LzssEncodeResult encodeLzss(const std::uint8_t* data, std::size_t length) {
-    std::vector<std::uint8_t> bytes(kPrefix + length, kLzssInitialFill);
-    std::copy(data, data + length, bytes.begin() + kPrefix);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(kPrefix + length);
+    bytes.assign(kPrefix, kLzssInitialFill);
+    bytes.insert(bytes.end(), data, data + length);
     HashChains chains(bytes.data(), bytes.size(), kChainWindow);
     for (std::size_t q = 0; q < kPrefix; ++q) chains.insert(q);
 
