@@ -21,7 +21,7 @@ constexpr std::uint64_t kCopy2Bits = 10;
 constexpr std::uint64_t kCopy3Bits = 12;
 constexpr std::uint64_t kCopy4Bits = 13;
 constexpr std::uint64_t kLongCopyBits = 23;
-constexpr std::size_t kChainWindow = 4096;  // > kLongCopyOffsetMax
+constexpr std::size_t kTreeWindow = 4096;  // > kLongCopyOffsetMax
 
 constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
 
@@ -100,46 +100,30 @@ private:
     std::deque<Entry> entries_;
 };
 
-CopiesAt findCopies(const HashChains& chains, const std::uint8_t* bytes, std::size_t length,
-                    std::size_t position, const std::vector<std::int64_t>& lastPair) {
+// Adds `position` to the match trees and gives its copies. The nearest
+// earlier occurrence of its first two bytes (lastPair) gives the 2-byte
+// copy; the trees give the nearest match of each length from 3 up.
+CopiesAt findCopies(MatchTrees& trees, const std::uint8_t* bytes, std::size_t length, std::size_t position,
+                    const std::vector<std::int64_t>& lastPair) {
     CopiesAt copies;
-    const std::size_t left = length - position;
-    if (left >= 2) {
+    if (length - position >= 2) {
         const std::int64_t previous = lastPair[(std::size_t{bytes[position]} << 8) | bytes[position + 1]];
         if (previous >= 0) {
             const std::size_t distance = position - static_cast<std::size_t>(previous);
             if (distance <= kCopy2OffsetMax) copies.copy2Offset = static_cast<std::uint32_t>(distance);
             if (distance <= kLongCopyOffsetMax) {
-                copies.longest = static_cast<std::uint32_t>(
-                    matchLength(bytes, static_cast<std::size_t>(previous), position,
-                                std::min<std::size_t>(left, kLongCopyMax)));
+                copies.longest = 2;
                 copies.longestOffset = static_cast<std::uint32_t>(distance);
             }
         }
     }
-    const std::size_t cap = std::min<std::size_t>(left, kLongCopyMax);
-    chains.forEachCandidate(position, kLongCopyOffsetMax, [&](std::size_t candidate) {
-        const std::size_t distance = position - candidate;
-        // A candidate that cannot beat the longest copy so far may still be
-        // the nearest 3- or 4-byte copy.
-        const bool needShort = (copies.copy3Offset == 0 && distance <= kCopy3OffsetMax) ||
-                               (copies.copy4Offset == 0 && distance <= kCopy4OffsetMax);
-        if (!needShort) {
-            if (copies.longest == cap) return false;
-            if (bytes[candidate + copies.longest] != bytes[position + copies.longest]) return true;
-        }
-        const std::size_t found = matchLength(bytes, candidate, position, cap);
-        if (found >= 3 && distance <= kCopy3OffsetMax && copies.copy3Offset == 0)
+    trees.insert(position, kLongCopyMax, [&](std::size_t found, std::size_t distance) {
+        if (copies.copy3Offset == 0 && distance <= kCopy3OffsetMax && found >= 3)
             copies.copy3Offset = static_cast<std::uint32_t>(distance);
-        if (found >= 4 && distance <= kCopy4OffsetMax && copies.copy4Offset == 0)
+        if (copies.copy4Offset == 0 && distance <= kCopy4OffsetMax && found >= 4)
             copies.copy4Offset = static_cast<std::uint32_t>(distance);
-        if (found > copies.longest) {
-            copies.longest = static_cast<std::uint32_t>(found);
-            copies.longestOffset = static_cast<std::uint32_t>(distance);
-        }
-        const bool shortDone = (copies.copy3Offset != 0 || distance >= kCopy3OffsetMax) &&
-                               (copies.copy4Offset != 0 || distance >= kCopy4OffsetMax);
-        return !(copies.longest == cap && shortDone);
+        copies.longest = static_cast<std::uint32_t>(found);
+        copies.longestOffset = static_cast<std::uint32_t>(distance);
     });
     return copies;
 }
@@ -200,7 +184,7 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
     // Shortest path over positions 0..length of the reversed bytes.
     std::vector<Step> steps(length + 1);
     steps[0].cost = 0;
-    HashChains chains(bytes.data(), length, kChainWindow);
+    MatchTrees trees(bytes.data(), length, kTreeWindow, kLongCopyOffsetMax);
     std::vector<std::int64_t> lastPair(1 << 16, -1);
     SlidingMinimum shortRuns, longRuns;
     LongCopies longCopies;
@@ -226,8 +210,7 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
         }
         if (p == length) break;
 
-        const CopiesAt copies = findCopies(chains, bytes.data(), length, p, lastPair);
-        chains.insert(p);
+        const CopiesAt copies = findCopies(trees, bytes.data(), length, p, lastPair);
         if (length - p >= 2) lastPair[(std::size_t{bytes[p]} << 8) | bytes[p + 1]] = static_cast<std::int64_t>(p);
 
         const std::uint64_t cost = step.cost;
