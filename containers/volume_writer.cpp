@@ -22,6 +22,19 @@ std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& inde
     return std::move(packed.block);
 }
 
+std::vector<std::uint8_t> volumeFileFromIndex(const std::vector<std::uint8_t>& index,
+                                              const VolumeWriteOptions& options) {
+    const std::vector<std::uint8_t> packed = options.storeOnly ? std::vector<std::uint8_t>{} : packIndexInPlace(index);
+    if (packed.empty() && !hasVolumeMagic(index.data(), index.size())) return index;
+    const std::vector<std::uint8_t>& data = packed.empty() ? index : packed;
+    std::vector<std::uint8_t> file(kVolumeHeaderSize + data.size(), 0);
+    std::copy(kVolumeMagic, kVolumeMagic + kVolumeMagicLength, file.begin());
+    storeU32BE(file.data() + 8, static_cast<std::uint32_t>(index.size()));
+    storeU32BE(file.data() + 12, static_cast<std::uint32_t>(data.size()));
+    std::copy(data.begin(), data.end(), file.begin() + kVolumeHeaderSize);
+    return file;
+}
+
 WriteResult writeVolumeIndex(const std::vector<std::string>& names, std::uint16_t entrySize,
                              const VolumeWriteOptions& options) {
     WriteResult result;
@@ -44,17 +57,6 @@ WriteResult writeVolumeIndex(const std::vector<std::string>& names, std::uint16_
         storeNameInField(names[i], index.data() + kVolumeIndexHeaderSize + std::size_t{entrySize} * i,
                          kVolumeNameField);
 
-    std::vector<std::uint8_t> packed = options.storeOnly ? std::vector<std::uint8_t>{} : packIndexInPlace(index);
-    if (packed.empty() && !hasVolumeMagic(index.data(), index.size())) {
-        result.file = std::move(index);
-        return result;
-    }
-    const std::vector<std::uint8_t>& data = packed.empty() ? index : packed;
-    std::vector<std::uint8_t>& file = result.file;
-    file.resize(kVolumeHeaderSize + data.size(), 0);
-    std::copy(kVolumeMagic, kVolumeMagic + kVolumeMagicLength, file.begin());
-    storeU32BE(file.data() + 8, static_cast<std::uint32_t>(index.size()));
-    storeU32BE(file.data() + 12, static_cast<std::uint32_t>(data.size()));
-    std::copy(data.begin(), data.end(), file.begin() + kVolumeHeaderSize);
+    result.file = volumeFileFromIndex(index, options);
     return result;
 }
