@@ -174,24 +174,26 @@ TEST(VolumeWriter, PackedIndexUnpacksInPlaceAsTheReaderDoesIt) {
 }
 
 TEST(VolumeWriter, PackedBlockThatWouldOverwriteUnfetchedWordsIsRefused) {
-    // Random bytes end the index: the last tokens are literals that need more
-    // bits than they write, so the output catches up with the words not
-    // yet fetched. The block alone unpacks; in place it must not be used.
-    Bytes index = plainIndex(volumeNames(60), 20);
-    const Bytes noise = packerInput("random", 40, 3);
-    index.insert(index.end(), noise.begin(), noise.end());
+    // 39 random bytes at the start, decoded last, then a repeated motif. The
+    // copy that writes position 39 comes when the rest of the stream (a
+    // literal run of 39: 11 + 312 bits) still needs ten words, so in place
+    // it overwrites byte 39 before the word at 36..39 is fetched. On its own
+    // the block unpacks; in place it must not be used.
+    Bytes index = packerInput("random", 39, 3);
+    for (int i = 0; i < 22; ++i) index.insert(index.end(), {'A', 'B', 'C'});
     const ReversePackResult packed = packReverse(index.data(), index.size());
     ASSERT_LT(packed.block.size(), index.size());
+    Bytes separate(index.size());
+    ReverseUnpacker state;
+    ASSERT_TRUE(unpack(state, packed.block.data(), static_cast<std::uint32_t>(packed.block.size()), separate.data(),
+                       static_cast<std::uint32_t>(separate.size())));
     Bytes buffer(index.size(), 0);
     std::copy(packed.block.begin(), packed.block.end(), buffer.begin());
-    ReverseUnpacker state;
     const bool inPlace = unpack(state, buffer.data(), static_cast<std::uint32_t>(packed.block.size()), buffer.data(),
-                                static_cast<std::uint32_t>(buffer.size())) &&
-                         buffer == index;
-    EXPECT_EQ(packIndexInPlace(index).empty(), !inPlace);
-    if (inPlace) {
-        EXPECT_EQ(packIndexInPlace(index), packed.block);
-    }
+                                static_cast<std::uint32_t>(buffer.size()));
+    ASSERT_FALSE(inPlace && buffer == index);
+    EXPECT_TRUE(packIndexInPlace(index).empty());
+    EXPECT_EQ(volumeFileFromIndex(index), index);
 }
 
 TEST(VolumeWriter, PlainIndexThatLooksPackedGoesBehindTheHeader) {
