@@ -55,8 +55,7 @@ public:
             const auto c = static_cast<std::size_t>(candidate);
             std::int64_t* const pair = &children_[2 * (c & mask_)];
             const std::uint8_t* const earlier = data_ + c;
-            std::size_t matched = std::min(leftLength, rightLength);
-            while (matched < limit && earlier[matched] == current[matched]) ++matched;
+            const std::size_t matched = extend(earlier, current, std::min(leftLength, rightLength), limit);
             if (matched > best) {
                 best = matched;
                 if (matched >= kMinimumMatch) report(matched, position - c);
@@ -83,6 +82,27 @@ public:
 
 private:
     static constexpr std::size_t kMinimumMatch = 3;
+
+    // How far the bytes at `earlier` and `current` agree, from `matched` up
+    // to `limit`, eight at a time while there is room. The ranges may
+    // overlap: that is the repeat a byte-by-byte copy produces.
+    static std::size_t extend(const std::uint8_t* earlier, const std::uint8_t* current, std::size_t matched,
+                              std::size_t limit) {
+        while (matched + 8 <= limit) {
+            std::uint64_t a, b;
+            std::memcpy(&a, earlier + matched, 8);
+            std::memcpy(&b, current + matched, 8);
+            if (a != b) {
+                const std::uint64_t differ = a ^ b;
+                const int zeros = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                               : std::countl_zero(differ);
+                return matched + static_cast<std::size_t>(zeros) / 8;
+            }
+            matched += 8;
+        }
+        while (matched < limit && earlier[matched] == current[matched]) ++matched;
+        return matched;
+    }
     static constexpr std::int64_t kNone = -1;
 
     // A table in proportion to short inputs, so that packing a few bytes
