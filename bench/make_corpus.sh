@@ -3,8 +3,8 @@
 # the total, in OUTDIR (created; keep it under build/, it is not committed).
 #   bench/make_corpus.sh OUTDIR [MiB]   (default 32)
 #
-#   text.bin         text found on the system: licences, documentation,
-#                    headers, in sorted path order
+#   text.bin         text found on the system: licences, then documentation,
+#                    then headers, each in sorted path order
 #   executables.bin  the programs in /usr/bin, in sorted order
 #   runs.bin         runs of repeated bytes of varied lengths, from a fixed seed
 #   random.bin       random bytes from a fixed seed
@@ -25,10 +25,12 @@ mkdir -p "$out"
 
 # Files are listed NUL-separated and sorted; `head` ends each pipeline at
 # $bytes, which stops the writers before them (hence `|| true`).
-# Text: the regular files under the given directories, compressed ones aside.
+# Text: the regular files under each given directory in turn, compressed
+# ones aside.
 gather() {
-  find "$@" -type f ! -name '*.gz' ! -name '*.xz' ! -name '*.bz2' -print0 2>/dev/null | sort -z |
-    xargs -0 cat -- 2>/dev/null | head -c "$bytes" || true
+  for dir in "$@"; do
+    find "$dir" -type f ! -name '*.gz' ! -name '*.xz' ! -name '*.bz2' -print0 2>/dev/null | sort -z
+  done | xargs -0 cat -- 2>/dev/null | head -c "$bytes" || true
 }
 # Executables: the ELF files among them.
 elfFiles() {
