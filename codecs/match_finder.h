@@ -28,6 +28,14 @@ public:
           hashBits_(hashBitsFor(length)), roots_(std::size_t{1} << hashBits_, kNone),
           children_(2 * windowSize, kNone) {}
 
+    // Trees chosen by the caller: insertUnder(tree, ...) with tree below
+    // `treeCount`, for positions that the caller sorts into classes of its
+    // own (every match of 3 or more bytes must lie in the same class).
+    MatchTrees(const std::uint8_t* data, std::size_t length, std::size_t windowSize, std::size_t maxDistance,
+               std::size_t treeCount)
+        : data_(data), length_(length), mask_(windowSize - 1), maxDistance_(maxDistance), hashBits_(0),
+          roots_(treeCount, kNone), children_(2 * windowSize, kNone) {}
+
     // Adds `position` (positions go in increasing order, each once) and
     // calls report(length, distance) for the matches of 3 or more bytes,
     // with up to `limit` bytes compared, that begin before it: one call each
@@ -35,10 +43,16 @@ public:
     // smallest distance that gives it.
     template <class Report>
     void insert(std::size_t position, std::size_t limit, Report report) {
+        if (std::min(limit, length_ - position) < kMinimumMatch) return;
+        insertUnder(hashAt(position), position, limit, report);
+    }
+
+    template <class Report>
+    void insertUnder(std::size_t tree, std::size_t position, std::size_t limit, Report report) {
         limit = std::min(limit, length_ - position);
         if (limit < kMinimumMatch) return;
         const std::uint8_t* const current = data_ + position;
-        std::int64_t& root = roots_[hashAt(position)];
+        std::int64_t& root = roots_[tree];
         std::int64_t candidate = root;
         root = static_cast<std::int64_t>(position);
         // The new node's two subtrees are built as the walk goes: smaller

@@ -1,6 +1,7 @@
 #include "reverse_packer.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <limits>
 
@@ -100,33 +101,101 @@ private:
     std::deque<Entry> entries_;
 };
 
-// Adds `position` to the match trees and gives its copies. The nearest
-// earlier occurrence of its first two bytes (lastPair) gives the 2-byte
-// copy; the trees give the nearest match of each length from 3 up.
-CopiesAt findCopies(MatchTrees& trees, const std::uint8_t* bytes, std::size_t length, std::size_t position,
-                    const std::vector<std::int64_t>& lastPair) {
-    CopiesAt copies;
-    if (length - position >= 2) {
-        const std::int64_t previous = lastPair[(std::size_t{bytes[position]} << 8) | bytes[position + 1]];
-        if (previous >= 0) {
-            const std::size_t distance = position - static_cast<std::size_t>(previous);
-            if (distance <= kCopy2OffsetMax) copies.copy2Offset = static_cast<std::uint32_t>(distance);
-            if (distance <= kLongCopyOffsetMax) {
-                copies.longest = 2;
-                copies.longestOffset = static_cast<std::uint32_t>(distance);
-            }
-        }
+// The copies at each position, asked for in increasing order.
+//
+// The nearest earlier occurrence of a position's first two bytes (lastPair)
+// gives its 2-byte copy, and the match trees its matches from 3 bytes up.
+// Runs of one byte are kept out of the trees: there, the positions of a long
+// run would lie one under the other and every later walk would go down all
+// of them. A position whose bytes begin with j >= 3 equal bytes b matches,
+// up to j bytes, exactly the positions that begin with at least as many
+// b's; the nearest is the byte before it when that is in the same run, or
+// else the latest earlier run of b long enough, at the point where that
+// much of it is left (runEnds). Beyond j bytes it can match only positions
+// that begin with exactly j b's and then another byte: those have a tree of
+// their own for each b and j.
+class CopyFinder {
+public:
+    CopyFinder(const std::uint8_t* bytes, std::size_t length)
+        : bytes_(bytes), length_(length), trees_(bytes, length, kTreeWindow, kLongCopyOffsetMax),
+          runTrees_(bytes, length, kTreeWindow, kLongCopyOffsetMax, runTreeCount(length)), runLengths_(length),
+          runEnds_(256 * (kLongCopyMax + 1), -1), lastPair_(1 << 16, -1) {
+        for (std::size_t p = length; p-- > 0;)
+            runLengths_[p] = p + 1 < length && bytes[p + 1] == bytes[p] ? runLengths_[p + 1] + 1 : 1;
     }
-    trees.insert(position, kLongCopyMax, [&](std::size_t found, std::size_t distance) {
-        if (copies.copy3Offset == 0 && distance <= kCopy3OffsetMax && found >= 3)
-            copies.copy3Offset = static_cast<std::uint32_t>(distance);
-        if (copies.copy4Offset == 0 && distance <= kCopy4OffsetMax && found >= 4)
-            copies.copy4Offset = static_cast<std::uint32_t>(distance);
-        copies.longest = static_cast<std::uint32_t>(found);
-        copies.longestOffset = static_cast<std::uint32_t>(distance);
-    });
-    return copies;
-}
+
+    CopiesAt next(std::size_t position) {
+        CopiesAt copies;
+        if (length_ - position >= 2) {
+            std::int64_t& previous = lastPair_[(std::size_t{bytes_[position]} << 8) | bytes_[position + 1]];
+            if (previous >= 0) {
+                const std::size_t distance = position - static_cast<std::size_t>(previous);
+                if (distance <= kCopy2OffsetMax) copies.copy2Offset = static_cast<std::uint32_t>(distance);
+                if (distance <= kLongCopyOffsetMax) {
+                    copies.longest = 2;
+                    copies.longestOffset = static_cast<std::uint32_t>(distance);
+                }
+            }
+            previous = static_cast<std::int64_t>(position);
+        }
+        // Lengths rise from call to call, each with its nearest distance.
+        const auto found = [&copies](std::size_t matched, std::size_t distance) {
+            if (copies.copy3Offset == 0 && distance <= kCopy3OffsetMax && matched >= 3)
+                copies.copy3Offset = static_cast<std::uint32_t>(distance);
+            if (copies.copy4Offset == 0 && distance <= kCopy4OffsetMax && matched >= 4)
+                copies.copy4Offset = static_cast<std::uint32_t>(distance);
+            copies.longest = static_cast<std::uint32_t>(matched);
+            copies.longestOffset = static_cast<std::uint32_t>(distance);
+        };
+
+        const std::size_t run = runLengths_[position];
+        if (run < 3) {
+            trees_.insert(position, kLongCopyMax, found);
+            return copies;
+        }
+        const std::size_t b = bytes_[position];
+        const std::size_t limit = std::min<std::size_t>(kLongCopyMax, length_ - position);
+        const std::size_t inRun = std::min(run, limit);
+        const bool startsRun = position == 0 || bytes_[position - 1] != b;
+        if (!startsRun) {
+            found(inRun, 1);
+        } else {
+            for (std::size_t n = 3; n <= inRun; ++n) {
+                const std::int64_t end = runEnds_[b * (kLongCopyMax + 1) + n];
+                if (end < 0) break;
+                const std::size_t distance = position - (static_cast<std::size_t>(end) - n);
+                if (distance > kLongCopyOffsetMax) break;
+                found(n, distance);
+            }
+            for (std::size_t n = 3; n <= std::min<std::size_t>(run, kLongCopyMax); ++n)
+                runEnds_[b * (kLongCopyMax + 1) + n] = static_cast<std::int64_t>(position + run);
+        }
+        if (run < limit) {
+            runTrees_.insertUnder(((b << 8) | run) & (runTreeCount(length_) - 1), position, kLongCopyMax,
+                                  [&](std::size_t matched, std::size_t distance) {
+                                      if (matched > run) found(matched, distance);
+                                  });
+        }
+        return copies;
+    }
+
+private:
+    // One tree for each byte and run length below 256, or fewer for short
+    // data, where several share a tree: a walk still meets the nearest
+    // match of every length, and those of another byte or run length match
+    // no further than the run, so they are not reported.
+    static std::size_t runTreeCount(std::size_t length) {
+        return std::clamp<std::size_t>(std::bit_ceil(length), 256, 1 << 16);
+    }
+
+    const std::uint8_t* bytes_;
+    std::size_t length_;
+    MatchTrees trees_;                       // positions that do not begin with a run of 3
+    MatchTrees runTrees_;                    // the others, by their byte and run length
+    std::vector<std::uint32_t> runLengths_;  // equal bytes from each position on
+    std::vector<std::int64_t> runEnds_;      // by byte and length: end of the latest run that long
+    std::vector<std::int64_t> lastPair_;     // by two bytes: their latest position
+};
 
 // Bits in the order the decoder reads them, gathered into the bit words.
 // The first bit word takes the first streamBits % 32 bits under its marker,
@@ -184,8 +253,7 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
     // Shortest path over positions 0..length of the reversed bytes.
     std::vector<Step> steps(length + 1);
     steps[0].cost = 0;
-    MatchTrees trees(bytes.data(), length, kTreeWindow, kLongCopyOffsetMax);
-    std::vector<std::int64_t> lastPair(1 << 16, -1);
+    CopyFinder finder(bytes.data(), length);
     SlidingMinimum shortRuns, longRuns;
     LongCopies longCopies;
 
@@ -210,8 +278,7 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
         }
         if (p == length) break;
 
-        const CopiesAt copies = findCopies(trees, bytes.data(), length, p, lastPair);
-        if (length - p >= 2) lastPair[(std::size_t{bytes[p]} << 8) | bytes[p + 1]] = static_cast<std::int64_t>(p);
+        const CopiesAt copies = finder.next(p);
 
         const std::uint64_t cost = step.cost;
         if (copies.copy2Offset != 0) offer(steps[p + 2], cost + kCopy2Bits, Token::Copy2, 2, copies.copy2Offset);

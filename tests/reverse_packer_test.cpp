@@ -87,7 +87,10 @@ void expectRoundTrip(const Bytes& data) {
 }
 
 TEST(ReversePacker, BlocksAreAsSmallAsAnExhaustiveSearchAllows) {
-    for (const Bytes& data : smallPackerInputs(9, 600, 40)) {
+    std::vector<Bytes> inputs = smallPackerInputs(9, 600, 40);
+    const std::vector<Bytes> longer = smallPackerInputs(10, 100, 120);  // room for longer runs
+    inputs.insert(inputs.end(), longer.begin(), longer.end());
+    for (const Bytes& data : inputs) {
         const std::uint64_t minimum = exhaustiveMinimumBits(data);
         const ReversePackResult packed = packReverse(data.data(), data.size());
         const Unpacked run = unpackAndCount(packed.block, data.size());

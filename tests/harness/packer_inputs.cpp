@@ -22,12 +22,14 @@ Bytes makeInput(std::mt19937& rng, int kind, std::size_t length) {
         while (bytes.size() < length) bytes.push_back(static_cast<std::uint8_t>('a' + below(rng, letters)));
         break;
     }
-    case 2:  // runs
+    case 2: {  // runs: short ones, or in one input of two some long ones too
+        const std::uint32_t longest = below(rng, 2) == 0 ? 12 : 40;
         while (bytes.size() < length) {
             const std::uint8_t value = static_cast<std::uint8_t>(below(rng, 3) * 85);
-            for (std::uint32_t n = 1 + below(rng, 12); n > 0 && bytes.size() < length; --n) bytes.push_back(value);
+            for (std::uint32_t n = 1 + below(rng, longest); n > 0 && bytes.size() < length; --n) bytes.push_back(value);
         }
         break;
+    }
     case 3: {  // a repeated motif with a few changes
         Bytes motif(1 + below(rng, 6));
         for (auto& b : motif) b = static_cast<std::uint8_t>('A' + below(rng, 26));
