@@ -6,6 +6,7 @@
 // Every block is checked once with the real decoder before it is timed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@ const std::vector<Coder> kCoders = {
 
 std::map<std::string, Bytes> gCorpus;
 std::map<std::string, std::size_t> gOutput;  // "coder/packer/kind" -> output bytes
+std::map<std::string, double> gSeconds;      // "coder/packer/kind" -> seconds a pass
 
 Bytes readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -77,35 +79,47 @@ void packOnce(benchmark::State& state, const Coder& coder, bool optimal, const s
         state.SkipWithError("the block does not decode to its input");
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         block = packer(data);
         benchmark::DoNotOptimize(block.data());
     }
-    gOutput[std::string(coder.name) + (optimal ? "/optimal/" : "/greedy/") + kind] = block.size();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const std::string key = std::string(coder.name) + (optimal ? "/optimal/" : "/greedy/") + kind;
+    gOutput[key] = block.size();
+    gSeconds[key] = elapsed.count() / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
     state.counters["input"] = static_cast<double>(data.size());
     state.counters["output"] = static_cast<double>(block.size());
     state.counters["ratio"] = static_cast<double>(block.size()) / static_cast<double>(data.size());
 }
 
+// Per coder and kind, and overall (all bytes over all the time): sizes of
+// both packers, the optimal packer's gain, and both speeds in MiB/s.
 void printGains() {
-    std::printf("\n%-9s %-12s %12s %12s %12s %8s\n", "coder", "kind", "input", "optimal", "greedy", "smaller");
+    std::printf("\n%-9s %-12s %10s %10s %10s %8s %12s %11s\n", "coder", "kind", "input", "optimal", "greedy",
+                "smaller", "optimal MiB/s", "greedy MiB/s");
     for (const Coder& coder : kCoders) {
         std::size_t in = 0, optimal = 0, greedy = 0;
-        const auto row = [&](const char* kind, std::size_t i, std::size_t o, std::size_t g) {
-            std::printf("%-9s %-12s %12zu %12zu %12zu %7.2f%%\n", coder.name, kind, i, o, g,
-                        100.0 * (1.0 - static_cast<double>(o) / static_cast<double>(g)));
+        double optimalSeconds = 0, greedySeconds = 0;
+        const auto row = [&](const char* kind, std::size_t i, std::size_t o, std::size_t g, double os, double gs) {
+            const double mib = static_cast<double>(i) / (1 << 20);
+            std::printf("%-9s %-12s %10zu %10zu %10zu %7.2f%% %13.1f %12.1f\n", coder.name, kind, i, o, g,
+                        100.0 * (1.0 - static_cast<double>(o) / static_cast<double>(g)), mib / os, mib / gs);
         };
         for (const char* kind : kKinds) {
-            const std::size_t o = gOutput[std::string(coder.name) + "/optimal/" + kind];
-            const std::size_t g = gOutput[std::string(coder.name) + "/greedy/" + kind];
+            const std::string optimalKey = std::string(coder.name) + "/optimal/" + kind;
+            const std::string greedyKey = std::string(coder.name) + "/greedy/" + kind;
+            const std::size_t o = gOutput[optimalKey], g = gOutput[greedyKey];
             if (o == 0 || g == 0) continue;
-            row(kind, gCorpus[kind].size(), o, g);
+            row(kind, gCorpus[kind].size(), o, g, gSeconds[optimalKey], gSeconds[greedyKey]);
             in += gCorpus[kind].size();
             optimal += o;
             greedy += g;
+            optimalSeconds += gSeconds[optimalKey];
+            greedySeconds += gSeconds[greedyKey];
         }
-        if (greedy != 0) row("overall", in, optimal, greedy);
+        if (greedy != 0) row("overall", in, optimal, greedy, optimalSeconds, greedySeconds);
     }
 }
 
