@@ -244,6 +244,68 @@ private:
     std::vector<std::uint32_t> words_;
 };
 
+// The bits of one token, prefix and fields included.
+std::uint64_t bitsOf(const Step& step) {
+    switch (step.token) {
+    case Token::Literals:
+        return (step.length <= kShortLiteralMax ? kShortLiteralBits : kLongLiteralBits) + 8 * std::uint64_t{step.length};
+    case Token::Copy2:
+        return kCopy2Bits;
+    case Token::Copy3:
+        return kCopy3Bits;
+    case Token::Copy4:
+        return kCopy4Bits;
+    case Token::LongCopy:
+        return kLongCopyBits;
+    }
+    return 0;
+}
+
+// The block of `tokens` (in the order the decoder reads them) over the
+// reversed bytes.
+ReversePackResult blockOf(const std::vector<std::uint8_t>& bytes, const std::vector<Step>& tokens) {
+    ReversePackResult result;
+    for (const Step& step : tokens) result.streamBits += bitsOf(step);
+    BitWords words(result.streamBits);
+    std::uint64_t from = 0;
+    for (const Step& step : tokens) {
+        const std::uint32_t n = step.length;
+        const std::uint64_t to = from + n;
+        switch (step.token) {
+        case Token::Literals:
+            if (n <= kShortLiteralMax) {
+                words.put(0b00, 2);
+                words.put(n - 1, 3);
+            } else {
+                words.put(0b111, 3);
+                words.put(n - kLongLiteralMin, 8);
+            }
+            for (std::uint64_t i = from; i < to; ++i) words.put(bytes[i], 8);
+            break;
+        case Token::Copy2:
+            words.put(0b01, 2);
+            words.put(step.offset, 8);
+            break;
+        case Token::Copy3:
+            words.put(0b100, 3);
+            words.put(step.offset, 9);
+            break;
+        case Token::Copy4:
+            words.put(0b101, 3);
+            words.put(step.offset, 10);
+            break;
+        case Token::LongCopy:
+            words.put(0b110, 3);
+            words.put(n - 1, 8);
+            words.put(step.offset, 12);
+            break;
+        }
+        from = to;
+    }
+    result.block = words.block(static_cast<std::uint32_t>(bytes.size()));
+    return result;
+}
+
 }  // namespace
 
 ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
@@ -288,48 +350,63 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
     }
 
     // The tokens, from the end of the path back to its start.
-    std::vector<std::uint64_t> starts;
-    for (std::uint64_t p = length; p > 0; p -= steps[p].length) starts.push_back(p - steps[p].length);
-    std::reverse(starts.begin(), starts.end());
+    std::vector<Step> tokens;
+    for (std::uint64_t p = length; p > 0; p -= steps[p].length) tokens.push_back(steps[p]);
+    std::reverse(tokens.begin(), tokens.end());
+    return blockOf(bytes, tokens);
+}
 
-    ReversePackResult result;
-    result.streamBits = steps[length].cost;
-    BitWords words(result.streamBits);
-    for (std::size_t t = 0; t < starts.size(); ++t) {
-        const std::uint64_t from = starts[t];
-        const std::uint64_t to = t + 1 < starts.size() ? starts[t + 1] : length;
-        const Step& step = steps[to];
-        const std::uint32_t n = step.length;
-        switch (step.token) {
-        case Token::Literals:
-            if (n <= kShortLiteralMax) {
-                words.put(0b00, 2);
-                words.put(n - 1, 3);
-            } else {
-                words.put(0b111, 3);
-                words.put(n - kLongLiteralMin, 8);
-            }
-            for (std::uint64_t i = from; i < to; ++i) words.put(bytes[i], 8);
-            break;
-        case Token::Copy2:
-            words.put(0b01, 2);
-            words.put(step.offset, 8);
-            break;
-        case Token::Copy3:
-            words.put(0b100, 3);
-            words.put(step.offset, 9);
-            break;
-        case Token::Copy4:
-            words.put(0b101, 3);
-            words.put(step.offset, 10);
-            break;
-        case Token::LongCopy:
-            words.put(0b110, 3);
-            words.put(n - 1, 8);
-            words.put(step.offset, 12);
-            break;
+ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t length) {
+    std::vector<std::uint8_t> bytes(data, data + length);
+    std::reverse(bytes.begin(), bytes.end());
+    CopyFinder finder(bytes.data(), length);
+    std::vector<CopiesAt> copiesAt(length);
+    for (std::size_t p = 0; p < length; ++p) copiesAt[p] = finder.next(p);
+
+    // rest[p]: the fewest bits for the tokens from reversed position p to
+    // the end that unpack in place, and the first of those tokens. In place,
+    // the bit word at bytes 4k..4k+3 of the block is fetched once fewer than
+    // 32 (k + 1) stream bits remain, and the byte at position x of the
+    // buffer may be written only after the word that holds it: so a byte
+    // written at position x with `remaining` bits still to come needs
+    // remaining < 32 (x / 4 + 1). A literal is written as soon as its 8 bits
+    // are read, a copy after all of its bits.
+    const auto fits = [length](std::uint64_t remaining, std::uint64_t reversedPosition) {
+        const std::uint64_t x = length - 1 - reversedPosition;  // the byte's position in the data
+        return remaining < 32 * (x / 4 + 1);
+    };
+    std::vector<Step> rest(length + 1);
+    rest[length].cost = 0;
+    for (std::size_t p = length; p-- > 0;) {
+        Step& step = rest[p];
+        // Literal runs p .. p + n - 1: byte i is written with 8 (n - 1 - i)
+        // bits of the run and the rest after it still to come. The worst
+        // byte is tracked as the run grows: worst = max over i of
+        // -8 i - 32 (x_i / 4).
+        std::int64_t worst = std::numeric_limits<std::int64_t>::min();
+        for (std::size_t n = 1; n <= std::min<std::size_t>(kLongLiteralMax, length - p); ++n) {
+            const std::uint64_t x = length - 1 - (p + n - 1);
+            worst = std::max(worst, -8 * static_cast<std::int64_t>(n - 1) - 32 * static_cast<std::int64_t>(x / 4));
+            if (rest[p + n].cost == kUnreached) continue;
+            const std::int64_t margin = 8 * static_cast<std::int64_t>(n - 1) +
+                                        static_cast<std::int64_t>(rest[p + n].cost) + worst;
+            if (margin >= 32) continue;
+            offer(step, rest[p + n].cost + (n <= kShortLiteralMax ? kShortLiteralBits : kLongLiteralBits) + 8 * n,
+                  Token::Literals, n, 0);
         }
+        const CopiesAt& copies = copiesAt[p];
+        const auto copy = [&](Token token, std::uint64_t bits, std::size_t n, std::uint32_t offset) {
+            const std::uint64_t after = rest[p + n].cost;
+            if (after != kUnreached && fits(after, p + n - 1)) offer(step, after + bits, token, n, offset);
+        };
+        if (copies.copy2Offset != 0) copy(Token::Copy2, kCopy2Bits, 2, copies.copy2Offset);
+        if (copies.copy3Offset != 0) copy(Token::Copy3, kCopy3Bits, 3, copies.copy3Offset);
+        if (copies.copy4Offset != 0) copy(Token::Copy4, kCopy4Bits, 4, copies.copy4Offset);
+        for (std::size_t n = 1; n <= copies.longest; ++n) copy(Token::LongCopy, kLongCopyBits, n, copies.longestOffset);
     }
-    result.block = words.block(static_cast<std::uint32_t>(length));
-    return result;
+    if (rest[0].cost == kUnreached) return {};
+
+    std::vector<Step> tokens;
+    for (std::size_t p = 0; p < length; p += rest[p].length) tokens.push_back(rest[p]);
+    return blockOf(bytes, tokens);
 }

@@ -9,10 +9,10 @@
 #include "volume_format.h"
 
 std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& index) {
-    ReversePackResult packed = packReverse(index.data(), index.size());
-    if (packed.block.size() >= index.size()) return {};
-    // The reader's way exactly: one buffer of the index's size, the block at
-    // its start, the rest zero, unpacked in place.
+    ReversePackResult packed = packReverseInPlace(index.data(), index.size());
+    if (packed.block.empty() || packed.block.size() >= index.size()) return {};
+    // Checked the reader's way exactly: one buffer of the index's size, the
+    // block at its start, the rest zero, unpacked in place.
     std::vector<std::uint8_t> buffer(index.size(), 0);
     std::copy(packed.block.begin(), packed.block.end(), buffer.begin());
     ReverseUnpacker state{};

@@ -15,10 +15,11 @@ struct VolumeWriteOptions {
     bool storeOnly = false;  // write the plain index, never packed
 };
 
-// The packed block of `index` when it is smaller than the index and the
-// reader's in-place unpacking (the block at the start of an index-sized
-// buffer, decoded into that same buffer from the top down) gives back the
-// index exactly; empty otherwise.
+// The packed block of `index` (the smallest that unpacks in place, see
+// packReverseInPlace) when it is smaller than the index and the reader's
+// in-place unpacking (the block at the start of an index-sized buffer,
+// decoded into that same buffer from the top down) gives back the index
+// exactly; empty otherwise.
 std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& index);
 
 // The file that holds the plain index `index` (count, entrySize, entries):

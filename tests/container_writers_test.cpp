@@ -173,25 +173,36 @@ TEST(VolumeWriter, PackedIndexUnpacksInPlaceAsTheReaderDoesIt) {
     EXPECT_EQ(writeVolumeIndex(volumeNames(40), 20, {.storeOnly = true}).file, plainIndex(volumeNames(40), 20));
 }
 
-TEST(VolumeWriter, PackedBlockThatWouldOverwriteUnfetchedWordsIsRefused) {
-    // 39 random bytes at the start, decoded last, then a repeated motif. The
-    // copy that writes position 39 comes when the rest of the stream (a
-    // literal run of 39: 11 + 312 bits) still needs ten words, so in place
-    // it overwrites byte 39 before the word at 36..39 is fetched. On its own
-    // the block unpacks; in place it must not be used.
+TEST(VolumeWriter, IndexIsPackedByAParseThatDoesNotOverwriteUnfetchedWords) {
+    // 39 random bytes at the start, decoded last, then a repeated motif. In
+    // the smallest block, the copy that writes position 39 comes when the
+    // rest of the stream (a literal run of 39: 11 + 312 bits) still needs ten
+    // words, so in place it overwrites byte 39 before the word at 36..39 is
+    // fetched. On its own that block unpacks; in place the writer must use
+    // another.
     Bytes index = packerInput("random", 39, 3);
     for (int i = 0; i < 22; ++i) index.insert(index.end(), {'A', 'B', 'C'});
-    const ReversePackResult packed = packReverse(index.data(), index.size());
-    ASSERT_LT(packed.block.size(), index.size());
-    Bytes separate(index.size());
-    ReverseUnpacker state;
-    ASSERT_TRUE(unpack(state, packed.block.data(), static_cast<std::uint32_t>(packed.block.size()), separate.data(),
-                       static_cast<std::uint32_t>(separate.size())));
+    const ReversePackResult smallest = packReverse(index.data(), index.size());
     Bytes buffer(index.size(), 0);
-    std::copy(packed.block.begin(), packed.block.end(), buffer.begin());
-    const bool inPlace = unpack(state, buffer.data(), static_cast<std::uint32_t>(packed.block.size()), buffer.data(),
-                                static_cast<std::uint32_t>(buffer.size()));
-    ASSERT_FALSE(inPlace && buffer == index);
+    std::copy(smallest.block.begin(), smallest.block.end(), buffer.begin());
+    ReverseUnpacker state;
+    const bool smallestInPlace = unpack(state, buffer.data(), static_cast<std::uint32_t>(smallest.block.size()),
+                                        buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    ASSERT_FALSE(smallestInPlace && buffer == index);
+
+    const Bytes file = volumeFileFromIndex(index);
+    ASSERT_TRUE(hasVolumeMagic(file.data(), file.size()));
+    const std::uint32_t packedSize = loadU32BE(file.data() + 12);
+    EXPECT_LT(packedSize, index.size());
+    std::fill(buffer.begin(), buffer.end(), 0);
+    std::copy(file.begin() + 16, file.end(), buffer.begin());
+    EXPECT_TRUE(unpack(state, buffer.data(), packedSize, buffer.data(), static_cast<std::uint32_t>(buffer.size())));
+    EXPECT_EQ(buffer, index);
+}
+
+TEST(VolumeWriter, IndexThatCannotUnpackInPlaceIsStoredPlain) {
+    // Random bytes cannot be packed smaller at all.
+    const Bytes index = packerInput("random", 300, 8);
     EXPECT_TRUE(packIndexInPlace(index).empty());
     EXPECT_EQ(volumeFileFromIndex(index), index);
 }

@@ -125,6 +125,54 @@ TEST(ReversePacker, ShortAndLongCopyFormsAtTheirOffsetLimitsAreOptimal) {
     }
 }
 
+// Unpacks `block` the volume reader's way: at the start of a zeroed buffer
+// of the data's size, into that same buffer.
+bool unpacksInPlaceTo(const Bytes& block, const Bytes& data) {
+    if (block.size() > data.size()) return false;
+    Bytes buffer(data.size(), 0);
+    std::copy(block.begin(), block.end(), buffer.begin());
+    ReverseUnpacker state;
+    return unpack(state, buffer.data(), static_cast<std::uint32_t>(block.size()), buffer.data(),
+                  static_cast<std::uint32_t>(buffer.size())) &&
+           buffer == data;
+}
+
+// The in-place packer's blocks unpack in place; where the smallest block
+// does too, they are just as small (the smallest is then also the best in
+// place), and where it does not they are still found. Incompressible
+// bytes at the start (decoded last) make the smallest block fail in place.
+TEST(ReversePacker, InPlaceBlocksUnpackInPlaceAndAreSmallestWhereTheOptimumIs) {
+    int rescued = 0;
+    std::vector<Bytes> inputs = smallPackerInputs(21, 300, 60);
+    for (std::uint32_t seed = 0; seed < 200; ++seed) {
+        Bytes data = packerInput("random", seed % 48, seed);
+        const Bytes above = packerInput(seed % 2 ? "text" : "pattern", 40 + seed % 300, seed);
+        data.insert(data.end(), above.begin(), above.end());
+        inputs.push_back(data);
+    }
+    for (const Bytes& data : inputs) {
+        const ReversePackResult smallest = packReverse(data.data(), data.size());
+        const ReversePackResult inPlace = packReverseInPlace(data.data(), data.size());
+        const bool smallestFits = unpacksInPlaceTo(smallest.block, data);
+        if (inPlace.block.empty()) {
+            EXPECT_FALSE(smallestFits);
+            continue;
+        }
+        // A block larger than the data cannot lie inside the buffer at all.
+        if (inPlace.block.size() <= data.size()) {
+            EXPECT_TRUE(unpacksInPlaceTo(inPlace.block, data)) << data.size() << " bytes";
+        }
+        EXPECT_EQ(unpackAndCount(inPlace.block, data.size()).output, data);
+        EXPECT_GE(inPlace.streamBits, smallest.streamBits);
+        if (smallestFits) {
+            EXPECT_EQ(inPlace.streamBits, smallest.streamBits);
+        } else if (inPlace.block.size() < data.size()) {
+            ++rescued;
+        }
+    }
+    EXPECT_GT(rescued, 10);
+}
+
 TEST(ReversePacker, GivesTheFormatsWorkedExampleForItsThirtyBytes) {
     // Three literals, then 27 bytes copied from three ahead: 52 bits, 20 of
     // them under the first bit word's marker.
