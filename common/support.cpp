@@ -44,9 +44,9 @@ bool isPlainFileName(const std::string& name) {
 
 std::int64_t fileLength(std::FILE* stream) {
     const off_t position = ftello(stream);
-    fseeko(stream, 0, SEEK_END);
+    if (position < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
     const off_t length = ftello(stream);
-    fseeko(stream, position, SEEK_SET);
+    if (fseeko(stream, position, SEEK_SET) != 0) return -1;
     return length;
 }
 

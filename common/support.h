@@ -30,6 +30,8 @@ bool isPlainFileName(const std::string& name);
 
 // Length of the open file in bytes; the stream's position is left where it
 // was. Positions are 64-bit, so files past 2 GiB are measured correctly.
+// Gives -1, with errno set, when a seek or tell fails (a pipe cannot seek);
+// the position is then unknown.
 std::int64_t fileLength(std::FILE* stream);
 
 // Writers: one single-byte write per byte, results not checked.
