@@ -1,0 +1,178 @@
+// Both programs with single library calls made to fail (the fault-injection
+// library in tests/fault_injection/): every kind of call, and every one of
+// them in turn, over a resource file, a packed volume index and an archive.
+// Whatever fails, a run never ends on a signal, never writes outside its
+// output directory, and never reports an entry as done when its file does
+// not hold exactly the right bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/archive_fixtures.h"
+#include "harness/program_run.h"
+#include "harness/resource_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kKinds[] = {"fopen", "fread", "fwrite", "fgetc", "fseeko", "ftello", "fclose", "alloc"};
+
+std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// How a program tells that an entry got through.
+enum class Promise {
+    OkLine,        // unpackres: each entry whose line says "ok"
+    NoErrorLine,   // unarchive: every entry, when the run ends with 0 and no ERROR line
+};
+
+struct SweepCase {
+    const char* what;
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string workingDirectory;  // relative to the scratch directory
+    Tree inputs;                   // laid out in the scratch directory before each run
+    Promise promise;
+};
+
+void layOut(const fs::path& root, const Tree& inputs) {
+    fs::create_directory(root / "out");
+    for (const auto& [name, node] : inputs) writeFile(root / name, bytesOf(node.content));
+}
+
+ProgramResult runOnce(const SweepCase& c, const fs::path& root, RunOptions options) {
+    layOut(root, c.inputs);
+    return runProgram(c.program, c.arguments, root / c.workingDirectory, options);
+}
+
+// The output files of a run: every path under out/, by file name.
+Tree outputsOf(const fs::path& root) {
+    return snapshot(root / "out");
+}
+
+// The names of the entries that unpackres reported "ok" for.
+std::vector<std::string> okEntries(const std::string& out) {
+    static const std::regex okLine("^unpacking '[^']*/([^'/]*)' \\.\\.\\. ok, ");
+    std::vector<std::string> names;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, okLine)) names.push_back(match[1]);
+    }
+    return names;
+}
+
+// Checks one faulted run against the outputs of the clean run.
+void expectSound(const SweepCase& c, const ProgramResult& result, const fs::path& root,
+                 const Tree& reference) {
+    EXPECT_EQ(result.signal, 0) << "ended on a signal\n" << result.err;
+
+    // Outside out/, only the inputs, unchanged; inside it, only plain files
+    // named by entries.
+    Tree expectedAround = c.inputs;
+    expectedAround.insert_or_assign("out", TreeNode::directory());
+    Tree around = snapshot(root);
+    const Tree outputs = outputsOf(root);
+    for (const auto& [name, node] : outputs) {
+        around.erase("out/" + name);
+        EXPECT_EQ(node.kind, TreeNode::Kind::File) << name;
+        EXPECT_EQ(reference.count(name), 1u) << "an output no entry names: " << name;
+    }
+    EXPECT_EQ(around, expectedAround);
+
+    std::vector<std::string> promised;
+    if (c.promise == Promise::OkLine) {
+        promised = okEntries(result.out);
+    } else if (result.status == 0) {
+        EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+        for (const auto& [name, node] : reference) promised.push_back(name);
+    }
+    for (const auto& name : promised) {
+        const auto output = outputs.find(name);
+        ASSERT_NE(output, outputs.end()) << name << " reported done but missing";
+        EXPECT_EQ(output->second, reference.at(name)) << name << " reported done with wrong bytes";
+    }
+    // A run that fails says so.
+    if (result.status != 0) {
+        EXPECT_FALSE(result.err.empty() && result.out.empty());
+    }
+}
+
+std::map<std::string, unsigned> readCounts(const fs::path& path) {
+    std::map<std::string, unsigned> counts;
+    std::istringstream in(text(readFile(path)));
+    std::string kind;
+    unsigned count = 0;
+    while (in >> kind >> count) counts[kind] = count;
+    return counts;
+}
+
+Tree filesIn(const fs::path& directory) {
+    Tree files;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        files.insert_or_assign(entry.path().filename().string(), text(readFile(entry.path())));
+    }
+    return files;
+}
+
+TEST(FaultInjection, NoFailedCallIsReportedAsSuccess) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+
+    auto resourceEntries = workedExampleEntries();
+    resourceEntries.push_back({"LAST.TXT", bytesOf("last"), std::nullopt, std::nullopt, std::nullopt});
+    auto archiveEntries = archiveWorkedExampleEntries();
+    archiveEntries.push_back(ArchiveFixtureEntry("C.TXT", bytesOf("third")));
+    Tree volume = filesIn(SAMPLES_DIR "/volume");
+
+    const SweepCase cases[] = {
+        {"resource file", UNPACKRES_PATH, {"in.res", "out"}, ".",
+         {{"in.res", text(resourceFile(resourceEntries))}}, Promise::OkLine},
+        {"packed volume index", UNPACKRES_PATH, {"vol.cnf", "out"}, ".", volume, Promise::OkLine},
+        {"archive", UNARCHIVE_PATH, {"../in.arc"}, "out",
+         {{"in.arc", text(archiveFile(archiveEntries))}}, Promise::NoErrorLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir counting;
+        const fs::path countsPath = counting / "counts";
+        RunOptions options;
+        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                               {"FAULT_INJECT_COUNTS", countsPath.string()}};
+
+        // The clean run gives the reference outputs and the number of calls.
+        Tree reference;
+        std::map<std::string, unsigned> counts;
+        {
+            ScratchDir clean;
+            const ProgramResult result = runOnce(c, clean.path(), options);
+            ASSERT_EQ(result.status, 0);
+            ASSERT_EQ(result.err, "");
+            reference = outputsOf(clean.path());
+            ASSERT_FALSE(reference.empty());
+            counts = readCounts(countsPath);
+        }
+        options.environment.pop_back();
+        for (const char* kind : kKinds) {
+            ASSERT_EQ(counts.count(kind), 1u) << kind;
+            for (unsigned k = 1; k <= counts[kind] + 1; ++k) {
+                SCOPED_TRACE(std::string(kind) + " call " + std::to_string(k));
+                ScratchDir dir;
+                RunOptions faulted = options;
+                faulted.environment.push_back({"FAULT_INJECT_KIND", kind});
+                faulted.environment.push_back({"FAULT_INJECT_AT", std::to_string(k)});
+                const ProgramResult result = runOnce(c, dir.path(), faulted);
+                expectSound(c, result, dir.path(), reference);
+                if (HasFailure()) return;  // one broken run is enough to read
+            }
+        }
+    }
+}
+
+}  // namespace
