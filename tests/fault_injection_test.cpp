@@ -175,4 +175,92 @@ TEST(FaultInjection, NoFailedCallIsReportedAsSuccess) {
     }
 }
 
+// One failed call at a known place, and everything the run leaves.
+struct StopCase {
+    const char* what;
+    const char* kind;
+    unsigned at;
+    std::string out;
+    std::string err;
+    int status;
+    Tree outputs;  // the files in out/
+};
+
+void expectStops(const SweepCase& run, const std::vector<StopCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(run.what) + ": " + c.what);
+        ScratchDir dir;
+        RunOptions options;
+        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                               {"FAULT_INJECT_KIND", c.kind},
+                               {"FAULT_INJECT_AT", std::to_string(c.at)}};
+        const ProgramResult result = runOnce(run, dir.path(), options);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(outputsOf(dir.path()), c.outputs);
+    }
+}
+
+TEST(FaultInjection, FailedSeeksTellsAndReadsStopTheRun) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    const std::string thirty = "ABCABCABCABCABCABCABCABCABCABC";
+    const std::string cannotSeek = "unpackres: 'in.res' cannot seek: Illegal seek\n";
+    const std::string cannotRead = "unpackres: 'in.res' cannot be read: Input/output error\n";
+    const std::string firstEntry = "unpacking 'out/ABC.BIN' ... ";
+    // The calls of a run: ftello 1 (up front), fgetc 1-4 (the header), then
+    // per entry fread (the record), ftello, fseeko to the data, fread (the
+    // data), fseeko back to the table.
+    expectStops({"resource file", UNPACKRES_PATH, {"in.res", "out"}, ".",
+                 {{"in.res", text(resourceFile(workedExampleEntries()))}}, Promise::OkLine},
+                {
+                    {"the tell up front", "ftello", 1, "", cannotSeek, 2, {}},
+                    {"entrySize", "fgetc", 3, "", cannotRead, 2, {}},
+                    {"the first record", "fread", 1, "", cannotRead, 2, {}},
+                    {"the tell after the first record", "ftello", 2, "", cannotSeek, 2, {}},
+                    {"the seek to the first entry's data", "fseeko", 1, firstEntry, cannotSeek, 2,
+                     {{"ABC.BIN", ""}}},
+                    {"the first entry's data", "fread", 2, firstEntry, cannotRead, 2,
+                     {{"ABC.BIN", ""}}},
+                    {"the seek back to the table", "fseeko", 2,
+                     firstEntry + "ok, packedSize 16 unpackedSize 30\n", cannotSeek, 2,
+                     {{"ABC.BIN", thirty}}},
+                });
+
+    const std::string indexUnreadable = "unpackres: 'vol.cnf' cannot be read: Input/output error\n";
+    // fread 1 (the magic), fgetc 1-8 (the two sizes), fread 2 (the data).
+    expectStops({"packed volume index", UNPACKRES_PATH, {"vol.cnf", "out"}, ".",
+                 filesIn(SAMPLES_DIR "/volume"), Promise::OkLine},
+                {
+                    {"the magic", "fread", 1, "", indexUnreadable, 2, {}},
+                    {"unpackedSize", "fgetc", 1, "", indexUnreadable, 2, {}},
+                    {"the index data", "fread", 2, "", indexUnreadable, 2, {}},
+                });
+    // Without the magic the length is measured: ftello, fseeko to the end,
+    // ftello, fseeko back, then fseeko to the start.
+    const Bytes plainIndex = {0, 1, 0, 8, 'R', 'E', 'S', '1', 0, 0, 0, 0};
+    expectStops({"plain volume index", UNPACKRES_PATH, {"vol.cnf", "out"}, ".",
+                 {{"vol.cnf", text(plainIndex)}, {"RES1", text(resourceFile(workedExampleEntries()))}},
+                 Promise::OkLine},
+                {
+                    {"the length", "ftello", 2, "", "unpackres: 'vol.cnf' cannot seek: Illegal seek\n", 2, {}},
+                    {"the seek to the start", "fseeko", 3, "",
+                     "unpackres: 'vol.cnf' cannot seek: Illegal seek\n", 2, {}},
+                });
+
+    // fgetc 1-2 (the count), then per record fread (the name) and fgetc
+    // 9 times (size, offset, compressed): record 1 ends at fgetc 11.
+    const std::string eof = "ERROR: Unexpected EOF!\n";
+    expectStops({"archive", UNARCHIVE_PATH, {"../in.arc"}, "out",
+                 {{"in.arc", text(archiveFile(archiveWorkedExampleEntries()))}}, Promise::NoErrorLine},
+                {
+                    {"the count", "fgetc", 1, "", eof, 1, {}},
+                    {"the first record's size", "fgetc", 3, "", eof, 1, {}},
+                    {"the first record's compressed flag", "fgetc", 11, "", eof, 1, {}},
+                    {"the second record's compressed flag", "fgetc", 20, "", eof, 1, {}},
+                    {"the first stored block", "fread", 3, "Extracting \"A.TXT\"\n", eof, 1,
+                     {{"A.TXT", ""}}},
+                });
+}
+
 }  // namespace
