@@ -65,25 +65,26 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
             std::fclose(output);
             return {UnpackStop::SizeOrder};
         }
+        // A stored entry is read straight into its output; only a packed one
+        // needs its block apart from what it unpacks to.
+        const bool stored = entry.packedSize == entry.unpackedSize;
         ByteBuffer data = allocateZeroed(entry.unpackedSize);
-        ByteBuffer packedData = allocateZeroed(entry.packedSize);
-        if (!data || !packedData) {
+        ByteBuffer packedData = stored ? nullptr : allocateZeroed(entry.packedSize);
+        if (!data || (!stored && !packedData)) {
             std::fclose(output);
             return {UnpackStop::MissingBuffer, !data ? "data" : "packedData"};
         }
 
         // Bytes past the end of the file stay zero; a read error stops.
-        const bool readShort =
-            std::fread(packedData.get(), 1, entry.packedSize, stream) != entry.packedSize;
+        std::uint8_t* const block = stored ? data.get() : packedData.get();
+        const bool readShort = std::fread(block, 1, entry.packedSize, stream) != entry.packedSize;
         if (readShort && std::ferror(stream)) {
             const UnpackStop stop = streamFailure(UnpackStop::ReadFailed);
             std::fclose(output);
             return stop;
         }
         bool unpacked = true;
-        if (entry.packedSize == entry.unpackedSize) {
-            std::memcpy(data.get(), packedData.get(), entry.packedSize);
-        } else {
+        if (!stored) {
             ReverseUnpacker state;
             unpacked = unpack(state, packedData.get(), entry.packedSize, data.get(),
                               entry.unpackedSize);
