@@ -109,7 +109,8 @@ ByteBuffer allocateZeroed(std::uint64_t size);
 // --- Console messages -------------------------------------------------------
 //
 // Each routine formats its text into a 1024-byte buffer (at most 1023
-// characters; longer text is cut) and prints it in its own frame.
+// characters; longer text is cut) and prints it in its own frame. They
+// allocate no memory, so they serve on the way out of memory exhaustion.
 
 #if defined(__GNUC__)
 #define SUPPORT_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))

@@ -159,18 +159,25 @@ TEST(FaultInjection, NoFailedCallIsReportedAsSuccess) {
             counts = readCounts(countsPath);
         }
         options.environment.pop_back();
+        // Each call alone; and memory that stays exhausted from one
+        // allocation on, which the way out of the run must survive too.
+        std::vector<std::pair<std::string, std::string>> faults;
         for (const char* kind : kKinds) {
             ASSERT_EQ(counts.count(kind), 1u) << kind;
             for (unsigned k = 1; k <= counts[kind] + 1; ++k) {
-                SCOPED_TRACE(std::string(kind) + " call " + std::to_string(k));
-                ScratchDir dir;
-                RunOptions faulted = options;
-                faulted.environment.push_back({"FAULT_INJECT_KIND", kind});
-                faulted.environment.push_back({"FAULT_INJECT_AT", std::to_string(k)});
-                const ProgramResult result = runOnce(c, dir.path(), faulted);
-                expectSound(c, result, dir.path(), reference);
-                if (HasFailure()) return;  // one broken run is enough to read
+                faults.push_back({kind, std::to_string(k)});
+                if (std::string(kind) == "alloc") faults.push_back({kind, std::to_string(k) + "+"});
             }
+        }
+        for (const auto& [kind, at] : faults) {
+            SCOPED_TRACE(kind + " call " + at);
+            ScratchDir dir;
+            RunOptions faulted = options;
+            faulted.environment.push_back({"FAULT_INJECT_KIND", kind});
+            faulted.environment.push_back({"FAULT_INJECT_AT", at});
+            const ProgramResult result = runOnce(c, dir.path(), faulted);
+            expectSound(c, result, dir.path(), reference);
+            if (HasFailure()) return;  // one broken run is enough to read
         }
     }
 }

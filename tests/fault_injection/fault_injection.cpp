@@ -4,7 +4,9 @@
 //   FAULT_INJECT_KIND    fopen, fread, fwrite, fgetc, fseeko, ftello, fclose
 //                        or alloc (malloc, calloc and realloc; operator new
 //                        allocates through malloc, so it fails as well)
-//   FAULT_INJECT_AT      k: the k-th call of that kind fails (counted from 1)
+//   FAULT_INJECT_AT      k: the k-th call of that kind fails (counted from 1);
+//                        k+: the k-th and every later one (memory that stays
+//                        exhausted)
 //   FAULT_INJECT_COUNTS  a path; at exit the number of calls of every kind is
 //                        written there, one "<kind> <count>" line each
 //
@@ -39,13 +41,16 @@ const char* const kKindNames[kKinds] = {"fopen",  "fread",  "fwrite", "fgetc",
 bool armed = false;
 int faultKind = -1;
 unsigned long faultAt = 0;
+bool faultPersists = false;
 unsigned long calls[kKinds] = {};
 const char* countsPath = nullptr;
 
 // Counts a call of `kind`; true when this is the call that fails.
 bool failsNow(Kind kind) {
     if (!armed) return false;
-    return ++calls[kind] == faultAt && faultKind == kind;
+    ++calls[kind];
+    if (faultKind != kind) return false;
+    return faultPersists ? calls[kind] >= faultAt : calls[kind] == faultAt;
 }
 
 void markError(std::FILE* stream, int error) {
@@ -65,7 +70,11 @@ __attribute__((constructor)) void arm() {
     for (int i = 0; kind != nullptr && i < kKinds; ++i) {
         if (std::strcmp(kind, kKindNames[i]) == 0) faultKind = i;
     }
-    if (at != nullptr) faultAt = std::strtoul(at, nullptr, 10);
+    if (at != nullptr) {
+        char* end = nullptr;
+        faultAt = std::strtoul(at, &end, 10);
+        faultPersists = *end == '+';
+    }
     armed = true;
 }
 
