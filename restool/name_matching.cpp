@@ -1,0 +1,40 @@
+#include "name_matching.h"
+
+#include <fnmatch.h>
+
+#include <cctype>
+
+namespace {
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+NameSelection::NameSelection(std::vector<std::string> patterns)
+    : patterns_(std::move(patterns)), matched_(patterns_.size(), false) {
+    for (const std::string& pattern : patterns_) lowered_.push_back(lowered(pattern));
+}
+
+bool NameSelection::selects(const std::string& name) {
+    if (patterns_.empty()) return true;
+    const std::string key = lowered(name);
+    bool any = false;
+    for (std::size_t i = 0; i < lowered_.size(); ++i) {
+        // Entry names are plain names: '/' has no special meaning in them.
+        if (lowered_[i] == key || fnmatch(lowered_[i].c_str(), key.c_str(), 0) == 0) {
+            matched_[i] = true;
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::vector<std::string> NameSelection::unmatched() const {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < patterns_.size(); ++i)
+        if (!matched_[i]) names.push_back(patterns_[i]);
+    return names;
+}
