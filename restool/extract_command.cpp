@@ -46,14 +46,18 @@ struct Extraction {
                 fail("standard output", "cannot write entry '" + entry.name + "'");
             return;
         }
-        const std::filesystem::path target = std::filesystem::path(options.directory) / entry.name;
+        const std::filesystem::path target = options.directory == "."
+                                                 ? std::filesystem::path(entry.name)
+                                                 : std::filesystem::path(options.directory) / entry.name;
         const WriteOutcome outcome = writeFileSafely(target, decoded.bytes, options.force);
         if (!outcome.written) {
             fail(target.string(), outcome.reason);
             return;
         }
-        if (!options.quiet)
+        if (!options.quiet) {
             std::printf("%s: %zu bytes\n", target.string().c_str(), decoded.bytes.size());
+            std::fflush(stdout);  // each line as soon as its file is in place
+        }
     }
 
     void fail(const std::string& file, const std::string& reason) {
