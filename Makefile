@@ -28,7 +28,10 @@ fuzz:
 
 # Unpacks the bundled samples into demo-out/ and shows what was written.
 # unarchive extracts into its working directory, so it runs inside
-# demo-out/archive.
+# demo-out/archive. Then restool lists the samples, extracts them again and
+# the two sets of files are compared.
+RESTOOL = build/default/restool/restool
+
 demo: build
 	rm -rf demo-out && mkdir -p demo-out/resources demo-out/volume demo-out/archive
 	build/default/unpackres/unpackres samples/sample.res demo-out/resources
@@ -37,6 +40,17 @@ demo: build
 	@echo
 	cd demo-out/archive && ../../build/default/unarchive/unarchive ../../samples/sample.arc
 	@echo; echo "Files written:"; find demo-out -type f | sort | xargs ls -l
+	@echo
+	$(RESTOOL) list samples/sample.res samples/sample.arc samples/volume/vol.cnf
+	@echo
+	$(RESTOOL) extract -d demo-out/restool/resources samples/sample.res
+	$(RESTOOL) extract -d demo-out/restool/volume samples/volume/vol.cnf
+	$(RESTOOL) extract -d demo-out/restool/archive samples/sample.arc
+	@echo
+	diff -r demo-out/resources demo-out/restool/resources
+	diff -r demo-out/volume demo-out/restool/volume
+	diff -r demo-out/archive demo-out/restool/archive
+	@echo "restool extract gave the same files as unpackres and unarchive."
 
 clean:
 	rm -rf build demo-out

@@ -41,6 +41,9 @@ void listAndTest(const std::string& name, ByteView file, ContainerFormat format)
         if (entry.method == EntryMethod::Lzss)
             require(entry.size <= maxLzssOutput(entry.storedSize), "within the LZSS bound");
     }
+    // A plain index may list 65535 names from a few bytes (entrySize 0);
+    // its report is the same code as for ten, at a thousandfold the cost.
+    if (container.entries.size() > 1024) return;
     OpenedContainer opened{InputFile{name, std::vector<std::uint8_t>(file.begin(), file.end())}, container};
     const bool tested = format != ContainerFormat::VolumeIndex;
     printContainerTable(nowhere(), opened, tested ? &results : nullptr);
