@@ -24,7 +24,7 @@ std::optional<ContainerFormat> chosenFormat(const std::string& key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"List, test and extract the entries of resource files, volume indexes and archives."};
+    CLI::App app{"List, test, extract, create and repack resource files, volume indexes and archives."};
     app.name("restool");
     app.set_version_flag("--version", std::string("restool ") + RESTOOL_VERSION);
     app.require_subcommand(1);
@@ -58,6 +58,35 @@ int main(int argc, char** argv) {
     extract->add_option("NAME", extractOptions.names,
                         "Entry names or shell patterns (* ? [...]), matched in any letter case");
 
+    CreateOptions createOptions;
+    std::string createFormat;
+    CLI::App* create = app.add_subcommand(
+        "create", "Build a container from files, packing each entry when that is smaller");
+    create->add_option("--format", createFormat,
+                       "Format of OUTPUT: res, arc or vol (default: vol for vol.cnf, arc for *.arc, else res)")
+        ->check(CLI::IsMember({"res", "arc", "vol"}));
+    create->add_flag("--store", createOptions.storeOnly, "Store every entry as it stands, packing none");
+    create->add_option("--entry-size", createOptions.entrySize,
+                       "Bytes per entry of a volume index (at least 8; default 8)")
+        ->check(CLI::Range(8, 65535));
+    create->add_flag("-f,--force", createOptions.force, "Replace OUTPUT when it exists");
+    create->add_option("OUTPUT", createOptions.output, "The container to write")->required();
+    create->add_option("FILE", createOptions.files,
+                       "Files to put in, each under its file name (for a volume index: the names to list)");
+
+    ReplaceOptions replaceOptions;
+    std::string replaceFormat;
+    CLI::App* replace = app.add_subcommand(
+        "replace", "Repack a container with entries replaced, added or removed; the others keep their stored bytes");
+    replace->add_option("--add", replaceOptions.additions, "Add FILE as an entry named after its file name");
+    replace->add_option("--remove", replaceOptions.removals, "Remove the entry NAME");
+    replace->add_option("-o,--output", replaceOptions.output, "Write the new container here instead of over CONTAINER");
+    replace->add_flag("--store", replaceOptions.storeOnly, "Store new entries as they stand, packing none");
+    replace->add_flag("-f,--force", replaceOptions.force, "Replace OUTPUT when it exists");
+    addFormatOption(*replace, replaceFormat);
+    replace->add_option("CONTAINER", replaceOptions.container, "The container to repack")->required();
+    replace->add_option("NAME=FILE", replaceOptions.replacements, "Replace the entry NAME with the bytes of FILE");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -71,6 +100,14 @@ int main(int argc, char** argv) {
     if (*test) {
         testOptions.format = chosenFormat(testFormat);
         return runTest(testOptions);
+    }
+    if (*create) {
+        createOptions.format = chosenFormat(createFormat);
+        return runCreate(createOptions);
+    }
+    if (*replace) {
+        replaceOptions.format = chosenFormat(replaceFormat);
+        return runReplace(replaceOptions);
     }
     extractOptions.format = chosenFormat(extractFormat);
     return runExtract(extractOptions);

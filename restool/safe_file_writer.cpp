@@ -57,13 +57,39 @@ bool nameTaken(const std::filesystem::path& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+// True when the file at `path` holds exactly `bytes`.
+bool holdsExactly(const std::string& path, ByteView bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) return false;
+    std::vector<std::uint8_t> chunk(65536);
+    std::size_t at = 0;
+    bool same = true;
+    for (;;) {
+        const ssize_t got = read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            same = same && got == 0 && at == bytes.size();
+            break;
+        }
+        const auto length = static_cast<std::size_t>(got);
+        if (at + length > bytes.size() || std::memcmp(chunk.data(), bytes.data() + at, length) != 0) {
+            same = false;
+            break;
+        }
+        at += length;
+    }
+    close(fd);
+    return same;
+}
+
 }  // namespace
 
 void installTemporaryFileCleanup() {
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) std::signal(signalNumber, removePendingAndRaise);
 }
 
-WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite) {
+WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite,
+                             bool readBack) {
     if (!overwrite && nameTaken(target)) return refused("exists (--force overwrites it)");
 
     const std::filesystem::path directory = target.parent_path().empty() ? "." : target.parent_path();
@@ -98,6 +124,8 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
         return abandon(reason);
     }
     if (close(fd) != 0) return abandon(systemReason("cannot write"));
+    if (readBack && !holdsExactly(temporary, bytes))
+        return abandon("the file written does not read back as built");
 
     if (overwrite) {
         if (rename(temporary.c_str(), target.c_str()) != 0) return abandon(systemReason("cannot rename into place"));

@@ -16,7 +16,10 @@ struct WriteOutcome {
     std::string reason;  // why not, when not written
 };
 
-WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite);
+// With `readBack`, the temporary file is read again after closing and moved
+// into place only when it holds exactly `bytes`.
+WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite,
+                             bool readBack = false);
 
 // Removes the temporary file of a write in progress when the process is
 // ended by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, then ends it as the signal
