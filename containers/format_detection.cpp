@@ -1,25 +1,13 @@
 #include "format_detection.h"
 
-#include <cctype>
-
 #include "archive_reader.h"
 #include "resource_reader.h"
 #include "support.h"
 #include "volume_format.h"
 #include "volume_reader.h"
 
-namespace {
-
-bool isVolumeIndexName(const std::string& path) {
-    std::string name = fileNameOf(path);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name == "vol.cnf";
-}
-
-}  // namespace
-
 std::optional<ContainerFormat> detectFormat(const std::string& fileName, ByteView file) {
-    if (hasVolumeMagic(file.data(), file.size()) || isVolumeIndexName(fileName))
+    if (hasVolumeMagic(file.data(), file.size()) || foldNameCase(fileNameOf(fileName)) == "VOL.CNF")
         return ContainerFormat::VolumeIndex;
     if (readResourceFile(file).container) return ContainerFormat::Resource;
     if (looksLikeArchive(file)) return ContainerFormat::Archive;

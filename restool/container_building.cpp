@@ -1,7 +1,6 @@
 #include "container_building.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "archive_writer.h"
 #include "entry_decoding.h"
@@ -11,11 +10,6 @@
 #include "volume_writer.h"
 
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 WriteResult write(const std::vector<PlannedEntry>& entries, const BuildOptions& options) {
     switch (options.format) {
@@ -87,8 +81,8 @@ std::optional<std::vector<std::uint8_t>> buildContainer(const std::vector<Planne
 }
 
 ContainerFormat formatForOutputName(const std::string& output) {
-    const std::string name = lowered(fileNameOf(output));
-    if (name == "vol.cnf") return ContainerFormat::VolumeIndex;
-    if (name.size() > 4 && name.ends_with(".arc")) return ContainerFormat::Archive;
+    const std::string name = foldNameCase(fileNameOf(output));
+    if (name == "VOL.CNF") return ContainerFormat::VolumeIndex;
+    if (name.size() > 4 && name.ends_with(".ARC")) return ContainerFormat::Archive;
     return ContainerFormat::Resource;
 }

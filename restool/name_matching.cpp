@@ -2,29 +2,20 @@
 
 #include <fnmatch.h>
 
-#include <cctype>
-
-namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
+#include "container.h"
 
 NameSelection::NameSelection(std::vector<std::string> patterns)
     : patterns_(std::move(patterns)), matched_(patterns_.size(), false) {
-    for (const std::string& pattern : patterns_) lowered_.push_back(lowered(pattern));
+    for (const std::string& pattern : patterns_) folded_.push_back(foldNameCase(pattern));
 }
 
 bool NameSelection::selects(const std::string& name) {
     if (patterns_.empty()) return true;
-    const std::string key = lowered(name);
+    const std::string key = foldNameCase(name);
     bool any = false;
-    for (std::size_t i = 0; i < lowered_.size(); ++i) {
+    for (std::size_t i = 0; i < folded_.size(); ++i) {
         // Entry names are plain names: '/' has no special meaning in them.
-        if (lowered_[i] == key || fnmatch(lowered_[i].c_str(), key.c_str(), 0) == 0) {
+        if (folded_[i] == key || fnmatch(folded_[i].c_str(), key.c_str(), 0) == 0) {
             matched_[i] = true;
             any = true;
         }

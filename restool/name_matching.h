@@ -17,6 +17,6 @@ public:
 
 private:
     std::vector<std::string> patterns_;
-    std::vector<std::string> lowered_;
+    std::vector<std::string> folded_;  // the patterns, letter case folded
     std::vector<bool> matched_;
 };

@@ -2,7 +2,6 @@
 // replace, from the entries of an existing one, whose stored bytes are
 // copied as they stand), read back, then moved into place. Nothing is
 // written unless the whole new container is right.
-#include <cctype>
 #include <filesystem>
 
 #include "commands.h"
@@ -17,14 +16,6 @@ namespace {
 
 constexpr int kUnusable = static_cast<int>(ExitStatus::Unusable);
 constexpr int kNotWritten = static_cast<int>(ExitStatus::EntriesFailed);
-
-bool sameName(const std::string& left, const std::string& right) {
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(left[i])) != std::tolower(static_cast<unsigned char>(right[i])))
-            return false;
-    return true;
-}
 
 // A fresh entry named after the last component of `path`, with its bytes.
 std::optional<PlannedEntry> freshEntry(const std::string& name, const std::string& path) {
@@ -121,7 +112,7 @@ int runReplace(const ReplaceOptions& options) {
     }
     auto find = [&](const std::string& name) {
         for (std::size_t i = 0; i < entries.size(); ++i)
-            if (sameName(entries[i].name, name)) return std::optional<std::size_t>(i);
+            if (foldNameCase(entries[i].name) == foldNameCase(name)) return std::optional<std::size_t>(i);
         return std::optional<std::size_t>();
     };
     for (const std::string& replacement : options.replacements) {
