@@ -52,3 +52,9 @@ bool resourceFileFitsBudget(const std::uint8_t* data, std::size_t size, std::uin
 
 // Sends what the programs' code prints to /dev/null.
 void silenceStandardOutput();
+
+// True when no reference of the LZSS block (`size` bytes, N first) reads a
+// window position from 4078 to 4095 before a decoded byte has been written
+// there: the games' decoder leaves those positions undefined. Walks the
+// tokens as the decoder does, up to N bytes.
+bool lzssReadsOnlyDefinedWindow(const std::uint8_t* block, std::size_t size);

@@ -1,0 +1,42 @@
+#include "entry_names.h"
+
+#include <map>
+
+#include "support.h"
+
+WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name,
+                      const std::string& why) {
+    return WriteError{problem, entry, name, "entry " + std::to_string(entry) + " '" + name + "': " + why};
+}
+
+namespace {
+
+// The name as the games' file systems compare it: letter case aside.
+std::string foldCase(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+}  // namespace
+
+std::optional<WriteError> checkEntryNames(const std::vector<std::string>& names, std::size_t maxLength) {
+    if (names.size() > kMaxEntries)
+        return entryError(WriteProblem::TooManyEntries, kMaxEntries, names[kMaxEntries],
+                          "more than " + std::to_string(kMaxEntries) + " entries");
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        // A NUL would end the name in its field: it would read back shorter.
+        if (!isPlainFileName(name) || name.find('\0') != std::string::npos)
+            return entryError(WriteProblem::NameNotPlain, i, name, "name is not a plain file name");
+        if (name.size() > maxLength)
+            return entryError(WriteProblem::NameTooLong, i, name,
+                              "name is longer than " + std::to_string(maxLength) + " characters");
+        const auto [at, fresh] = seen.emplace(foldCase(name), i);
+        if (!fresh)
+            return entryError(WriteProblem::DuplicateName, i, name,
+                              "name is the same as that of entry " + std::to_string(at->second));
+    }
+    return std::nullopt;
+}

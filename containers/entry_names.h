@@ -1,0 +1,21 @@
+// Checks shared by the container writers: the list of entries as a whole
+// and the name of each one.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "write_result.h"
+
+inline constexpr std::size_t kMaxEntries = 65535;  // the count is 16 bits
+
+// The error for `entry` named `name`, with its message.
+WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name,
+                      const std::string& why);
+
+// The first problem with `names`: more than 65535 of them, one that is not a
+// plain file name or longer than `maxLength` characters, or one that equals
+// an earlier one when letters a-z and A-Z are taken as the same.
+std::optional<WriteError> checkEntryNames(const std::vector<std::string>& names, std::size_t maxLength);

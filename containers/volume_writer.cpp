@@ -1,0 +1,60 @@
+#include "volume_writer.h"
+
+#include <algorithm>
+
+#include "entry_names.h"
+#include "reverse_packer.h"
+#include "reverse_unpacker.h"
+#include "support.h"
+#include "volume_format.h"
+
+std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& index) {
+    ReversePackResult packed = packReverse(index.data(), index.size());
+    if (packed.block.size() >= index.size()) return {};
+    // The reader's way exactly: one buffer of the index's size, the block at
+    // its start, the rest zero, unpacked in place.
+    std::vector<std::uint8_t> buffer(index.size(), 0);
+    std::copy(packed.block.begin(), packed.block.end(), buffer.begin());
+    ReverseUnpacker state{};
+    const bool unpacked = unpack(state, buffer.data(), static_cast<std::uint32_t>(packed.block.size()),
+                                 buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    if (!unpacked || buffer != index) return {};
+    return std::move(packed.block);
+}
+
+WriteResult writeVolumeIndex(const std::vector<std::string>& names, std::uint16_t entrySize,
+                             const VolumeWriteOptions& options) {
+    WriteResult result;
+    if (auto error = checkEntryNames(names, kVolumeNameMax)) {
+        result.error = std::move(error);
+        return result;
+    }
+    if (entrySize < kVolumeEntrySizeMin) {
+        result.error = WriteError{WriteProblem::EntrySizeTooSmall, 0, "",
+                                  "entrySize " + std::to_string(entrySize) + " is below " +
+                                      std::to_string(kVolumeEntrySizeMin)};
+        return result;
+    }
+
+    // At most 4 + 65535 * 65535 bytes, within 32 bits.
+    std::vector<std::uint8_t> index(kVolumeIndexHeaderSize + std::size_t{entrySize} * names.size(), 0);
+    storeU16BE(index.data(), static_cast<std::uint16_t>(names.size()));
+    storeU16BE(index.data() + 2, entrySize);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        storeNameInField(names[i], index.data() + kVolumeIndexHeaderSize + std::size_t{entrySize} * i,
+                         kVolumeNameField);
+
+    std::vector<std::uint8_t> packed = options.storeOnly ? std::vector<std::uint8_t>{} : packIndexInPlace(index);
+    if (packed.empty() && !hasVolumeMagic(index.data(), index.size())) {
+        result.file = std::move(index);
+        return result;
+    }
+    const std::vector<std::uint8_t>& data = packed.empty() ? index : packed;
+    std::vector<std::uint8_t>& file = result.file;
+    file.resize(kVolumeHeaderSize + data.size(), 0);
+    std::copy(kVolumeMagic, kVolumeMagic + kVolumeMagicLength, file.begin());
+    storeU32BE(file.data() + 8, static_cast<std::uint32_t>(index.size()));
+    storeU32BE(file.data() + 12, static_cast<std::uint32_t>(data.size()));
+    std::copy(data.begin(), data.end(), file.begin() + kVolumeHeaderSize);
+    return result;
+}

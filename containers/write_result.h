@@ -1,0 +1,34 @@
+// What the container writers give back: the whole file, or the reason it
+// could not be written. They never print and never write a file themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class WriteProblem {
+    TooManyEntries,        // more than 65535
+    NameNotPlain,          // empty, ".", "..", or holds '/', '\', ':' or a NUL
+    NameTooLong,           // no room for it (and its NUL, where the format has one)
+    DuplicateName,         // same as an earlier entry's, letter case aside
+    StoredBlockMismatch,   // an already-stored block whose sizes cannot stand in the table
+    TooLarge,              // a size or offset past 32 bits
+    EntrySizeTooSmall,     // volume index: entrySize below 8
+};
+
+struct WriteError {
+    WriteProblem problem = WriteProblem::TooManyEntries;
+    std::size_t entry = 0;  // index of the entry at fault, from 0
+    std::string name;       // its name as given
+    std::string message;    // one line that says which entry and why, e.g.
+                            // "entry 2 'A:B': name is not a plain file name"
+};
+
+struct WriteResult {
+    std::vector<std::uint8_t> file;   // the whole container; empty on error
+    std::optional<WriteError> error;  // set when nothing could be written
+
+    bool ok() const { return !error.has_value(); }
+};
