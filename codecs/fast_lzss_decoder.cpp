@@ -1,5 +1,6 @@
 #include "fast_lzss_decoder.h"
 
+#include <bit>
 #include <cstring>
 
 #include "lzss_format.h"
@@ -19,12 +20,12 @@ std::uint32_t distanceBack(std::uint32_t outPos, std::uint32_t position) {
 }
 
 // Worst case of one flag group: its flag byte and eight two-byte
-// references in, eight longest references out, plus the bytes past its end
-// that the last wide copy may write: a reference stores at least 16 bytes,
-// 13 more than the shortest one needs (later output overwrites them, and a
+// references in, plus the eight bytes a run of literals copies from the
+// stream; eight longest references out, plus the bytes past its end that
+// the last copy may store: 16 at most (later output overwrites them, and a
 // block that ends early has them cleared again).
 constexpr std::uint32_t kWideCopyStore = 16;
-constexpr std::uint32_t kGroupInput = 1 + kLzssTokensPerFlagByte * 2;
+constexpr std::uint32_t kGroupInput = 1 + kLzssTokensPerFlagByte * 2 + 8;
 constexpr std::uint32_t kGroupOutput =
     kLzssTokensPerFlagByte * kLzssMaximumReference + kWideCopyStore;
 
@@ -40,35 +41,56 @@ struct Decoder {
 
     // Whole flag groups without a bound check: runs while the worst case of
     // a group fits in the input and output left, and while every reference
-    // stays inside the output (4096 bytes decoded). References of distance 8
-    // or more copy eight bytes at a time; shorter ones repeat what they
-    // write and go byte by byte.
+    // stays inside the output (4096 bytes decoded). Copies go eight bytes at
+    // a time.
     void fastGroups() {
-        while (outPos >= kLzssWindowSize && blockLength - inPos >= kGroupInput &&
-               decodedLength - outPos >= kGroupOutput) {
-            std::uint32_t flags = block[inPos++];
-            for (std::uint32_t token = 0; token < kLzssTokensPerFlagByte; ++token, flags >>= 1) {
-                if (flags & 1) {
-                    out[outPos++] = block[inPos++];
-                    continue;
-                }
-                const std::uint32_t b0 = block[inPos];
-                const std::uint32_t b1 = block[inPos + 1];
-                inPos += 2;
+        // Locals, not members: a byte store could alias a member and force
+        // it back to memory on every byte.
+        const std::uint8_t* const in = block;
+        std::uint8_t* const dst0 = out;
+        std::uint32_t inNext = inPos;
+        std::uint32_t outNext = outPos;
+        while (outNext >= kLzssWindowSize && blockLength - inNext >= kGroupInput &&
+               decodedLength - outNext >= kGroupOutput) {
+            // Bit t set: token t is a reference; the bit above the `left`
+            // tokens still to do ends the group. Each
+            // step copies the run of literals before the next reference with
+            // one eight-byte copy, then does that reference.
+            std::uint32_t references = (~std::uint32_t{in[inNext++]} & 0xFFu) | 0x100u;
+            for (std::uint32_t left = kLzssTokensPerFlagByte;;) {
+                const auto run = static_cast<std::uint32_t>(std::countr_zero(references));
+                std::memcpy(dst0 + outNext, in + inNext, 8);
+                outNext += run;
+                inNext += run;
+                if (run == left) break;
+                references >>= run + 1;
+                left -= run + 1;
+                const std::uint32_t b0 = in[inNext];
+                const std::uint32_t b1 = in[inNext + 1];
+                inNext += 2;
                 const std::uint32_t length = (b1 & 0x0F) + kLzssMinimumReference;
-                const std::uint32_t distance = distanceBack(outPos, b0 | ((b1 >> 4) << 8));
-                std::uint8_t* dst = out + outPos;
+                const std::uint32_t distance = distanceBack(outNext, b0 | ((b1 >> 4) << 8));
+                std::uint8_t* dst = dst0 + outNext;
                 const std::uint8_t* src = dst - distance;
-                outPos += length;
+                outNext += length;
                 if (distance >= 8) {
                     std::memcpy(dst, src, 8);
                     std::memcpy(dst + 8, src + 8, 8);
                     if (length > 16) std::memcpy(dst + 16, src + 16, 8);
                 } else {
-                    for (std::uint32_t k = 0; k < length; ++k) dst[k] = src[k];
+                    // A short distance repeats a pattern of that period: its
+                    // first eight bytes one at a time, then eight at a time
+                    // from a whole number of periods (eight or more) back.
+                    for (std::uint32_t k = 0; k < 8; ++k) dst[k] = src[k];
+                    const std::uint32_t stride = distance * ((8 + distance - 1) / distance);
+                    if (length > 8) std::memcpy(dst + 8, dst + 8 - stride, 8);
+                    if (length > 16) std::memcpy(dst + 16, dst + 16 - stride, 8);
                 }
+                if (left == 0) break;
             }
         }
+        inPos = inNext;
+        outPos = outNext;
     }
 
     // One flag group, or what is left of it, with every bound checked.
