@@ -21,11 +21,28 @@ std::uint32_t reverseBits(std::uint32_t x) {
     return __builtin_bswap32(reverseBitsInBytes(x));
 }
 
-std::uint32_t loadLE(const std::uint8_t* bytes) {
+std::uint32_t loadLE32(const std::uint8_t* bytes) {
     std::uint32_t word;
     std::memcpy(&word, bytes, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
     return word;
+}
+
+void storeLE32(std::uint8_t* bytes, std::uint32_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    std::memcpy(bytes, &word, sizeof word);
+}
+
+std::uint64_t loadLE64(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+void storeLE64(std::uint8_t* bytes, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(bytes, &word, sizeof word);
 }
 
 // The most bits one token can take: the long literal run's prefix and count
@@ -33,8 +50,9 @@ std::uint32_t loadLE(const std::uint8_t* bytes) {
 // fewer are left, so it loads at most this many words.
 constexpr std::int64_t kMostTokenBits = 3 + 8 + 8 * kLongLiteralMax;
 constexpr std::int64_t kMostTokenWords = kMostTokenBits / 32 + 2;
-// The most output bytes one token writes.
-constexpr std::int64_t kMostTokenBytes = kLongLiteralMax;
+// The most output bytes one token stores to: its longest run, and the seven
+// below it that a merged last step rewrites with their own values.
+constexpr std::int64_t kMostTokenBytes = kLongLiteralMax + 7;
 // Bytes of words the bit buffer can hold that the plain decoder has not
 // fetched yet (two whole words of 64 bits).
 constexpr std::int64_t kAheadBytes = 2 * kPackedWordSize;
@@ -99,7 +117,7 @@ struct Decoder {
 
     // --- the fast way ---
 
-    bool fastAllowed() const {
+    [[gnu::always_inline]] bool fastAllowed() const {
         if (inPos - 4 * (kMostTokenWords - 1) < inBegin) return false;
         if (!overlapping) return true;
         const std::int64_t writeTop = outPos + outputToInput;
@@ -107,9 +125,9 @@ struct Decoder {
     }
 
     // Leaves more than 32 bits in the buffer; the word is inside the block.
-    void refill() {
+    [[gnu::always_inline]] void refill() {
         if (bitCount > 32) return;
-        const std::uint32_t raw = loadLE(input + inPos);
+        const std::uint32_t raw = loadLE32(input + inPos);
         checksum ^= __builtin_bswap32(raw);
         bits |= std::uint64_t{reverseBitsInBytes(raw)} << (32 - bitCount);
         bitCount += 32;
@@ -126,18 +144,18 @@ struct Decoder {
         }
     }
 
-    std::uint32_t take(int n) {
+    [[gnu::always_inline]] std::uint32_t take(int n) {
         const auto value = static_cast<std::uint32_t>(bits >> (64 - n));
         bits <<= n;
         bitCount -= n;
         return value;
     }
 
-    std::uint32_t peek(int n) const { return static_cast<std::uint32_t>(bits >> (64 - n)); }
+    [[gnu::always_inline]] std::uint32_t peek(int n) const { return static_cast<std::uint32_t>(bits >> (64 - n)); }
 
     // --- shared by both ways ---
 
-    bool literalsFit(std::int64_t count) {
+    [[gnu::always_inline]] bool literalsFit(std::int64_t count) {
         if (outPos >= outEnd || outPos - count + 1 < outBegin) {
             failed = true;
             return false;
@@ -150,28 +168,51 @@ struct Decoder {
         while (count-- > 0) output[outPos--] = static_cast<std::uint8_t>(takeCareful(8));
     }
 
-    // Four bytes a field of 32 bits: its top byte is the first literal and
-    // goes to the highest address, which a little-endian store gives.
-    void literalsFast(std::int64_t count) {
+    // Literals come four at a time from a field of 32 bits: its top byte is
+    // the first literal and goes to the highest address, which makes the
+    // field a little-endian number at the lowest one. A tail of one to
+    // three is merged into the four bytes ending at the next position to
+    // write, so that the bytes below the run keep their value.
+    [[gnu::always_inline]] void literalsFast(std::int64_t count) {
         if (!literalsFit(count)) return;
         for (; count >= 4; count -= 4) {
             refill();
-            std::uint32_t four = take(32);
-            if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
-            std::memcpy(output + outPos - 3, &four, 4);
+            storeLE32(output + outPos - 3, take(32));
             outPos -= 4;
         }
+        if (count == 0) return;
         refill();
-        while (count-- > 0) output[outPos--] = static_cast<std::uint8_t>(take(8));
+        const auto bitsBelow = static_cast<int>(8 * (4 - count));
+        const std::uint32_t field = take(static_cast<int>(8 * count));
+        if (outPos - 3 >= outBegin) {
+            std::uint8_t* const at = output + outPos - 3;
+            const std::uint32_t keep = (1u << bitsBelow) - 1;
+            storeLE32(at, (field << bitsBelow) | (loadLE32(at) & keep));
+            outPos -= count;
+        } else {
+            for (int shift = static_cast<int>(8 * (count - 1)); shift >= 0; shift -= 8) {
+                output[outPos--] = static_cast<std::uint8_t>(field >> shift);
+            }
+        }
+    }
+
+    // The top `count` (1 to 8) of the eight bytes at `to` become those at
+    // `from`; the others keep their value.
+    [[gnu::always_inline]] static void mergeEight(std::uint8_t* to, const std::uint8_t* from,
+                                                  std::int64_t count) {
+        const auto bitsBelow = static_cast<int>(8 * (8 - count));
+        const std::uint64_t keep = (std::uint64_t{1} << bitsBelow) - 1;
+        storeLE64(to, (loadLE64(from) & ~keep) | (loadLE64(to) & keep));
     }
 
     // Bytes go from high positions to low, each from `offset` above, so an
     // offset below the count repeats what the copy has just written. Eight
     // bytes at a time keep that meaning once the source lies eight or more
     // above: a repeat of a shorter period is widened to a multiple of it
-    // after its first bytes are in place. Nothing is written outside the
-    // copy's own count bytes.
-    void copyFromAhead(std::int64_t offset, std::int64_t count) {
+    // after its first bytes are in place. A last step of fewer than eight
+    // is merged into the eight bytes ending at it where they exist, so that
+    // nothing outside the copy's own bytes changes.
+    [[gnu::always_inline]] void copyFromAhead(std::int64_t offset, std::int64_t count) {
         if (outPos + offset >= outEnd || outPos - count + 1 < outBegin) {
             failed = true;
             return;
@@ -180,8 +221,13 @@ struct Decoder {
             outPos -= count;
             return;
         }
+        const bool roomBelow = outPos - count + 1 - 7 >= outBegin;
         std::uint8_t* top = output + outPos;  // next byte to write
         outPos -= count;
+        if (offset >= 8 && count <= 8 && roomBelow) {  // the most common: one merged step
+            mergeEight(top - 7, top - 7 + offset, count);
+            return;
+        }
         std::int64_t stride = offset;
         if (offset < 8) {
             stride = offset * ((8 + offset - 1) / offset);
@@ -190,12 +236,17 @@ struct Decoder {
             count -= first;
         }
         for (; count >= 8; count -= 8, top -= 8) std::memcpy(top - 7, top - 7 + stride, 8);
-        for (; count > 0; --count, --top) top[0] = top[stride];
+        if (count == 0) return;
+        if (roomBelow) {
+            mergeEight(top - 7, top - 7 + stride, count);
+        } else {
+            for (; count > 0; --count, --top) top[0] = top[stride];
+        }
     }
 
     // One token; `fast` says which way its bits are taken.
     template <bool fast>
-    void decodeToken() {
+    [[gnu::always_inline]] void decodeToken() {
         if constexpr (fast) {
             refill();  // more than 32 bits: a whole prefix with its fields
             const std::uint32_t prefix = peek(3);
@@ -257,6 +308,17 @@ struct Decoder {
         }
     }
 
+    // Fast tokens as long as they are allowed, on a copy of the state held
+    // in registers: through `this`, every byte stored to the output could
+    // alias a field and force it back to memory.
+    void fastTokens() {
+        Decoder local = *this;
+        while (local.outPos >= local.outBegin && !local.failed && local.fastAllowed()) {
+            local.decodeToken<true>();
+        }
+        *this = local;
+    }
+
     // The plain decoder's bit buffer for the bits still held: the next bit
     // at bit 0 and the marker just above the last one.
     std::uint32_t plainBitBuffer() const {
@@ -305,7 +367,7 @@ bool unpackFast(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t
     const bool anyToken = d.outPos >= d.outBegin && !d.failed;
     while (d.outPos >= d.outBegin && !d.failed) {
         if (d.fastAllowed()) {
-            d.decodeToken<true>();
+            d.fastTokens();
         } else {
             d.returnWordsAhead();
             d.decodeToken<false>();
