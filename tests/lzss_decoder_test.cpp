@@ -149,81 +149,106 @@ TEST_P(LzssDecoderTest, BlockEndingBeforeNBytesGivesWhatWasDecoded) {
     }
 }
 
+// Writes a block token by token and keeps its expected output, which
+// follows from the tokens' plain meaning: a reference copies byte by byte
+// from `distance` back.
+class BlockWriter {
+public:
+    Bytes block{0, 0, 0, 0};
+    Bytes expected;
+
+    void literal() {
+        const auto byte = static_cast<std::uint8_t>((seed_ = seed_ * 1103515245 + 12345) >> 16);
+        flag(true);
+        block.push_back(byte);
+        expected.push_back(byte);
+    }
+    void reference(std::uint32_t distance, std::uint32_t length) {
+        const std::uint32_t position = (0xFEE + expected.size() - distance) & 0xFFF;
+        flag(false);
+        block.push_back(static_cast<std::uint8_t>(position));
+        block.push_back(static_cast<std::uint8_t>(((position >> 8) << 4) | (length - 3)));
+        for (std::uint32_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
+    }
+    // Stores N: the expected length unless given.
+    void setLength(std::size_t n) {
+        for (int i = 0; i < 4; ++i) block[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    }
+
+private:
+    void flag(bool literal) {
+        if (token_ == 8) {
+            flagAt_ = block.size();
+            block.push_back(0);
+            token_ = 0;
+        }
+        if (literal) block[flagAt_] |= static_cast<std::uint8_t>(1 << token_);
+        ++token_;
+    }
+    std::uint32_t seed_ = 777;
+    std::size_t flagAt_ = 0;
+    int token_ = 8;
+};
+
 // A block long enough for the fast decoder's main loop: 4200 literals, then
 // references of every distance class (short ones repeat what they write,
 // 4096 reads the byte about to be replaced) and lengths, with runs of
-// literals between them. Its expected output follows from the tokens'
-// plain meaning: a reference copies byte by byte from `distance` back.
-struct LongBlock {
-    Bytes block;
-    Bytes expected;
-};
-
-LongBlock longBlock() {
-    LongBlock fixture{{0, 0, 0, 0}, {}};
-    Bytes& out = fixture.block;
-    Bytes& expected = fixture.expected;
-    std::size_t flagAt = 0;
-    int token = 8;
-    const auto flag = [&](bool literal) {
-        if (token == 8) {
-            flagAt = out.size();
-            out.push_back(0);
-            token = 0;
-        }
-        if (literal) out[flagAt] |= static_cast<std::uint8_t>(1 << token);
-        ++token;
-    };
-    std::uint32_t seed = 777;
-    const auto literal = [&] {
-        const auto byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
-        flag(true);
-        out.push_back(byte);
-        expected.push_back(byte);
-    };
-    const auto reference = [&](std::uint32_t distance, std::uint32_t length) {
-        const std::uint32_t position = (0xFEE + expected.size() - distance) & 0xFFF;
-        flag(false);
-        out.push_back(static_cast<std::uint8_t>(position));
-        out.push_back(static_cast<std::uint8_t>(((position >> 8) << 4) | (length - 3)));
-        for (std::uint32_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
-    };
-    for (int k = 0; k < 4200; ++k) literal();
+// literals between them.
+BlockWriter longBlock() {
+    BlockWriter writer;
+    for (int k = 0; k < 4200; ++k) writer.literal();
     const std::uint32_t distances[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 100, 4095, 4096};
     for (int cycle = 0; cycle < 30; ++cycle) {
         for (const std::uint32_t distance : distances) {
-            reference(distance, 3 + (cycle + distance) % 16);
-            for (int k = 0; k < cycle % 5; ++k) literal();
+            writer.reference(distance, 3 + (cycle + distance) % 16);
+            for (int k = 0; k < cycle % 5; ++k) writer.literal();
         }
     }
-    const auto n = static_cast<std::uint32_t>(expected.size());
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(n >> (8 * i));
-    return fixture;
+    writer.setLength(writer.expected.size());
+    return writer;
 }
 
 TEST_P(LzssDecoderTest, LongBlock) {
-    const LongBlock fixture = longBlock();
+    const BlockWriter fixture = longBlock();
     const Decoded decoded = decode(fixture.block);
     EXPECT_EQ(decoded.status, LzssStatus::Complete);
     EXPECT_EQ(decoded.bytes, fixture.expected);
 }
 
 TEST_P(LzssDecoderTest, LongBlockEndingEarlyGivesTheBytesSoFarAndZerosAfter) {
-    // Cut inside a reference near the end, after the fast loop has run.
-    LongBlock fixture = longBlock();
-    fixture.block.resize(fixture.block.size() - 40);
-    const Decoded decoded = decode(fixture.block);
+    // Cut at each of the last 60 bytes, so that the block ends at every
+    // point of the last flag groups, some of them right after the fast loop.
+    const BlockWriter fixture = longBlock();
+    for (std::size_t cut = 1; cut <= 60; ++cut) {
+        SCOPED_TRACE("cut by " + std::to_string(cut));
+        const Bytes block(fixture.block.begin(), fixture.block.end() - cut);
+        const Decoded decoded = decode(block);
+        EXPECT_EQ(decoded.status, LzssStatus::BlockEnded);
+        ASSERT_LT(decoded.bytes.size(), fixture.expected.size());
+        ASSERT_GT(decoded.bytes.size(), fixture.expected.size() - 600);
+        EXPECT_TRUE(std::equal(decoded.bytes.begin(), decoded.bytes.end(), fixture.expected.begin()));
+        EXPECT_EQ(decoded.rest, Bytes(fixture.expected.size() - decoded.bytes.size(), 0));
+    }
+}
+
+TEST_P(LzssDecoderTest, BlockEndingRightAfterTheFastLoopLeavesZerosAfterItsBytes) {
+    // Eight short references make one group that stores past its end; the
+    // seven literals after it are all the block has left.
+    BlockWriter writer;
+    for (int k = 0; k < 4200; ++k) writer.literal();
+    for (int k = 0; k < 8; ++k) writer.reference(100, 3);
+    for (int k = 0; k < 7; ++k) writer.literal();
+    writer.setLength(writer.expected.size() + 300);
+    const Decoded decoded = decode(writer.block);
     EXPECT_EQ(decoded.status, LzssStatus::BlockEnded);
-    ASSERT_LT(decoded.bytes.size(), fixture.expected.size());
-    ASSERT_GT(decoded.bytes.size(), fixture.expected.size() - 400);
-    EXPECT_TRUE(std::equal(decoded.bytes.begin(), decoded.bytes.end(), fixture.expected.begin()));
-    EXPECT_EQ(decoded.rest, Bytes(fixture.expected.size() - decoded.bytes.size(), 0));
+    EXPECT_EQ(decoded.bytes, writer.expected);
+    EXPECT_EQ(decoded.rest, Bytes(300, 0));
 }
 
 TEST_P(LzssDecoderTest, LongBlockWithSmallerNStopsInsideAReference) {
-    LongBlock fixture = longBlock();
-    const auto n = static_cast<std::uint32_t>(fixture.expected.size() - 2);
-    for (int i = 0; i < 4; ++i) fixture.block[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    BlockWriter fixture = longBlock();
+    const std::size_t n = fixture.expected.size() - 2;
+    fixture.setLength(n);
     fixture.expected.resize(n);
     const Decoded decoded = decode(fixture.block);
     EXPECT_EQ(decoded.status, LzssStatus::Complete);
