@@ -4,7 +4,7 @@
 #include <sys/types.h>
 
 #include "resource_format.h"
-#include "reverse_unpacker.h"
+#include "fast_reverse_unpacker.h"
 #include "support.h"
 
 namespace {
@@ -62,7 +62,7 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
             std::memcpy(data.get(), packedData.get(), entry.packedSize);
         } else {
             ReverseUnpacker state;
-            unpacked = unpack(state, packedData.get(), entry.packedSize, data.get(),
+            unpacked = unpackFast(state, packedData.get(), entry.packedSize, data.get(),
                               entry.unpackedSize);
         }
         packedData.reset();
