@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require((plain.bytes == nullptr) == (fast.bytes == nullptr), "a result buffer in both or neither");
     require(plain.bytes == nullptr || std::memcmp(plain.bytes.get(), fast.bytes.get(), n) == 0,
             "same N bytes");
-    require(std::memcmp(block.get(), data, size) == 0, "block unchanged");
+    require(size == 0 || std::memcmp(block.get(), data, size) == 0, "block unchanged");
     return 0;
 }
