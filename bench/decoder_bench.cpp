@@ -134,6 +134,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> megabytesPerSecond;
 
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
