@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "lzss_decoder.h"
+#include "fast_lzss_decoder.h"
 #include "lzss_format.h"
 #include "packed_block_format.h"
-#include "reverse_unpacker.h"
+#include "fast_reverse_unpacker.h"
 
 const char* entryResultText(EntryResult result) {
     switch (result) {
@@ -71,8 +71,8 @@ DecodedEntry unpackPacked(ByteView stored, const ContainerEntry& entry) {
     // Bytes between the block's own N and the declared size stay zero, as
     // the games read them.
     ReverseUnpacker state{};
-    if (!unpack(state, stored.data(), static_cast<std::uint32_t>(stored.size()),
-                decoded.bytes.data(), static_cast<std::uint32_t>(entry.size)))
+    if (!unpackFast(state, stored.data(), static_cast<std::uint32_t>(stored.size()),
+                    decoded.bytes.data(), static_cast<std::uint32_t>(entry.size)))
         return failure(EntryResult::ChecksumError);
     return decoded;
 }
@@ -82,7 +82,7 @@ DecodedEntry decodeLzssBlock(ByteView stored) {
     if (blockLength < kLzssLengthFieldSize) return failure(EntryResult::DataEndsEarly);
     if (loadU32LE(stored.data()) > maxLzssOutput(blockLength))
         return failure(EntryResult::SizeImpossible);
-    LzssResult lzss = decodeLzss(stored.data(), blockLength);
+    LzssResult lzss = decodeLzssFast(stored.data(), blockLength);
     if (lzss.status == LzssStatus::OutOfMemory) return failure(EntryResult::OutOfMemory);
     if (lzss.status == LzssStatus::BlockEnded) return failure(EntryResult::DataEndsEarly);
     DecodedEntry decoded;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "entry_decoding.h"
-#include "reverse_unpacker.h"
+#include "fast_reverse_unpacker.h"
 #include "support.h"
 #include "volume_format.h"
 
@@ -47,7 +47,7 @@ ContainerRead readVolumeIndex(ByteView file) {
             std::memcpy(index.data(), file.data() + kVolumeHeaderSize, info.storedSize);
         ReverseUnpacker state{};
         if (info.packed &&
-            !unpack(state, index.data(), info.storedSize, index.data(), info.size))
+            !unpackFast(state, index.data(), info.storedSize, index.data(), info.size))
             return failed("packed index fails to unpack (checksum error)");
     } else {
         index.assign(file.begin(), file.end());

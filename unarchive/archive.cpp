@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "archive_format.h"
-#include "lzss_decoder.h"
+#include "fast_lzss_decoder.h"
 #include "support.h"
 
 static_assert(sizeof(off_t) >= 8, "offsets up to 4294967295 need a 64-bit off_t");
@@ -58,7 +58,7 @@ ArchiveFailure extractEntry(std::FILE* archive, const ArchiveEntry& entry) {
         return closeWritten(output, ArchiveFailure::None);
     }
 
-    const LzssResult decoded = decodeLzss(stored.get(), entry.size);
+    const LzssResult decoded = decodeLzssFast(stored.get(), entry.size);
     stored.reset();
     if (decoded.status == LzssStatus::OutOfMemory) {
         return abandon(output, ArchiveFailure::OutOfMemory);

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 
 #include "resource_format.h"
-#include "reverse_unpacker.h"
+#include "fast_reverse_unpacker.h"
 #include "support.h"
 
 namespace {
@@ -86,8 +86,8 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
         bool unpacked = true;
         if (!stored) {
             ReverseUnpacker state;
-            unpacked = unpack(state, packedData.get(), entry.packedSize, data.get(),
-                              entry.unpackedSize);
+            unpacked = unpackFast(state, packedData.get(), entry.packedSize, data.get(),
+                                  entry.unpackedSize);
         }
         packedData.reset();
         const bool written = writeAndClose(output, data.get(), entry.unpackedSize);

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 
 #include "resource_file.h"
-#include "reverse_unpacker.h"
+#include "fast_reverse_unpacker.h"
 #include "support.h"
 #include "volume_format.h"
 
@@ -86,7 +86,7 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
 
     if (sizes.packedSize != sizes.unpackedSize) {
         ReverseUnpacker state;
-        if (!unpack(state, buf.get(), sizes.packedSize, buf.get(), sizes.unpackedSize)) {
+        if (!unpackFast(state, buf.get(), sizes.packedSize, buf.get(), sizes.unpackedSize)) {
             std::printf("Error while unpacking 'vol.cnf' data");
             return kStatusIndexFailed;
         }
