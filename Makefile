@@ -28,7 +28,11 @@ fuzz:
 
 # Unpacks the bundled samples into demo-out/ and shows what was written.
 # unarchive extracts into its working directory, so it runs inside
-# demo-out/archive.
+# demo-out/archive. Then restool lists the samples, extracts them again and
+# the two sets of files are compared; last a round trip: create a resource
+# file and an archive from those files, extract them, compare.
+RESTOOL = build/default/restool/restool
+
 demo: build
 	rm -rf demo-out && mkdir -p demo-out/resources demo-out/volume demo-out/archive
 	build/default/unpackres/unpackres samples/sample.res demo-out/resources
@@ -37,6 +41,29 @@ demo: build
 	@echo
 	cd demo-out/archive && ../../build/default/unarchive/unarchive ../../samples/sample.arc
 	@echo; echo "Files written:"; find demo-out -type f | sort | xargs ls -l
+	@echo
+	$(RESTOOL) list samples/sample.res samples/sample.arc samples/volume/vol.cnf
+	@echo
+	$(RESTOOL) extract -d demo-out/restool/resources samples/sample.res
+	$(RESTOOL) extract -d demo-out/restool/volume samples/volume/vol.cnf
+	$(RESTOOL) extract -d demo-out/restool/archive samples/sample.arc
+	@echo
+	diff -r demo-out/resources demo-out/restool/resources
+	diff -r demo-out/volume demo-out/restool/volume
+	diff -r demo-out/archive demo-out/restool/archive
+	@echo "restool extract gave the same files as unpackres and unarchive."
+	@echo
+	mkdir -p demo-out/roundtrip
+	$(RESTOOL) create demo-out/roundtrip/all.res demo-out/volume/* demo-out/archive/*
+	$(RESTOOL) create demo-out/roundtrip/all.arc demo-out/volume/* demo-out/archive/*
+	$(RESTOOL) list demo-out/roundtrip/all.res demo-out/roundtrip/all.arc
+	$(RESTOOL) extract -q -d demo-out/roundtrip/from-res demo-out/roundtrip/all.res
+	$(RESTOOL) extract -q -d demo-out/roundtrip/from-arc demo-out/roundtrip/all.arc
+	for f in demo-out/volume/* demo-out/archive/*; do \
+	  cmp "$$f" "demo-out/roundtrip/from-res/$$(basename "$$f")" && \
+	  cmp "$$f" "demo-out/roundtrip/from-arc/$$(basename "$$f")" || exit 1; \
+	done
+	@echo "create, then extract, gave back every file byte for byte."
 
 clean:
 	rm -rf build demo-out

@@ -20,7 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kEntrySize = std::size_t{4} << 20;
-const char* const kKinds[] = {"text", "executables", "runs", "random"};
+const char* const kKinds[] = {"text", "exe", "runs", "random"};
 
 bool readFile(const std::string& path, Bytes& bytes) {
     std::ifstream file(path, std::ios::binary);
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     std::vector<Bytes> kinds;
     for (const char* kind : kKinds) {
         Bytes bytes;
-        if (!readFile(corpus + "/" + kind + ".bin", bytes) || bytes.empty()) {
-            std::fprintf(stderr, "build_containers: cannot read %s/%s.bin\n", corpus.c_str(), kind);
+        if (!readFile(corpus + "/" + kind, bytes) || bytes.empty()) {
+            std::fprintf(stderr, "build_containers: cannot read %s/%s\n", corpus.c_str(), kind);
             return 1;
         }
         kinds.push_back(std::move(bytes));

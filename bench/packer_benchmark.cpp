@@ -28,7 +28,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Packer = std::function<Bytes(const Bytes&)>;
 
-const char* const kKinds[] = {"text", "executables", "runs", "random"};
+const char* const kKinds[] = {"text", "exe", "runs", "random"};
 
 struct Coder {
     const char* name;
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: packer_benchmark CORPUS_DIR [Google Benchmark flags]\n");
         return 2;
     }
-    for (const char* kind : kKinds) gCorpus[kind] = readFile(std::string(argv[1]) + "/" + kind + ".bin");
+    for (const char* kind : kKinds) gCorpus[kind] = readFile(std::string(argv[1]) + "/" + kind);
     for (const Coder& coder : kCoders) {
         for (const bool optimal : {true, false}) {
             for (const char* kind : kKinds) {

@@ -44,9 +44,9 @@ bool isPlainFileName(const std::string& name) {
 
 std::int64_t fileLength(std::FILE* stream) {
     const off_t position = ftello(stream);
-    fseeko(stream, 0, SEEK_END);
+    if (position < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
     const off_t length = ftello(stream);
-    fseeko(stream, position, SEEK_SET);
+    if (fseeko(stream, position, SEEK_SET) != 0) return -1;
     return length;
 }
 
@@ -109,20 +109,30 @@ ByteBuffer allocateZeroed(std::uint64_t size) {
     return ByteBuffer(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
 }
 
-std::string formatMessage(const char* format, std::va_list args) {
-    char text[1024];
-    const int length = std::vsnprintf(text, sizeof text, format, args);
-    return length < 0 ? std::string() : std::string(text);
-}
-
 namespace {
 
+constexpr std::size_t kMessageBuffer = 1024;  // bytes, the terminating NUL included
+
+// The message text in `text`; empty when the format cannot be expanded.
+void formatInto(char (&text)[kMessageBuffer], const char* format, std::va_list args) {
+    if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+}
+
+// Allocates nothing, so that a message can still be printed when memory
+// has run out.
 void printFramed(std::FILE* stream, const char* frame, const char* format, std::va_list args) {
-    const std::string text = formatMessage(format, args);
-    std::fprintf(stream, frame, text.c_str());
+    char text[kMessageBuffer];
+    formatInto(text, format, args);
+    std::fprintf(stream, frame, text);
 }
 
 }  // namespace
+
+std::string formatMessage(const char* format, std::va_list args) {
+    char text[kMessageBuffer];
+    formatInto(text, format, args);
+    return std::string(text);
+}
 
 void printNotice(const char* format, ...) {
     std::va_list args;

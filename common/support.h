@@ -30,6 +30,8 @@ bool isPlainFileName(const std::string& name);
 
 // Length of the open file in bytes; the stream's position is left where it
 // was. Positions are 64-bit, so files past 2 GiB are measured correctly.
+// Gives -1, with errno set, when a seek or tell fails (a pipe cannot seek);
+// the position is then unknown.
 std::int64_t fileLength(std::FILE* stream);
 
 // Writers: one single-byte write per byte, results not checked.
@@ -107,7 +109,8 @@ ByteBuffer allocateZeroed(std::uint64_t size);
 // --- Console messages -------------------------------------------------------
 //
 // Each routine formats its text into a 1024-byte buffer (at most 1023
-// characters; longer text is cut) and prints it in its own frame.
+// characters; longer text is cut) and prints it in its own frame. They
+// allocate no memory, so they serve on the way out of memory exhaustion.
 
 #if defined(__GNUC__)
 #define SUPPORT_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))

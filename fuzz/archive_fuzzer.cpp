@@ -98,19 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto tree = listTree(area.path());
-    for (const auto& [name, content] : tree) {
+    for (const auto& [name, entry] : tree) {
         if (name == "archive") {
-            require(content == std::string(reinterpret_cast<const char*>(data), size),
+            require(entry.isFileHolding({reinterpret_cast<const char*>(data), size}),
                     "archive left unchanged");
         } else if (name != "out") {
             require(name.rfind("out/", 0) == 0, "nothing written outside the working directory");
             const std::string fileName = name.substr(4);
             require(isPlainFileName(fileName), "outputs are plain files in the working directory");
-            require(content != "<dir>" && content != "<link>" && content != "<other>",
-                    "outputs are regular files");
+            require(entry.isFile(), "outputs are regular files");
             require(expectedSizes.count(fileName) == 1, "every output names an entry");
             if (failure == ArchiveFailure::None) {
-                require(content.size() == expectedSizes[fileName], "outputs have their full length");
+                require(entry.content.size() == expectedSizes[fileName],
+                        "outputs have their full length");
             }
         }
     }

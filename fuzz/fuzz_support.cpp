@@ -27,20 +27,19 @@ void ScratchArea::clear() {
     for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
 }
 
-std::map<std::string, std::string> listTree(const fs::path& root) {
-    std::map<std::string, std::string> entries;
+std::map<std::string, TreeEntry> listTree(const fs::path& root) {
+    std::map<std::string, TreeEntry> entries;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
-        const std::string key = it->path().lexically_relative(root).string();
+        TreeEntry& entry = entries[it->path().lexically_relative(root).string()];
         if (it->is_symlink()) {
-            entries[key] = "<link>";
+            entry.kind = TreeEntry::Kind::Link;
         } else if (it->is_directory()) {
-            entries[key] = "<dir>";
+            entry.kind = TreeEntry::Kind::Directory;
         } else if (it->is_regular_file()) {
+            entry.kind = TreeEntry::Kind::File;
             std::ifstream file(it->path(), std::ios::binary);
-            entries[key] = std::string(std::istreambuf_iterator<char>(file), {});
-        } else {
-            entries[key] = "<other>";
+            entry.content.assign(std::istreambuf_iterator<char>(file), {});
         }
     }
     return entries;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 // Aborts with a message when `condition` does not hold; libFuzzer reports
 // it as a finding and saves the input.
@@ -26,9 +27,21 @@ private:
     std::filesystem::path root_;
 };
 
-// Every entry below `root` by relative path: regular files map to their
-// content, anything else to a marker ("<dir>", "<link>", "<other>").
-std::map<std::string, std::string> listTree(const std::filesystem::path& root);
+// One path of a tree listing: its kind, and for a regular file its bytes.
+// The kind is never read from the content, so a file that holds any text
+// at all is still a file.
+struct TreeEntry {
+    enum class Kind { File, Directory, Link, Other };
+    Kind kind = Kind::Other;
+    std::string content;  // a regular file's bytes; empty for every other kind
+
+    bool isFile() const { return kind == Kind::File; }
+    // A regular file holding exactly `bytes`.
+    bool isFileHolding(std::string_view bytes) const { return isFile() && content == bytes; }
+};
+
+// Every entry below `root` by relative path; symbolic links are not followed.
+std::map<std::string, TreeEntry> listTree(const std::filesystem::path& root);
 
 void writeBytes(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);
 

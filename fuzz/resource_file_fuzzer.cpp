@@ -39,15 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)stop;
 
     // Only plain files directly inside out/, and the input unchanged.
-    for (const auto& [name, content] : listTree(area.path())) {
+    for (const auto& [name, entry] : listTree(area.path())) {
         if (name == "in.res") {
-            require(content == std::string(reinterpret_cast<const char*>(data), size),
+            require(entry.isFileHolding({reinterpret_cast<const char*>(data), size}),
                     "input left unchanged");
         } else if (name != "out") {
             require(name.rfind("out/", 0) == 0, "nothing written outside out/");
             require(isPlainFileName(name.substr(4)), "outputs are plain files inside out/");
-            require(content != "<dir>" && content != "<link>" && content != "<other>",
-                    "outputs are regular files");
+            require(entry.isFile(), "outputs are regular files");
         }
     }
     return 0;

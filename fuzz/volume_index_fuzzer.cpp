@@ -95,14 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto tree = listTree(area.path());
     for (const auto& [name, content] : inputs) {
-        require(tree.count(name) == 1 && tree.at(name) == content, "inputs left unchanged");
+        require(tree.count(name) == 1 && tree.at(name).isFileHolding(content),
+                "inputs left unchanged");
     }
-    for (const auto& [name, content] : tree) {
+    for (const auto& [name, entry] : tree) {
         if (name == "out" || name.rfind("RES", 0) == 0 || name == "vol.cnf") continue;
         require(name.rfind("out/", 0) == 0, "nothing written outside out/");
         require(isPlainFileName(name.substr(4)), "outputs are plain files inside out/");
-        require(content != "<dir>" && content != "<link>" && content != "<other>",
-                "outputs are regular files");
+        require(entry.isFile(), "outputs are regular files");
     }
     return 0;
 }

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using Files = Tree;
 
 const std::string kUsage = std::string("Usage: ") + UNARCHIVE_PATH +
                            " <file>\n\n"
@@ -240,7 +240,7 @@ std::vector<ArchiveFixtureEntry> failingSecond(const std::string& name) {
 TEST(Unarchive, OutputFileThatCannotBeCreated) {
     expectRun(archiveFile(failingSecond("B.TXT")),
               {extracting("A.TXT") + extracting("B.TXT"), kCannotCreate, 1,
-               {{"A.TXT", "xyz"}, {"B.TXT", "<dir>"}}},
+               {{"A.TXT", "xyz"}, {"B.TXT", TreeNode::directory()}}},
               [](const fs::path& dir) { fs::create_directory(dir / "B.TXT"); });
 }
 
@@ -251,7 +251,7 @@ TEST(Unarchive, NamesThatAreNotPlainFileNamesAreNotOpened) {
         SCOPED_TRACE(name);
         expectRun(archiveFile(failingSecond(name)),
                   {extracting("A.TXT") + extracting(name), kCannotCreate, 1,
-                   {{"A.TXT", "xyz"}, {"SUB", "<dir>"}}},
+                   {{"A.TXT", "xyz"}, {"SUB", TreeNode::directory()}}},
                   [](const fs::path& dir) { fs::create_directory(dir / "SUB"); });
     }
 }
@@ -318,7 +318,7 @@ TEST(Unarchive, WriteFailuresStopTheRun) {
         return archiveFile(entries);
     };
     const Expected cannotWrite = {extracting("A.TXT") + extracting("B.TXT"), kCannotWrite, 1,
-                                  {{"A.TXT", "xyz"}, {"B.TXT", "-> /dev/full"}}};
+                                  {{"A.TXT", "xyz"}, {"B.TXT", TreeNode::link("/dev/full")}}};
     Bytes endsEarly = lzssWorkedExampleBlock();
     endsEarly[0] = 20;
     expectCases({
@@ -331,7 +331,7 @@ TEST(Unarchive, WriteFailuresStopTheRun) {
          cannotWrite, toFull},
         {"empty entry: nothing to write, nothing fails", withSecond({}, false),
          {extracting("A.TXT") + extracting("B.TXT") + extracting("C.TXT"), "", 0,
-          {{"A.TXT", "xyz"}, {"B.TXT", "-> /dev/full"}, {"C.TXT", "never"}}},
+          {{"A.TXT", "xyz"}, {"B.TXT", TreeNode::link("/dev/full")}, {"C.TXT", "never"}}},
          toFull},
     });
 }

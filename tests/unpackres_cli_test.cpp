@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using Files = Tree;
 
 const std::string kUsage =
     "USAGE: unpackres [input file] [output directory]\n"
@@ -44,7 +44,7 @@ protected:
         EXPECT_EQ(result.out, out);
         EXPECT_EQ(result.err, err);
         EXPECT_EQ(result.status, status);
-        Files expected{{"in.res", text(input)}, {"out", "<dir>"}};
+        Files expected{{"in.res", text(input)}, {"out", TreeNode::directory()}};
         for (const auto& [name, content] : outputs) expected["out/" + name] = content;
         EXPECT_EQ(snapshot(dir.path()), expected);
     }
@@ -70,7 +70,7 @@ TEST_F(Unpackres, InputThatCannotBeOpened) {
     EXPECT_EQ(result.out, "Couldn't open input file 'missing.res'\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(snapshot(dir.path()), (Files{{"out", "<dir>"}}));
+    EXPECT_EQ(snapshot(dir.path()), (Files{{"out", TreeNode::directory()}}));
 }
 
 TEST_F(Unpackres, WorkedExample) {
@@ -154,7 +154,7 @@ TEST_F(Unpackres, NamesThatAreNotPlainFileNamesAreNotOpened) {
     const Files files = snapshot(dir.path());
     EXPECT_EQ(files.size(), 4u);  // in.res, out, out/SUB (still empty), out/GOOD
     EXPECT_EQ(files.at("out/GOOD"), "good");
-    EXPECT_EQ(files.at("out/SUB"), "<dir>");
+    EXPECT_EQ(files.at("out/SUB"), TreeNode::directory());
 }
 
 TEST_F(Unpackres, OutputDirectoryForms) {
@@ -283,7 +283,7 @@ TEST_F(Unpackres, WriteFailuresAreReported) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(snapshot(dir / "out"),
-              (Files{{"FULL.BIN", "-> /dev/full"}, {"FULL.TXT", "-> /dev/full"}, {"XYZ.TXT", "xyz"}}));
+              (Files{{"FULL.BIN", TreeNode::link("/dev/full")}, {"FULL.TXT", TreeNode::link("/dev/full")}, {"XYZ.TXT", "xyz"}}));
 }
 
 TEST_F(Unpackres, OffsetsPast2GiBAreReached) {
@@ -332,6 +332,23 @@ TEST_F(Unpackres, MissingMemoryStopsTheRun) {
                      2, {{"BIG", ""}}, RunOptions{c.limit});
         fs::remove_all(dir / "out");
     }
+}
+
+TEST_F(Unpackres, InputThroughAPipeIsRefusedBeforeAnythingIsCreated) {
+    // The entries are found by seeking, which a pipe cannot do: the file of
+    // the first entry must not be filled with bytes of the table.
+    const Bytes input = resourceFile({
+        {"A.TXT", bytesOf("hello"), std::nullopt, std::nullopt, std::nullopt},
+        {"B.TXT", bytesOf("world"), std::nullopt, std::nullopt, std::nullopt},
+    });
+    fs::create_directory(dir / "out");
+    RunOptions options;
+    options.standardInput = input;
+    const ProgramResult result = run({"/dev/stdin", "out"}, options);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "unpackres: '/dev/stdin' cannot seek: Illegal seek\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(snapshot(dir.path()), (Files{{"out", TreeNode::directory()}}));
 }
 
 TEST_F(Unpackres, CountZeroUnpacksNothing) {

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using Files = Tree;
 
 std::string text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -84,7 +84,7 @@ protected:
                    const RunOptions& options = {}) {
         for (const auto& [name, content] : inputs) {
             fs::create_directories((dir / name).parent_path());
-            writeFile(dir / name, bytesOf(content));
+            writeFile(dir / name, bytesOf(content.content));
         }
         fs::create_directory(dir / "out");
         const ProgramResult result = runProgram(UNPACKRES_PATH, {index, "out"}, dir.path(), options);
@@ -94,12 +94,12 @@ protected:
         // Every file in the scratch directory: the inputs, unchanged, with
         // their directories, and exactly the expected outputs.
         Files expected = outputs;
-        expected["out"] = "<dir>";
+        expected["out"] = TreeNode::directory();
         for (const auto& [name, content] : inputs) {
             expected[fs::path(name).lexically_normal().string()] = content;
             for (fs::path parent = fs::path(name).lexically_normal().parent_path(); !parent.empty();
                  parent = parent.parent_path()) {
-                expected[parent.string()] = "<dir>";
+                expected[parent.string()] = TreeNode::directory();
             }
         }
         EXPECT_EQ(snapshot(dir.path()), expected);

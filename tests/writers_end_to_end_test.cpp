@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using Files = Tree;
 
 std::string text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -70,7 +70,7 @@ TEST(WrittenContainers, ResourceFilesUnpackWithOkForEveryEntry) {
         EXPECT_EQ(result.out, unpackLines(written.file, "out"));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
-        Files expected = {{"data.res", text(written.file)}, {"out", "<dir>"}};
+        Files expected = {{"data.res", text(written.file)}, {"out", TreeNode::directory()}};
         for (const Content& content : contents()) expected["out/" + content.name] = text(content.data);
         EXPECT_EQ(snapshot(dir.path()), expected);
     }
@@ -112,7 +112,7 @@ TEST(WrittenContainers, PackedVolumeIndexListsEveryResourceFile) {
     ScratchDir dir;
     writeFile(dir / "vol.cnf", index.file);
     fs::create_directory(dir / "out");
-    Files expected = {{"vol.cnf", text(index.file)}, {"out", "<dir>"}};
+    Files expected = {{"vol.cnf", text(index.file)}, {"out", TreeNode::directory()}};
     std::string lines = "--- Unpacking all 40 resource files from 'vol.cnf' (entrySize = 20):\n";
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string entryName = std::to_string(i) + ".TXT";

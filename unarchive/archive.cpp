@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "archive_format.h"
-#include "lzss_decoder.h"
+#include "fast_lzss_decoder.h"
 #include "support.h"
 
 static_assert(sizeof(off_t) >= 8, "offsets up to 4294967295 need a 64-bit off_t");
@@ -58,7 +58,7 @@ ArchiveFailure extractEntry(std::FILE* archive, const ArchiveEntry& entry) {
         return closeWritten(output, ArchiveFailure::None);
     }
 
-    const LzssResult decoded = decodeLzss(stored.get(), entry.size);
+    const LzssResult decoded = decodeLzssFast(stored.get(), entry.size);
     stored.reset();
     if (decoded.status == LzssStatus::OutOfMemory) {
         return abandon(output, ArchiveFailure::OutOfMemory);
@@ -85,6 +85,12 @@ ArchiveIndex readArchiveIndex(std::FILE* archive) {
     ArchiveIndex index;
     std::unique_ptr<ArchiveEntry>* tail = &index.first;
     const std::uint16_t count = readU16LE(archive);
+    // The readers take a missing byte for end of file; a read error is no
+    // end of file and fails like a directory cut short.
+    if (std::ferror(archive)) {
+        index.failure = ArchiveFailure::UnexpectedEof;
+        return index;
+    }
     for (std::uint32_t record = 0; record < count; ++record) {
         char name[kArchiveNameField];
         if (std::fread(name, 1, kArchiveNameField, archive) != kArchiveNameField) {
@@ -102,6 +108,11 @@ ArchiveIndex readArchiveIndex(std::FILE* archive) {
         entry->size = readU32LE(archive);
         entry->offset = readU32LE(archive);
         entry->compressed = readU8(archive) != 0;
+        // A record not read whole never joins the chain.
+        if (std::ferror(archive)) {
+            index.failure = ArchiveFailure::UnexpectedEof;
+            return index;
+        }
         *tail = std::move(entry);
         tail = &(*tail)->next;
     }

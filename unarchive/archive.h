@@ -30,8 +30,8 @@ struct ArchiveEntry {
 // Why reading or extracting stopped.
 enum class ArchiveFailure {
     None,
-    UnexpectedEof,      // directory, or an entry's stored block, cut short; also a failed seek
-                        // and a compressed block that ends before its N bytes exist
+    UnexpectedEof,      // directory, or an entry's stored block, cut short; also a failed seek,
+                        // a read error, and a compressed block that ends before its N bytes exist
     CannotCreateFile,   // an output file cannot be created, or the name is no plain file name
     CannotWrite,        // writing, flushing or closing an output file failed
     OutOfMemory,        // an entry or a buffer could not be allocated
@@ -44,8 +44,9 @@ struct ArchiveIndex {
 
 // Reads the directory of the archive open on `archive`, positioned at its
 // start. The numbers of a record follow the readers' end-of-file rule (a
-// missing byte reads as all ones); only a short name read fails, and the
-// entries read before it are still handed over.
+// missing byte reads as all ones); only a short name read or a read error
+// (not end of file) fails, and the entries read before it are still handed
+// over: a record not read whole is never among them.
 ArchiveIndex readArchiveIndex(std::FILE* archive);
 
 // Extracts every entry of `chain` in order into a file of the entry's name in

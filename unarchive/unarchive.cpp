@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "archive.h"
@@ -77,12 +78,20 @@ int main(int argc, char** argv) {
     std::FILE* archive = std::fopen(argv[1], "rb");
     if (archive == nullptr) printError("Couldn't open file \"%s\"", argv[1]);
 
-    ArchiveIndex index = readArchiveIndex(archive);
-    if (index.failure != ArchiveFailure::None) stop(archive, std::move(index.first), index.failure);
-    const ArchiveFailure failure = extractEntries(archive, index.first.get());
-    if (failure != ArchiveFailure::None) stop(archive, std::move(index.first), failure);
-
-    index.first.reset();
+    // The entries and buffers are checked where they are allocated; any other
+    // allocation that fails (a std::string, say) ends the run on the same
+    // out-of-memory path, after the chain has been released by unwinding.
+    try {
+        ArchiveIndex index = readArchiveIndex(archive);
+        if (index.failure != ArchiveFailure::None) {
+            stop(archive, std::move(index.first), index.failure);
+        }
+        const ArchiveFailure failure = extractEntries(archive, index.first.get());
+        if (failure != ArchiveFailure::None) stop(archive, std::move(index.first), failure);
+        index.first.reset();
+    } catch (const std::bad_alloc&) {
+        failOutOfMemory(archive, nullptr);
+    }
     std::fclose(archive);
     return 0;
 }

@@ -1,10 +1,11 @@
 #include "resource_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/types.h>
 
 #include "resource_format.h"
-#include "reverse_unpacker.h"
+#include "fast_reverse_unpacker.h"
 #include "support.h"
 
 namespace {
@@ -18,9 +19,20 @@ bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::uint32_t siz
 
 }  // namespace
 
+UnpackStop streamFailure(UnpackStop::Kind kind) {
+    UnpackStop stop{kind};
+    stop.error = errno;
+    return stop;
+}
+
 UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirectory) {
+    // Every entry's data is reached by a seek and the table by a seek back,
+    // so an input that cannot tell its position is refused up front.
+    if (ftello(stream) < 0) return streamFailure(UnpackStop::SeekFailed);
     const std::uint16_t count = readU16BE(stream);
     const std::uint16_t entrySize = readU16BE(stream);
+    // The readers take a missing byte for end of file; a read error is not.
+    if (std::ferror(stream)) return streamFailure(UnpackStop::ReadFailed);
     if (entrySize != kResourceEntrySize) return {UnpackStop::EntrySize};
 
     for (std::uint32_t index = 0; index < count; ++index) {
@@ -29,10 +41,12 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
         // were not there.
         std::uint8_t raw[kResourceEntrySize];
         if (std::fread(raw, 1, sizeof raw, stream) != sizeof raw) {
+            if (std::ferror(stream)) return streamFailure(UnpackStop::ReadFailed);
             return {UnpackStop::TruncatedTable, nullptr, index + 1};
         }
         const ResourceEntry entry = parseResourceEntry(raw);
         const off_t nextEntry = ftello(stream);
+        if (nextEntry < 0) return streamFailure(UnpackStop::SeekFailed);
         const std::string path = outputDirectory + "/" + entry.name;
 
         std::FILE* output = isPlainFileName(entry.name) ? std::fopen(path.c_str(), "wb") : nullptr;
@@ -41,29 +55,39 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
             continue;
         }
         std::printf("unpacking '%s' ... ", path.c_str());
-        fseeko(stream, static_cast<off_t>(entry.offset), SEEK_SET);
+        if (fseeko(stream, static_cast<off_t>(entry.offset), SEEK_SET) != 0) {
+            const UnpackStop stop = streamFailure(UnpackStop::SeekFailed);
+            std::fclose(output);
+            return stop;
+        }
 
         if (entry.unpackedSize < entry.packedSize) {
             std::fclose(output);
             return {UnpackStop::SizeOrder};
         }
+        // A stored entry is read straight into its output; only a packed one
+        // needs its block apart from what it unpacks to.
+        const bool stored = entry.packedSize == entry.unpackedSize;
         ByteBuffer data = allocateZeroed(entry.unpackedSize);
-        ByteBuffer packedData = allocateZeroed(entry.packedSize);
-        if (!data || !packedData) {
+        ByteBuffer packedData = stored ? nullptr : allocateZeroed(entry.packedSize);
+        if (!data || (!stored && !packedData)) {
             std::fclose(output);
             return {UnpackStop::MissingBuffer, !data ? "data" : "packedData"};
         }
 
-        // Bytes past the end of the file stay zero.
-        const bool readShort =
-            std::fread(packedData.get(), 1, entry.packedSize, stream) != entry.packedSize;
+        // Bytes past the end of the file stay zero; a read error stops.
+        std::uint8_t* const block = stored ? data.get() : packedData.get();
+        const bool readShort = std::fread(block, 1, entry.packedSize, stream) != entry.packedSize;
+        if (readShort && std::ferror(stream)) {
+            const UnpackStop stop = streamFailure(UnpackStop::ReadFailed);
+            std::fclose(output);
+            return stop;
+        }
         bool unpacked = true;
-        if (entry.packedSize == entry.unpackedSize) {
-            std::memcpy(data.get(), packedData.get(), entry.packedSize);
-        } else {
+        if (!stored) {
             ReverseUnpacker state;
-            unpacked = unpack(state, packedData.get(), entry.packedSize, data.get(),
-                              entry.unpackedSize);
+            unpacked = unpackFast(state, packedData.get(), entry.packedSize, data.get(),
+                                  entry.unpackedSize);
         }
         packedData.reset();
         const bool written = writeAndClose(output, data.get(), entry.unpackedSize);
@@ -75,7 +99,7 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
                                          : "CRC ERROR";
         std::printf("%s, packedSize %u unpackedSize %u\n", result, entry.packedSize,
                     entry.unpackedSize);
-        fseeko(stream, nextEntry, SEEK_SET);
+        if (fseeko(stream, nextEntry, SEEK_SET) != 0) return streamFailure(UnpackStop::SeekFailed);
     }
     return {};
 }
@@ -103,6 +127,14 @@ void printStop(const UnpackStop& stop, const std::string& input) {
     case UnpackStop::TruncatedIndex:
         std::fprintf(stderr, "unpackres: volume index '%s' is truncated: its entries reach past its end\n",
                      input.c_str());
+        break;
+    case UnpackStop::ReadFailed:
+        std::fprintf(stderr, "unpackres: '%s' cannot be read: %s\n", input.c_str(),
+                     std::strerror(stop.error));
+        break;
+    case UnpackStop::SeekFailed:
+        std::fprintf(stderr, "unpackres: '%s' cannot seek: %s\n", input.c_str(),
+                     std::strerror(stop.error));
         break;
     }
 }

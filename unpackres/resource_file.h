@@ -7,7 +7,7 @@
 #include <string>
 
 // Why a run had to stop. Per-entry problems never stop a run; a malformed
-// container or missing memory does.
+// container, missing memory or a failing input stream does.
 struct UnpackStop {
     enum Kind {
         None,
@@ -16,10 +16,13 @@ struct UnpackStop {
         MissingBuffer,   // `buffer` could not be allocated
         TruncatedTable,  // the file ends inside entry number `entry` (counted from 1)
         TruncatedIndex,  // a volume index too short for the entries it lists
+        ReadFailed,      // the input reported a read error (not end of file), `error` is its errno
+        SeekFailed,      // a seek or tell on the input failed (a pipe cannot seek), errno in `error`
     };
     Kind kind = None;
     const char* buffer = nullptr;
     std::uint32_t entry = 0;
+    int error = 0;
 
     explicit operator bool() const { return kind != None; }
 };
@@ -27,8 +30,13 @@ struct UnpackStop {
 // Unpacks every entry of the resource file open on `stream` (positioned at
 // its start) into `outputDirectory`, printing one line per entry on standard
 // output. Gives the reason when the run had to stop; the caller reports it
-// with printStop and ends the program.
+// with printStop and ends the program. The entries are found by seeking, so
+// an input that cannot seek (a pipe) is refused before anything is read or
+// created.
 UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirectory);
+
+// A stop of kind ReadFailed or SeekFailed carrying the current errno.
+UnpackStop streamFailure(UnpackStop::Kind kind);
 
 // Reports a stop of the file `input` on standard error.
 void printStop(const UnpackStop& stop, const std::string& input);

@@ -3,9 +3,10 @@
 //
 // Exit statuses: 0 the input was got through (single entries may have
 // failed); 255 usage, or the input file cannot be opened; 1 the volume index
-// cannot be opened or unpacked; 2 the run stopped on a malformed container
-// or missing memory.
+// cannot be opened or unpacked; 2 the run stopped on a malformed container,
+// missing memory, or an input that cannot be read or cannot seek.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "resource_file.h"
@@ -22,9 +23,7 @@ int printUsage() {
     return kStatusUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc != 3) return printUsage();
     const std::string input = argv[1];
     const std::string outputDirectory = argv[2];
@@ -36,4 +35,19 @@ int main(int argc, char** argv) {
         return kStatusUsage;
     }
     return unpackAndClose(stream, input, outputDirectory);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The buffers of the entries are checked where they are allocated; a
+    // string (an argument, an output path, a name) that cannot be had ends
+    // the run here. The streams still open are flushed and closed by the
+    // normal exit.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("unpackres: out of memory\n", stderr);
+        return kStatusStopped;
+    }
 }

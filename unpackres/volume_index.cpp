@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 
 #include "resource_file.h"
-#include "reverse_unpacker.h"
+#include "fast_reverse_unpacker.h"
 #include "support.h"
 #include "volume_format.h"
 
@@ -15,6 +16,7 @@ constexpr int kStatusIndexFailed = 1;
 struct Sizes {
     std::uint32_t unpackedSize;
     std::uint32_t packedSize;
+    UnpackStop stop;  // a failed read or seek of the index
 };
 
 // Reads the header when there is one and leaves the stream at the start of
@@ -22,14 +24,21 @@ struct Sizes {
 Sizes readSizes(std::FILE* stream) {
     std::uint8_t magic[8] = {};
     const std::size_t got = std::fread(magic, 1, sizeof magic, stream);
+    if (std::ferror(stream)) return {0, 0, streamFailure(UnpackStop::ReadFailed)};
     if (hasVolumeMagic(magic, got)) {
         const std::uint32_t unpackedSize = readU32BE(stream);
         const std::uint32_t packedSize = readU32BE(stream);
-        return {unpackedSize, packedSize};
+        // A field cut short by the end of the file reads as all ones; a read
+        // error is no end of file.
+        if (std::ferror(stream)) return {0, 0, streamFailure(UnpackStop::ReadFailed)};
+        return {unpackedSize, packedSize, {}};
     }
-    const auto length = static_cast<std::uint32_t>(fileLength(stream));
-    std::fseek(stream, 0, SEEK_SET);
-    return {length, length};
+    const std::int64_t length = fileLength(stream);
+    if (length < 0 || fseeko(stream, 0, SEEK_SET) != 0) {
+        return {0, 0, streamFailure(UnpackStop::SeekFailed)};
+    }
+    const auto size = static_cast<std::uint32_t>(length);
+    return {size, size, {}};
 }
 
 }  // namespace
@@ -49,6 +58,11 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
         return kStatusIndexFailed;
     }
     const Sizes sizes = readSizes(stream);
+    if (sizes.stop) {
+        std::fclose(stream);
+        printStop(sizes.stop, indexPath);
+        return kStatusStopped;
+    }
     if (sizes.unpackedSize < sizes.packedSize) {
         std::fclose(stream);
         printStop({UnpackStop::SizeOrder}, indexPath);
@@ -60,13 +74,19 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
         printStop({UnpackStop::MissingBuffer, "buf"}, indexPath);
         return kStatusStopped;
     }
-    // A short read leaves the missing bytes zero.
-    std::fread(buf.get(), 1, sizes.packedSize, stream);
+    // A short read leaves the missing bytes zero; a read error stops.
+    if (std::fread(buf.get(), 1, sizes.packedSize, stream) != sizes.packedSize &&
+        std::ferror(stream)) {
+        const UnpackStop stop = streamFailure(UnpackStop::ReadFailed);
+        std::fclose(stream);
+        printStop(stop, indexPath);
+        return kStatusStopped;
+    }
     std::fclose(stream);
 
     if (sizes.packedSize != sizes.unpackedSize) {
         ReverseUnpacker state;
-        if (!unpack(state, buf.get(), sizes.packedSize, buf.get(), sizes.unpackedSize)) {
+        if (!unpackFast(state, buf.get(), sizes.packedSize, buf.get(), sizes.unpackedSize)) {
             std::printf("Error while unpacking 'vol.cnf' data");
             return kStatusIndexFailed;
         }

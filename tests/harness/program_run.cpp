@@ -1,6 +1,8 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,18 +58,37 @@ Bytes readFile(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> entries;
+void PrintTo(const TreeNode& node, std::ostream* out) {
+    switch (node.kind) {
+    case TreeNode::Kind::File:
+        *out << testing::PrintToString(node.content);
+        break;
+    case TreeNode::Kind::Directory:
+        *out << "<dir>";
+        break;
+    case TreeNode::Kind::Link:
+        *out << "-> " << node.content;
+        break;
+    case TreeNode::Kind::Other:
+        *out << "<other>";
+        break;
+    }
+}
+
+Tree snapshot(const fs::path& root) {
+    Tree entries;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
         const std::string key = it->path().lexically_relative(root).string();
         if (it->is_symlink()) {
-            entries[key] = "-> " + fs::read_symlink(it->path()).string();
+            entries.insert_or_assign(key, TreeNode::link(fs::read_symlink(it->path()).string()));
         } else if (it->is_directory()) {
-            entries[key] = "<dir>";
-        } else {
+            entries.insert_or_assign(key, TreeNode::directory());
+        } else if (it->is_regular_file()) {
             const Bytes content = readFile(it->path());
-            entries[key] = std::string(content.begin(), content.end());
+            entries.insert_or_assign(key, TreeNode(std::string(content.begin(), content.end())));
+        } else {
+            entries.insert_or_assign(key, TreeNode::other());
         }
     }
     return entries;
@@ -96,10 +117,13 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     for (auto& argument : argvStrings) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    int inputPipe[2] = {-1, -1};
+    if (options.standardInput && pipe(inputPipe) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
+        if (options.standardInput) close(inputPipe[1]);
+        const int in = options.standardInput ? inputPipe[0] : open("/dev/null", O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
@@ -114,8 +138,26 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
             const rlimit limit{options.stackLimit, options.stackLimit};
             if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(127);
         }
+        for (const auto& [name, value] : options.environment) {
+            if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(127);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
+    }
+    if (options.standardInput) {
+        // The program may stop reading early; a write that finds the pipe
+        // closed must not end the test.
+        close(inputPipe[0]);
+        const Bytes& input = *options.standardInput;
+        const auto oldHandler = signal(SIGPIPE, SIG_IGN);
+        std::size_t sent = 0;
+        while (sent < input.size()) {
+            const ssize_t n = write(inputPipe[1], input.data() + sent, input.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        close(inputPipe[1]);
+        signal(SIGPIPE, oldHandler);
     }
     int waitStatus = 0;
     if (waitpid(child, &waitStatus, 0) != child) throw std::runtime_error("waitpid failed");
@@ -124,6 +166,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     result.out = slurp(outPath);
     result.err = slurp(errPath);
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
     return result;
 }
 

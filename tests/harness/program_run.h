@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -33,23 +36,56 @@ private:
 void writeFile(const std::filesystem::path& path, const Bytes& content);
 Bytes readFile(const std::filesystem::path& path);
 
-// Every entry below `root`, keyed by its path relative to `root`: files map
-// to their content, directories to "<dir>", symbolic links to "-> target".
-std::map<std::string, std::string> snapshot(const std::filesystem::path& root);
+// One path of a snapshot: what kind of thing it is, and for a regular file
+// its bytes, for a symbolic link its target. A text converts to a regular
+// file holding it, so no content can pass for a directory or a link.
+struct TreeNode {
+    enum class Kind { File, Directory, Link, Other };
+
+    TreeNode() = default;  // an empty regular file
+    TreeNode(std::string fileContent) : content(std::move(fileContent)) {}
+    TreeNode(const char* fileContent) : content(fileContent) {}
+    static TreeNode directory() { return TreeNode(Kind::Directory, ""); }
+    static TreeNode link(std::string target) { return TreeNode(Kind::Link, std::move(target)); }
+    static TreeNode other() { return TreeNode(Kind::Other, ""); }
+
+    bool operator==(const TreeNode&) const = default;
+
+    Kind kind = Kind::File;
+    std::string content;
+
+private:
+    TreeNode(Kind nodeKind, std::string text) : kind(nodeKind), content(std::move(text)) {}
+};
+
+// How a failed comparison shows a node: the content in quotes, or <dir>,
+// -> target, <other>.
+void PrintTo(const TreeNode& node, std::ostream* out);
+
+using Tree = std::map<std::string, TreeNode>;
+
+// Every entry below `root`, keyed by its path relative to `root`.
+Tree snapshot(const std::filesystem::path& root);
 
 struct ProgramResult {
     std::string out;
     std::string err;
     int status = -1;  // exit status, or 128 + signal number
+    int signal = 0;   // the signal that ended the program, 0 when it exited
 };
 
 struct RunOptions {
     std::uint64_t addressSpaceLimit = 0;  // bytes; 0 for no limit
     std::uint64_t stackLimit = 0;         // bytes of the main thread's stack; 0 for the default
+    // Variables added to the program's environment.
+    std::vector<std::pair<std::string, std::string>> environment = {};
+    // Fed to the program's standard input through a pipe; /dev/null when
+    // absent.
+    std::optional<Bytes> standardInput = {};
 };
 
-// Runs `program` with `arguments` in `workingDirectory`, standard input
-// from /dev/null, and captures both output streams.
+// Runs `program` with `arguments` in `workingDirectory` and captures both
+// output streams.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory,
                          const RunOptions& options = {});

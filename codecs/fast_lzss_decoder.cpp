@@ -1,0 +1,158 @@
+#include "fast_lzss_decoder.h"
+
+#include <bit>
+#include <cstring>
+
+#include "lzss_format.h"
+
+namespace {
+
+// The window is not kept apart: the last 4096 bytes of output are the
+// window, and a reference's window position turns into a distance back from
+// the write position. Output byte i went to window position 4078 + i (modulo
+// 4096), so at `outPos` bytes decoded, position p holds the byte written
+// `distance` bytes ago, a distance of 1 to 4096 that stays the same for
+// every byte of the reference. A distance reaching before the first output
+// byte reads the start-up contents instead.
+std::uint32_t distanceBack(std::uint32_t outPos, std::uint32_t position) {
+    const std::uint32_t distance = (outPos + kLzssFirstWritePosition - position) & kLzssWindowMask;
+    return distance == 0 ? kLzssWindowSize : distance;
+}
+
+// Worst case of one flag group: its flag byte and eight two-byte
+// references in, plus the eight bytes a run of literals copies from the
+// stream; eight longest references out, plus the bytes past its end that
+// the last copy may store: 16 at most (later output overwrites them, and a
+// block that ends early has them cleared again).
+constexpr std::uint32_t kWideCopyStore = 16;
+constexpr std::uint32_t kGroupInput = 1 + kLzssTokensPerFlagByte * 2 + 8;
+constexpr std::uint32_t kGroupOutput =
+    kLzssTokensPerFlagByte * kLzssMaximumReference + kWideCopyStore;
+
+// Decoded-so-far state: inPos is the next stream byte, outPos the number of
+// bytes decoded, both moving forward.
+struct Decoder {
+    const std::uint8_t* block;
+    std::uint32_t blockLength;
+    std::uint8_t* out;
+    std::uint32_t decodedLength;
+    std::uint32_t inPos = kLzssLengthFieldSize;
+    std::uint32_t outPos = 0;
+
+    // Whole flag groups without a bound check: runs while the worst case of
+    // a group fits in the input and output left, and while every reference
+    // stays inside the output (4096 bytes decoded). Copies go eight bytes at
+    // a time.
+    void fastGroups() {
+        // Locals, not members: a byte store could alias a member and force
+        // it back to memory on every byte.
+        const std::uint8_t* const in = block;
+        std::uint8_t* const dst0 = out;
+        std::uint32_t inNext = inPos;
+        std::uint32_t outNext = outPos;
+        while (outNext >= kLzssWindowSize && blockLength - inNext >= kGroupInput &&
+               decodedLength - outNext >= kGroupOutput) {
+            // Bit t set: token t is a reference; the bit above the `left`
+            // tokens still to do ends the group. Each
+            // step copies the run of literals before the next reference with
+            // one eight-byte copy, then does that reference.
+            std::uint32_t references = (~std::uint32_t{in[inNext++]} & 0xFFu) | 0x100u;
+            for (std::uint32_t left = kLzssTokensPerFlagByte;;) {
+                const auto run = static_cast<std::uint32_t>(std::countr_zero(references));
+                std::memcpy(dst0 + outNext, in + inNext, 8);
+                outNext += run;
+                inNext += run;
+                if (run == left) break;
+                references >>= run + 1;
+                left -= run + 1;
+                const std::uint32_t b0 = in[inNext];
+                const std::uint32_t b1 = in[inNext + 1];
+                inNext += 2;
+                const std::uint32_t length = (b1 & 0x0F) + kLzssMinimumReference;
+                const std::uint32_t distance = distanceBack(outNext, b0 | ((b1 >> 4) << 8));
+                std::uint8_t* dst = dst0 + outNext;
+                const std::uint8_t* src = dst - distance;
+                outNext += length;
+                if (distance >= 8) {
+                    std::memcpy(dst, src, 8);
+                    std::memcpy(dst + 8, src + 8, 8);
+                    if (length > 16) std::memcpy(dst + 16, src + 16, 8);
+                } else {
+                    // A short distance repeats a pattern of that period: its
+                    // first eight bytes one at a time, then eight at a time
+                    // from a whole number of periods (eight or more) back.
+                    for (std::uint32_t k = 0; k < 8; ++k) dst[k] = src[k];
+                    const std::uint32_t stride = distance * ((8 + distance - 1) / distance);
+                    if (length > 8) std::memcpy(dst + 8, dst + 8 - stride, 8);
+                    if (length > 16) std::memcpy(dst + 16, dst + 16 - stride, 8);
+                }
+                if (left == 0) break;
+            }
+        }
+        inPos = inNext;
+        outPos = outNext;
+    }
+
+    // One flag group, or what is left of it, with every bound checked.
+    // Gives false when the block ran out.
+    bool carefulGroup() {
+        if (inPos == blockLength) return false;
+        std::uint32_t flags = block[inPos++];
+        for (std::uint32_t token = 0; token < kLzssTokensPerFlagByte && outPos < decodedLength;
+             ++token, flags >>= 1) {
+            if (flags & 1) {
+                if (inPos == blockLength) return false;
+                out[outPos++] = block[inPos++];
+                continue;
+            }
+            if (blockLength - inPos < 2) return false;
+            const std::uint32_t b0 = block[inPos];
+            const std::uint32_t b1 = block[inPos + 1];
+            inPos += 2;
+            const std::uint32_t position = b0 | ((b1 >> 4) << 8);
+            std::uint32_t length = (b1 & 0x0F) + kLzssMinimumReference;
+            if (length > decodedLength - outPos) length = decodedLength - outPos;
+            const std::uint32_t distance = distanceBack(outPos, position);
+            for (std::uint32_t k = 0; k < length; ++k, ++outPos) {
+                // Before the first output byte: positions 4078..4095 start as
+                // zeros, the rest as spaces.
+                out[outPos] = outPos >= distance ? out[outPos - distance]
+                              : ((position + k) & kLzssWindowMask) >= kLzssFirstWritePosition
+                                  ? 0
+                                  : kLzssInitialFill;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+LzssResult decodeLzssFast(const std::uint8_t* block, std::uint32_t blockLength) {
+    LzssResult result;
+    if (blockLength < kLzssLengthFieldSize) {
+        result.status = LzssStatus::BlockEnded;
+        return result;
+    }
+    const std::uint32_t decodedLength = loadU32LE(block);
+    if (decodedLength == 0) return result;
+
+    result.bytes = allocateZeroed(decodedLength);
+    if (!result.bytes) {
+        result.status = LzssStatus::OutOfMemory;
+        return result;
+    }
+    Decoder d{block, blockLength, result.bytes.get(), decodedLength};
+    bool blockEnded = false;
+    while (d.outPos < decodedLength && !blockEnded) {
+        d.fastGroups();
+        blockEnded = d.outPos < decodedLength && !d.carefulGroup();
+    }
+    result.length = d.outPos;
+    if (d.outPos < decodedLength) {
+        result.status = LzssStatus::BlockEnded;
+        // Clears what wide copies wrote past the last byte decoded.
+        std::memset(d.out + d.outPos, 0, decodedLength - d.outPos);
+    }
+    return result;
+}

@@ -1,0 +1,67 @@
+#include "archive_reader.h"
+
+#include "archive_format.h"
+#include "lzss_format.h"
+#include "support.h"
+
+namespace {
+
+// The record count, u16 little-endian at the start of the file.
+std::uint16_t recordCount(ByteView file) {
+    return static_cast<std::uint16_t>(file[0] | (file[1] << 8));
+}
+
+std::uint64_t directoryEnd(std::uint16_t count) {
+    return kArchiveHeaderSize + std::uint64_t{count} * kArchiveRecordSize;
+}
+
+ArchiveRecord recordAt(ByteView file, std::size_t index) {
+    return parseArchiveRecord(file.data() + kArchiveHeaderSize + index * kArchiveRecordSize);
+}
+
+}  // namespace
+
+ContainerRead readArchive(ByteView file) {
+    ContainerRead read;
+    if (file.size() < kArchiveHeaderSize) {
+        read.error = "too short for an archive header (" + std::to_string(file.size()) + " bytes)";
+        return read;
+    }
+    const std::uint16_t count = recordCount(file);
+    if (directoryEnd(count) > file.size()) {
+        read.error = "directory of " + std::to_string(count) + " records needs " +
+                     std::to_string(directoryEnd(count)) + " bytes, the file has " +
+                     std::to_string(file.size());
+        return read;
+    }
+    Container container;
+    container.format = ContainerFormat::Archive;
+    container.entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ArchiveRecord record = recordAt(file, i);
+        ContainerEntry entry{record.name, record.size, record.size,
+                             record.compressed ? EntryMethod::Lzss : EntryMethod::Stored,
+                             record.offset};
+        if (record.compressed) {
+            const bool lengthInFile = record.size >= kLzssLengthFieldSize &&
+                                      std::uint64_t{record.offset} + kLzssLengthFieldSize <= file.size();
+            entry.size = lengthInFile ? loadU32LE(file.data() + record.offset) : 0;
+        }
+        container.entries.push_back(std::move(entry));
+    }
+    read.container = std::move(container);
+    return read;
+}
+
+bool looksLikeArchive(ByteView file) {
+    if (file.size() < kArchiveHeaderSize) return false;
+    const std::uint16_t count = recordCount(file);
+    const std::uint64_t end = directoryEnd(count);
+    if (end > file.size()) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ArchiveRecord record = recordAt(file, i);
+        if (record.offset < end || std::uint64_t{record.offset} + record.size > file.size())
+            return false;
+    }
+    return true;
+}

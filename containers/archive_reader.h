@@ -1,0 +1,14 @@
+// Reads the directory of an archive held whole in memory.
+#pragma once
+
+#include "container.h"
+
+// Fails when the count is missing or the directory does not fit the file.
+// Entries whose data lie outside the file are kept: the decoder reports
+// them. An LZSS entry's size is the N at the start of its block, 0 when the
+// block does not hold it.
+ContainerRead readArchive(ByteView file);
+
+// True when the bytes hold a whole directory and every record's data lies
+// after the directory and inside the file.
+bool looksLikeArchive(ByteView file);

@@ -1,0 +1,42 @@
+#include "container.h"
+
+const char* formatKey(ContainerFormat format) {
+    switch (format) {
+    case ContainerFormat::Resource: return "res";
+    case ContainerFormat::Archive: return "arc";
+    case ContainerFormat::VolumeIndex: return "vol";
+    }
+    return "";
+}
+
+const char* formatDescription(ContainerFormat format) {
+    switch (format) {
+    case ContainerFormat::Resource: return "resource file";
+    case ContainerFormat::Archive: return "archive";
+    case ContainerFormat::VolumeIndex: return "volume index";
+    }
+    return "";
+}
+
+const char* methodName(EntryMethod method) {
+    switch (method) {
+    case EntryMethod::Stored: return "stored";
+    case EntryMethod::Packed: return "packed";
+    case EntryMethod::Lzss: return "lzss";
+    }
+    return "";
+}
+
+std::string foldNameCase(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+std::optional<ContainerFormat> formatFromKey(const std::string& key) {
+    for (ContainerFormat format :
+         {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex}) {
+        if (key == formatKey(format)) return format;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,117 @@
+#include "entry_decoding.h"
+
+#include <new>
+
+#include "fast_lzss_decoder.h"
+#include "lzss_format.h"
+#include "packed_block_format.h"
+#include "fast_reverse_unpacker.h"
+
+const char* entryResultText(EntryResult result) {
+    switch (result) {
+    case EntryResult::Ok: return "ok";
+    case EntryResult::DataOutsideFile: return "data outside the file";
+    case EntryResult::SizesInconsistent: return "unpacked size smaller than stored size";
+    case EntryResult::SizeImpossible: return "declared size too large for the stored data";
+    case EntryResult::ChecksumError: return "checksum error";
+    case EntryResult::DataEndsEarly: return "data ends early";
+    case EntryResult::OutOfMemory: return "out of memory";
+    }
+    return "";
+}
+
+const char* entryResultKey(EntryResult result) {
+    switch (result) {
+    case EntryResult::Ok: return "ok";
+    case EntryResult::DataOutsideFile: return "data_outside_file";
+    case EntryResult::SizesInconsistent: return "sizes_inconsistent";
+    case EntryResult::SizeImpossible: return "size_impossible";
+    case EntryResult::ChecksumError: return "checksum_error";
+    case EntryResult::DataEndsEarly: return "data_ends_early";
+    case EntryResult::OutOfMemory: return "out_of_memory";
+    }
+    return "";
+}
+
+std::uint64_t maxPackedOutput(std::uint32_t storedSize) {
+    const std::uint64_t words = storedSize / kPackedWordSize;
+    if (words < kPackedTrailerSize / kPackedWordSize) return 0;
+    const std::uint64_t bits = (words - 2) * 32;  // every word but N and the checksum
+    return bits * kLongCopyMax / 23;
+}
+
+std::uint64_t maxLzssOutput(std::uint32_t blockLength) {
+    if (blockLength <= kLzssLengthFieldSize) return 0;
+    const std::uint64_t bits = std::uint64_t{blockLength - kLzssLengthFieldSize} * 8;
+    return bits * kLzssMaximumReference / 17;
+}
+
+bool storedDataInFile(ByteView file, const ContainerEntry& entry) {
+    return std::uint64_t{entry.offset} + entry.storedSize <= file.size();
+}
+
+namespace {
+
+DecodedEntry failure(EntryResult result) {
+    DecodedEntry decoded;
+    decoded.result = result;
+    return decoded;
+}
+
+DecodedEntry unpackPacked(ByteView stored, const ContainerEntry& entry) {
+    if (entry.size < stored.size()) return failure(EntryResult::SizesInconsistent);
+    if (entry.size > maxPackedOutput(static_cast<std::uint32_t>(stored.size())))
+        return failure(EntryResult::SizeImpossible);
+    DecodedEntry decoded;
+    try {
+        decoded.bytes.resize(entry.size);
+    } catch (const std::bad_alloc&) {
+        return failure(EntryResult::OutOfMemory);
+    }
+    // Bytes between the block's own N and the declared size stay zero, as
+    // the games read them.
+    ReverseUnpacker state{};
+    if (!unpackFast(state, stored.data(), static_cast<std::uint32_t>(stored.size()),
+                    decoded.bytes.data(), static_cast<std::uint32_t>(entry.size)))
+        return failure(EntryResult::ChecksumError);
+    return decoded;
+}
+
+DecodedEntry decodeLzssBlock(ByteView stored) {
+    const auto blockLength = static_cast<std::uint32_t>(stored.size());
+    if (blockLength < kLzssLengthFieldSize) return failure(EntryResult::DataEndsEarly);
+    if (loadU32LE(stored.data()) > maxLzssOutput(blockLength))
+        return failure(EntryResult::SizeImpossible);
+    LzssResult lzss = decodeLzssFast(stored.data(), blockLength);
+    if (lzss.status == LzssStatus::OutOfMemory) return failure(EntryResult::OutOfMemory);
+    if (lzss.status == LzssStatus::BlockEnded) return failure(EntryResult::DataEndsEarly);
+    DecodedEntry decoded;
+    try {
+        decoded.bytes.assign(lzss.bytes.get(), lzss.bytes.get() + lzss.length);
+    } catch (const std::bad_alloc&) {
+        return failure(EntryResult::OutOfMemory);
+    }
+    return decoded;
+}
+
+}  // namespace
+
+DecodedEntry decodeEntry(ByteView file, const ContainerEntry& entry) {
+    if (!storedDataInFile(file, entry)) return failure(EntryResult::DataOutsideFile);
+    const ByteView stored = file.subspan(entry.offset, entry.storedSize);
+    switch (entry.method) {
+    case EntryMethod::Packed:
+        return unpackPacked(stored, entry);
+    case EntryMethod::Lzss:
+        return decodeLzssBlock(stored);
+    case EntryMethod::Stored:
+        break;
+    }
+    DecodedEntry decoded;
+    try {
+        decoded.bytes.assign(stored.begin(), stored.end());
+    } catch (const std::bad_alloc&) {
+        return failure(EntryResult::OutOfMemory);
+    }
+    return decoded;
+}

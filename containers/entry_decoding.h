@@ -1,0 +1,49 @@
+// Turns one entry of a container held in memory back into its bytes, with
+// every check a hostile file calls for. Each call depends only on the
+// container's bytes and the entry, so entries can be decoded in any order or
+// side by side.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "container.h"
+
+enum class EntryResult {
+    Ok,
+    DataOutsideFile,   // the stored data does not lie wholly inside the file
+    SizesInconsistent, // a packed entry declares fewer bytes than it stores
+    SizeImpossible,    // more bytes declared than the stored data could give
+    ChecksumError,     // the packed block fails to unpack (checksum or bounds)
+    DataEndsEarly,     // the LZSS block ends before its declared length
+    OutOfMemory,
+};
+
+// "ok", "data outside the file", ... for people.
+const char* entryResultText(EntryResult result);
+// "ok", "data_outside_file", ... for JSON.
+const char* entryResultKey(EntryResult result);
+
+struct DecodedEntry {
+    EntryResult result = EntryResult::Ok;
+    std::vector<std::uint8_t> bytes;  // the entry's bytes; empty unless Ok
+};
+
+// The most bytes a packed block of `storedSize` bytes can unpack to
+// successfully. Its bit words are all the words below N and the checksum,
+// at most 32 bits each, and a run that fetches a word it does not have
+// fails, so every token of a good run is made of bits that are there. The
+// token that gives most per bit is the long copy: 256 bytes for 23 bits.
+std::uint64_t maxPackedOutput(std::uint32_t storedSize);
+
+// The most bytes an LZSS block of `blockLength` bytes can decode to: after N
+// come its tokens, and the best a reference does is 18 bytes for 17 bits
+// (its flag bit and two bytes).
+std::uint64_t maxLzssOutput(std::uint32_t blockLength);
+
+// Decodes `entry` of the container whose whole file is `file`. Nothing is
+// allocated for a size the stored bytes cannot produce.
+DecodedEntry decodeEntry(ByteView file, const ContainerEntry& entry);
+
+// True when the entry's stored data lies wholly inside `file`.
+bool storedDataInFile(ByteView file, const ContainerEntry& entry);

@@ -1,0 +1,18 @@
+// Which of the three containers a file is, judged by its content (and, for
+// the volume index, by its name), and reading it as the format chosen.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "container.h"
+
+// A volume index when the file's name is vol.cnf in any case or its bytes
+// start with "ABASECP"; a resource file when its count and entrySize 30
+// give a table that fits; an archive when its little-endian count gives a
+// directory that fits and every record's data lies after the directory and
+// inside the file. None when it fits no format.
+std::optional<ContainerFormat> detectFormat(const std::string& fileName, ByteView file);
+
+// Reads `file` as `format`.
+ContainerRead readContainer(ContainerFormat format, ByteView file);

@@ -1,0 +1,38 @@
+#include "resource_reader.h"
+
+#include "resource_format.h"
+#include "support.h"
+
+ContainerRead readResourceFile(ByteView file) {
+    ContainerRead read;
+    if (file.size() < kResourceHeaderSize) {
+        read.error = "too short for a resource file header (" + std::to_string(file.size()) +
+                     " bytes)";
+        return read;
+    }
+    const std::uint16_t count = loadU16BE(file.data());
+    const std::uint16_t entrySize = loadU16BE(file.data() + 2);
+    if (entrySize != kResourceEntrySize) {
+        read.error = "entry size " + std::to_string(entrySize) + ", not 30";
+        return read;
+    }
+    const std::uint64_t tableEnd = kResourceHeaderSize + std::uint64_t{count} * kResourceEntrySize;
+    if (tableEnd > file.size()) {
+        read.error = "table of " + std::to_string(count) + " entries needs " +
+                     std::to_string(tableEnd) + " bytes, the file has " +
+                     std::to_string(file.size());
+        return read;
+    }
+    Container container;
+    container.format = ContainerFormat::Resource;
+    container.entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ResourceEntry raw =
+            parseResourceEntry(file.data() + kResourceHeaderSize + i * kResourceEntrySize);
+        container.entries.push_back(ContainerEntry{
+            raw.name, raw.unpackedSize, raw.packedSize,
+            raw.isStored() ? EntryMethod::Stored : EntryMethod::Packed, raw.offset});
+    }
+    read.container = std::move(container);
+    return read;
+}

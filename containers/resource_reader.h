@@ -1,0 +1,9 @@
+// Reads the table of a resource file held whole in memory.
+#pragma once
+
+#include "container.h"
+
+// Fails when the header is missing, entrySize is not 30, or the table does
+// not fit the file. Entries whose data lie outside the file are kept: the
+// decoder reports them.
+ContainerRead readResourceFile(ByteView file);

@@ -1,0 +1,24 @@
+// Messages on standard error, each naming the file it is about, and the exit
+// status that a run collects on its way.
+#pragma once
+
+#include <string>
+
+// 0 all went well; 1 some entries failed (bad checksum, data missing, could
+// not write); 2 a wrong command line or a container that could not be read.
+enum class ExitStatus { Success = 0, EntriesFailed = 1, Unusable = 2 };
+
+class RunStatus {
+public:
+    void raise(ExitStatus status) {
+        if (static_cast<int>(status) > static_cast<int>(status_)) status_ = status;
+    }
+    int code() const { return static_cast<int>(status_); }
+
+private:
+    ExitStatus status_ = ExitStatus::Success;
+};
+
+// "restool: FILE: REASON\n" on standard error (clearing a progress line
+// first).
+void reportProblem(const std::string& file, const std::string& reason);

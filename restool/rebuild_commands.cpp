@@ -1,0 +1,153 @@
+// `create` and `replace`: a new container built from files (and, for
+// replace, from the entries of an existing one, whose stored bytes are
+// copied as they stand), read back, then moved into place. Nothing is
+// written unless the whole new container is right.
+#include <filesystem>
+
+#include "commands.h"
+#include "container_building.h"
+#include "entry_decoding.h"
+#include "input_file.h"
+#include "messages.h"
+#include "safe_file_writer.h"
+#include "support.h"
+
+namespace {
+
+constexpr int kUnusable = static_cast<int>(ExitStatus::Unusable);
+constexpr int kNotWritten = static_cast<int>(ExitStatus::EntriesFailed);
+
+// A fresh entry named after the last component of `path`, with its bytes.
+std::optional<PlannedEntry> freshEntry(const std::string& name, const std::string& path) {
+    std::string error;
+    std::optional<InputFile> input = readInputFile(path, error);
+    if (!input) {
+        reportProblem(path, error);
+        return std::nullopt;
+    }
+    return PlannedEntry{name, std::move(input->bytes), false, EntryMethod::Stored, 0};
+}
+
+// Builds, reads back and writes `output`; the exit status.
+int buildAndWrite(const std::string& output, const std::vector<PlannedEntry>& entries,
+                  const BuildOptions& build, bool overwrite) {
+    std::string error;
+    const std::optional<std::vector<std::uint8_t>> file = buildContainer(entries, build, error);
+    if (!file) {
+        reportProblem(output, error + "; nothing written");
+        return kUnusable;
+    }
+    installTemporaryFileCleanup();
+    const WriteOutcome outcome = writeFileSafely(output, *file, overwrite, true);
+    if (!outcome.written) {
+        reportProblem(output, outcome.reason + "; nothing written");
+        return kNotWritten;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runCreate(const CreateOptions& options) {
+    BuildOptions build;
+    build.format = options.format.value_or(formatForOutputName(options.output));
+    build.storeOnly = options.storeOnly;
+    if (options.entrySize) {
+        if (build.format != ContainerFormat::VolumeIndex) {
+            reportProblem(options.output, "--entry-size applies to a volume index only");
+            return kUnusable;
+        }
+        build.entrySize = *options.entrySize;
+    }
+    std::vector<PlannedEntry> entries;
+    for (const std::string& path : options.files) {
+        if (build.format == ContainerFormat::VolumeIndex) {
+            // A volume index lists names; the files need not exist yet.
+            entries.push_back(PlannedEntry{fileNameOf(path), {}, false, EntryMethod::Stored, 0});
+            continue;
+        }
+        std::optional<PlannedEntry> entry = freshEntry(fileNameOf(path), path);
+        if (!entry) return kUnusable;
+        entries.push_back(std::move(*entry));
+    }
+    return buildAndWrite(options.output, entries, build, options.force);
+}
+
+int runReplace(const ReplaceOptions& options) {
+    std::string error;
+    std::optional<OpenedContainer> opened = openContainer(options.container, options.format, error);
+    if (!opened) {
+        reportProblem(options.container, error);
+        return kUnusable;
+    }
+    const std::string output = options.output.empty() ? options.container : options.output;
+    if (output == "-") {
+        reportProblem(options.container, "a container read from standard input needs -o OUTPUT");
+        return kUnusable;
+    }
+    const Container& container = opened->container;
+    BuildOptions build;
+    build.format = container.format;
+    build.storeOnly = options.storeOnly;
+    build.entrySize = container.volume.entrySize;
+    if (build.format == ContainerFormat::VolumeIndex && !options.replacements.empty()) {
+        reportProblem(options.container, "a volume index lists names only: nothing to replace with NAME=FILE");
+        return kUnusable;
+    }
+
+    // Every entry as it stands, in its order; then the changes.
+    std::vector<PlannedEntry> entries;
+    for (const ContainerEntry& entry : container.entries) {
+        PlannedEntry planned{entry.name, {}, true, entry.method, entry.size};
+        if (build.format != ContainerFormat::VolumeIndex) {
+            if (!storedDataInFile(opened->input.bytes, entry)) {
+                reportProblem(options.container, "entry '" + entry.name +
+                                                     "': data outside the file, cannot be kept; nothing written");
+                return kUnusable;
+            }
+            const auto begin = opened->input.bytes.begin() + entry.offset;
+            planned.bytes.assign(begin, begin + entry.storedSize);
+        }
+        entries.push_back(std::move(planned));
+    }
+    auto find = [&](const std::string& name) {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (foldNameCase(entries[i].name) == foldNameCase(name)) return std::optional<std::size_t>(i);
+        return std::optional<std::size_t>();
+    };
+    for (const std::string& replacement : options.replacements) {
+        const std::size_t equals = replacement.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == replacement.size()) {
+            reportProblem(replacement, "not of the form NAME=FILE");
+            return kUnusable;
+        }
+        const std::string name = replacement.substr(0, equals);
+        const std::optional<std::size_t> at = find(name);
+        if (!at) {
+            reportProblem(options.container, "no entry '" + name + "' to replace");
+            return kUnusable;
+        }
+        std::optional<PlannedEntry> entry = freshEntry(entries[*at].name, replacement.substr(equals + 1));
+        if (!entry) return kUnusable;
+        entries[*at] = std::move(*entry);
+    }
+    for (const std::string& name : options.removals) {
+        const std::optional<std::size_t> at = find(name);
+        if (!at) {
+            reportProblem(options.container, "no entry '" + name + "' to remove");
+            return kUnusable;
+        }
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*at));
+    }
+    for (const std::string& path : options.additions) {
+        std::optional<PlannedEntry> entry =
+            build.format == ContainerFormat::VolumeIndex
+                ? PlannedEntry{fileNameOf(path), {}, false, EntryMethod::Stored, 0}
+                : freshEntry(fileNameOf(path), path);
+        if (!entry) return kUnusable;
+        entries.push_back(std::move(*entry));
+    }
+    // Replacing the container itself is what the command is for; another
+    // file that exists needs --force.
+    return buildAndWrite(output, entries, build, options.output.empty() || options.force);
+}

@@ -1,0 +1,114 @@
+// restool: one front end for resource files, volume indexes and archives.
+// The command line is parsed here; the work is in the commands' files.
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+#include "commands.h"
+#include "messages.h"
+
+namespace {
+
+constexpr const char* kFormatHelp = "Read FILE as this format instead of detecting it: res, arc or vol";
+
+void addFormatOption(CLI::App& command, std::string& key) {
+    command.add_option("--format", key, kFormatHelp)->check(CLI::IsMember({"res", "arc", "vol"}));
+}
+
+std::optional<ContainerFormat> chosenFormat(const std::string& key) {
+    if (key.empty()) return std::nullopt;
+    return formatFromKey(key);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"List, test, extract, create and repack resource files, volume indexes and archives."};
+    app.name("restool");
+    app.set_version_flag("--version", std::string("restool ") + RESTOOL_VERSION);
+    app.require_subcommand(1);
+
+    InventoryOptions listOptions;
+    InventoryOptions testOptions;
+    ExtractOptions extractOptions;
+    std::string listFormat, testFormat, extractFormat;
+
+    CLI::App* list = app.add_subcommand("list", "One row per entry: size, stored size, method, offset, name");
+    list->add_flag("--json", listOptions.json, "One JSON document on standard output");
+    list->add_flag("-q,--quiet", listOptions.quiet, "No table; only messages and the status");
+    addFormatOption(*list, listFormat);
+    list->add_option("FILE", listOptions.files, "Containers; - is standard input")->required();
+
+    CLI::App* test = app.add_subcommand("test", "Decode every entry in memory and check it; writes nothing");
+    test->add_flag("--json", testOptions.json, "One JSON document on standard output");
+    test->add_flag("-q,--quiet", testOptions.quiet, "No table; only messages and the status");
+    addFormatOption(*test, testFormat);
+    test->add_option("FILE", testOptions.files, "Containers; - is standard input")->required();
+
+    CLI::App* extract = app.add_subcommand("extract", "Write entries as files (all, or those named)");
+    extract->add_option("-d,--directory", extractOptions.directory,
+                        "Directory to write into, created if missing (default: the current one)");
+    extract->add_flag("-f,--force", extractOptions.force, "Overwrite existing files");
+    extract->add_flag("--stdout", extractOptions.toStandardOutput,
+                      "Write the entries' bytes to standard output instead of files");
+    extract->add_flag("-q,--quiet", extractOptions.quiet, "No line per file written");
+    addFormatOption(*extract, extractFormat);
+    extract->add_option("FILE", extractOptions.file, "Container; - is standard input")->required();
+    extract->add_option("NAME", extractOptions.names,
+                        "Entry names or shell patterns (* ? [...]), matched in any letter case");
+
+    CreateOptions createOptions;
+    std::string createFormat;
+    CLI::App* create = app.add_subcommand(
+        "create", "Build a container from files, packing each entry when that is smaller");
+    create->add_option("--format", createFormat,
+                       "Format of OUTPUT: res, arc or vol (default: vol for vol.cnf, arc for *.arc, else res)")
+        ->check(CLI::IsMember({"res", "arc", "vol"}));
+    create->add_flag("--store", createOptions.storeOnly, "Store every entry as it stands, packing none");
+    create->add_option("--entry-size", createOptions.entrySize,
+                       "Bytes per entry of a volume index (at least 8; default 8)")
+        ->check(CLI::Range(8, 65535));
+    create->add_flag("-f,--force", createOptions.force, "Replace OUTPUT when it exists");
+    create->add_option("OUTPUT", createOptions.output, "The container to write")->required();
+    create->add_option("FILE", createOptions.files,
+                       "Files to put in, each under its file name (for a volume index: the names to list)");
+
+    ReplaceOptions replaceOptions;
+    std::string replaceFormat;
+    CLI::App* replace = app.add_subcommand(
+        "replace", "Repack a container with entries replaced, added or removed; the others keep their stored bytes");
+    replace->add_option("--add", replaceOptions.additions, "Add FILE as an entry named after its file name");
+    replace->add_option("--remove", replaceOptions.removals, "Remove the entry NAME");
+    replace->add_option("-o,--output", replaceOptions.output, "Write the new container here instead of over CONTAINER");
+    replace->add_flag("--store", replaceOptions.storeOnly, "Store new entries as they stand, packing none");
+    replace->add_flag("-f,--force", replaceOptions.force, "Replace OUTPUT when it exists");
+    addFormatOption(*replace, replaceFormat);
+    replace->add_option("CONTAINER", replaceOptions.container, "The container to repack")->required();
+    replace->add_option("NAME=FILE", replaceOptions.replacements, "Replace the entry NAME with the bytes of FILE");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : static_cast<int>(ExitStatus::Unusable);
+    }
+
+    if (*list) {
+        listOptions.format = chosenFormat(listFormat);
+        return runList(listOptions);
+    }
+    if (*test) {
+        testOptions.format = chosenFormat(testFormat);
+        return runTest(testOptions);
+    }
+    if (*create) {
+        createOptions.format = chosenFormat(createFormat);
+        return runCreate(createOptions);
+    }
+    if (*replace) {
+        replaceOptions.format = chosenFormat(replaceFormat);
+        return runReplace(replaceOptions);
+    }
+    extractOptions.format = chosenFormat(extractFormat);
+    return runExtract(extractOptions);
+}

@@ -1,0 +1,178 @@
+// restool extract end to end: every file written compared byte for byte,
+// against the legacy programs too, and the promises of safe writing: no
+// link followed, nothing overwritten without --force, no partial file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "restool_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ExtractCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err;
+    int status;
+    Files files;  // everything in the scratch directory besides in.res
+    std::function<void(const fs::path&)> prepare = {};
+};
+
+
+
+std::string abcTimesTen() {
+    std::string result;
+    for (int i = 0; i < 10; ++i) result += "ABC";
+    return result;
+}
+
+void expectExtract(const Bytes& container, const ExtractCase& c) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    writeFile(dir / "in.res", container);
+    if (c.prepare) c.prepare(dir.path());
+    const ProgramResult result = restool(dir.path(), c.arguments);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    Files files = c.files;
+    files["in.res"] = text(container);
+    EXPECT_EQ(snapshot(dir.path()), files);
+}
+
+TEST(RestoolExtract, SelectionDirectoryAndStandardOutput) {
+    const std::string abc = abcTimesTen();
+    const Files both{{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}, {"out/XYZ.TXT", "xyz"}};
+    const std::string bothLines = "out/ABC.BIN: 30 bytes\nout/XYZ.TXT: 3 bytes\n";
+    const ExtractCase cases[] = {
+        {"every entry into a new directory", {"extract", "-d", "out", "in.res"}, bothLines, "", 0, both},
+        {"nested directory created", {"extract", "-d", "a/b", "in.res"},
+         "a/b/ABC.BIN: 30 bytes\na/b/XYZ.TXT: 3 bytes\n", "", 0,
+         {{"a", TreeNode::directory()}, {"a/b", TreeNode::directory()}, {"a/b/ABC.BIN", abc}, {"a/b/XYZ.TXT", "xyz"}}},
+        {"the current directory by default", {"extract", "in.res"},
+         "ABC.BIN: 30 bytes\nXYZ.TXT: 3 bytes\n", "", 0, {{"ABC.BIN", abc}, {"XYZ.TXT", "xyz"}}},
+        {"a pattern in another letter case", {"extract", "-d", "out", "in.res", "*.bin"},
+         "out/ABC.BIN: 30 bytes\n", "", 0, {{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}}},
+        {"an exact name in another letter case", {"extract", "-q", "-d", "out", "in.res", "xyz.txt"}, "",
+         "", 0, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}}},
+        {"a name that matches nothing", {"extract", "-d", "out", "in.res", "?YZ.*", "NOPE"},
+         "out/XYZ.TXT: 3 bytes\n", "restool: in.res: no entry matches 'NOPE'\n", 1,
+         {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}}},
+        {"standard output", {"extract", "--stdout", "in.res", "XYZ.TXT", "ABC.BIN"}, abc + "xyz", "", 0, {}},
+        {"an unreadable container", {"extract", "-d", "out", "nothing", "NOPE"}, "",
+         "restool: nothing: cannot open: No such file or directory\n", 2, {{"out", TreeNode::directory()}}},
+    };
+    for (const ExtractCase& c : cases) expectExtract(workedResourceFile(), c);
+}
+
+TEST(RestoolExtract, ExistingFilesAndLinksAreLeftAlone) {
+    const std::string abc = abcTimesTen();
+    auto existing = [](const fs::path& dir) {
+        fs::create_directory(dir / "out");
+        writeFile(dir / "out/XYZ.TXT", bytesOf("old"));
+    };
+    auto linked = [](const fs::path& dir) {
+        fs::create_directory(dir / "out");
+        writeFile(dir / "victim", bytesOf("keep me"));
+        fs::create_symlink("../victim", dir / "out/XYZ.TXT");
+    };
+    auto danglingLink = [](const fs::path& dir) {
+        fs::create_directory(dir / "out");
+        fs::create_symlink("../created-through-link", dir / "out/XYZ.TXT");
+    };
+    const std::string refused = "restool: out/XYZ.TXT: exists (--force overwrites it)\n";
+    const ExtractCase cases[] = {
+        {"an existing file is kept", {"extract", "-d", "out", "in.res"}, "out/ABC.BIN: 30 bytes\n",
+         refused, 1, {{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}, {"out/XYZ.TXT", "old"}}, existing},
+        {"--force replaces it", {"extract", "--force", "-d", "out", "in.res"},
+         "out/ABC.BIN: 30 bytes\nout/XYZ.TXT: 3 bytes\n", "", 0,
+         {{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}, {"out/XYZ.TXT", "xyz"}}, existing},
+        {"a link at the target is not followed", {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "", refused,
+         1, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", TreeNode::link("../victim")}, {"victim", "keep me"}}, linked},
+        {"a dangling link is not followed either", {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "",
+         refused, 1, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", TreeNode::link("../created-through-link")}}, danglingLink},
+        {"--force replaces the link itself, not what it points to",
+         {"extract", "-f", "-d", "out", "in.res", "XYZ.TXT"}, "out/XYZ.TXT: 3 bytes\n", "", 0,
+         {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}, {"victim", "keep me"}}, linked},
+    };
+    for (const ExtractCase& c : cases) expectExtract(workedResourceFile(), c);
+}
+
+TEST(RestoolExtract, BadNamesAndDamagedEntriesAreSkipped) {
+    const Bytes container = resourceFile({plainEntry("SUB/X.BIN", bytesOf("a")),
+                                          plainEntry("..", bytesOf("b")),
+                                          plainEntry("C:X.BIN", bytesOf("c")),
+                                          {"OUTSIDE", bytesOf("dd"), 1000, std::nullopt, std::nullopt},
+                                          {"HUGE", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt},
+                                          plainEntry("GOOD", bytesOf("e"))});
+    const ExtractCase c{
+        "bad names and damaged entries",
+        {"extract", "-d", "out", "in.res"},
+        "out/GOOD: 1 bytes\n",
+        "restool: in.res: entry 'SUB/X.BIN': not a plain file name, not extracted\n"
+        "restool: in.res: entry '..': not a plain file name, not extracted\n"
+        "restool: in.res: entry 'C:X.BIN': not a plain file name, not extracted\n"
+        "restool: in.res: entry 'OUTSIDE': data outside the file, not extracted\n"
+        "restool: in.res: entry 'HUGE': declared size too large for the stored data, not extracted\n",
+        1,
+        {{"out", TreeNode::directory()}, {"out/GOOD", "e"}}};
+    expectExtract(container, c);
+}
+
+// The legacy programs and restool give the same files from the same
+// containers.
+TEST(RestoolExtract, SameFilesAsTheLegacyPrograms) {
+    const fs::path samples = SAMPLES_DIR;
+    struct Legacy {
+        const char* what;
+        fs::path container;
+        std::function<ProgramResult(const fs::path& out)> runLegacy;
+    };
+    const Legacy cases[] = {
+        {"resource file", samples / "sample.res",
+         [&](const fs::path& out) {
+             return runProgram(UNPACKRES_PATH, {(samples / "sample.res").string(), out.string()}, out);
+         }},
+        {"volume index", samples / "volume/vol.cnf",
+         [&](const fs::path& out) {
+             return runProgram(UNPACKRES_PATH, {"vol.cnf", out.string()}, samples / "volume");
+         }},
+        {"archive", samples / "sample.arc",
+         [&](const fs::path& out) {
+             return runProgram(UNARCHIVE_PATH, {(samples / "sample.arc").string()}, out);
+         }},
+    };
+    for (const Legacy& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir legacy;
+        ScratchDir ours;
+        EXPECT_EQ(c.runLegacy(legacy.path()).status, 0);
+        const ProgramResult result = restool(ours.path(), {"extract", "-q", c.container.string()});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_FALSE(snapshot(ours.path()).empty());
+        EXPECT_EQ(snapshot(ours.path()), snapshot(legacy.path()));
+    }
+}
+
+// A write cut off by the file-size limit (SIGXFSZ ends the process) leaves
+// the entries finished before it and nothing under the name it was writing,
+// not even its temporary file.
+TEST(RestoolExtract, InterruptedWriteLeavesNoPartialFile) {
+    ScratchDir dir;
+    const Bytes container = resourceFile({plainEntry("SMALL", bytesOf("small")), plainEntry("BIG", Bytes(64 * 1024, 'x'))});
+    writeFile(dir / "in.res", container);
+    // 16 blocks (of 512 or 1024 bytes, as the shell counts them): room for
+    // the small entry, not for the big one.
+    const ProgramResult result = shell(dir.path(), "ulimit -f 16; exec \"$RESTOOL\" extract -d out in.res");
+    EXPECT_EQ(result.status, 128 + SIGXFSZ);
+    EXPECT_EQ(result.out, "out/SMALL: 5 bytes\n");
+    const Files expected{{"in.res", text(container)}, {"out", TreeNode::directory()}, {"out/SMALL", "small"}};
+    EXPECT_EQ(snapshot(dir.path()), expected);
+}
+
+}  // namespace

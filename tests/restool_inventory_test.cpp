@@ -1,0 +1,306 @@
+// restool list and test end to end: the built program in a scratch
+// directory, its standard output, standard error and status compared, the
+// JSON parsed back, and nothing written.
+#include <gtest/gtest.h>
+
+#include "restool_test_support.h"
+
+namespace {
+
+struct InventoryCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+void expectInventory(const Files& files, const InventoryCase& c) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    for (const auto& [name, node] : files) writeFile(dir / name, bytesOf(node.content));
+    const ProgramResult result = restool(dir.path(), c.arguments);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(snapshot(dir.path()), files);  // list and test write nothing
+}
+
+const std::string kResourceTable =
+    "in.res: resource file, 2 entries\n"
+    "Size  Stored  Method  Offset  Name\n"
+    "----  ------  ------  ------  ---------\n"
+    "  30      16  packed      64  ABC.BIN\n"
+    "   3       3  stored      80  XYZ.TXT\n"
+    "----  ------                  ---------\n"
+    "  33      19                  2 entries\n";
+
+const std::string kArchiveTable =
+    "in.arc: archive, 2 entries\n"
+    "Size  Stored  Method  Offset  Name\n"
+    "----  ------  ------  ------  ---------\n"
+    "   3       3  stored      46  A.TXT\n"
+    "   9      10  lzss        49  B.TXT\n"
+    "----  ------                  ---------\n"
+    "  12      13                  2 entries\n";
+
+// A plain vol.cnf listing RES1 and RES2 (entrySize 8).
+Bytes plainVolumeIndex() {
+    return bytesOf(std::string("\0\2\0\x08RES1\0\0\0\0RES2\0\0\0\0", 20));
+}
+
+TEST(RestoolList, TablesOfEveryFormat) {
+    const Files files{{"in.res", text(workedResourceFile())},
+                      {"in.arc", text(workedArchive())},
+                      {"vol.cnf", text(plainVolumeIndex())},
+                      {"RES1", text(workedResourceFile())}};
+    const std::string volumeTable =
+        "vol.cnf: volume index, stored, 20 bytes, entry size 8, 2 resource files\n"
+        "Offset  Name\n"
+        "------  ----------------\n"
+        "     4  RES1\n"
+        "    12  RES2\n"
+        "        ----------------\n"
+        "        2 resource files\n";
+    std::string res1Table = kResourceTable;
+    res1Table.replace(0, 6, "RES1");
+    const InventoryCase cases[] = {
+        {"resource file", {"list", "in.res"}, kResourceTable, "", 0},
+        {"archive", {"list", "in.arc"}, kArchiveTable, "", 0},
+        {"two files", {"list", "in.res", "in.arc"}, kResourceTable + "\n" + kArchiveTable, "", 0},
+        {"volume index, then each listed file beside it; a missing one is unreadable",
+         {"list", "vol.cnf"},
+         volumeTable + "\n" + res1Table,
+         "restool: RES2: cannot open: No such file or directory\n",
+         2},
+        {"quiet keeps only the messages", {"list", "-q", "in.res", "nothing"}, "",
+         "restool: nothing: cannot open: No such file or directory\n", 2},
+        {"a missing file does not stop the others",
+         {"list", "nothing", "in.arc"}, kArchiveTable,
+         "restool: nothing: cannot open: No such file or directory\n", 2},
+    };
+    for (const InventoryCase& c : cases) expectInventory(files, c);
+}
+
+TEST(RestoolTest, ResultPerEntry) {
+    const Files files{{"in.res", text(workedResourceFile())}, {"in.arc", text(workedArchive())}};
+    const InventoryCase cases[] = {
+        {"resource file",
+         {"test", "in.res"},
+         "in.res: resource file, 2 entries\n"
+         "Size  Stored  Method  Offset  Result    Name\n"
+         "----  ------  ------  ------  --------  ---------\n"
+         "  30      16  packed      64  ok        ABC.BIN\n"
+         "   3       3  stored      80  ok        XYZ.TXT\n"
+         "----  ------                  --------  ---------\n"
+         "  33      19                  0 failed  2 entries\n",
+         "", 0},
+        {"quiet", {"test", "-q", "in.arc", "in.res"}, "", "", 0},
+    };
+    for (const InventoryCase& c : cases) expectInventory(files, c);
+}
+
+// Damaged entries: each is reported, the others still pass, status 1.
+TEST(RestoolTest, DamagedEntriesAreReportedAndTheRestChecked) {
+    const Bytes good = bytesOf("good");
+    Bytes badChecksum = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build(1);
+    struct Damage {
+        const char* what;
+        Bytes file;
+        std::string result;  // JSON key of the damaged entry's result
+        std::string reason;
+    };
+    const Damage damages[] = {
+        {"packed block with a wrong checksum",
+         resourceFile({{"BAD", badChecksum, std::nullopt, 30, std::nullopt}, plainEntry("GOOD", good)}),
+         "checksum_error", "checksum error"},
+        {"data past the end of the file",
+         resourceFile({{"BAD", bytesOf("xy"), 50, std::nullopt, std::nullopt}, plainEntry("GOOD", good)}),
+         "data_outside_file", "data outside the file"},
+        {"offset past the end of the file",
+         resourceFile({{"BAD", {}, 3, std::nullopt, 0xFFFFFFF0u}, plainEntry("GOOD", good)}),
+         "data_outside_file", "data outside the file"},
+        {"a 16-byte packed block declaring 4 GiB",
+         resourceFile({{"BAD", workedExamplePackedBlock(), std::nullopt, 0xFFFFFFFFu, std::nullopt},
+                       plainEntry("GOOD", good)}),
+         "size_impossible", "declared size too large for the stored data"},
+        {"unpacked size below the stored size",
+         resourceFile({{"BAD", workedExamplePackedBlock(), std::nullopt, 10, std::nullopt}, plainEntry("GOOD", good)}),
+         "sizes_inconsistent", "unpacked size smaller than stored size"},
+        {"LZSS block declaring 4 GiB",
+         archiveFile({{"BAD", hex("FF FF FF FF FF 41 42 43 44 45 46 47 48"), true}, {"GOOD", good}}),
+         "size_impossible", "declared size too large for the stored data"},
+        {"LZSS block that ends before its length",
+         archiveFile({{"BAD", hex("0C 00 00 00 07 41 42 43 EE F3"), true}, {"GOOD", good}}),
+         "data_ends_early", "data ends early"},
+        {"LZSS block shorter than its length field",
+         archiveFile({{"BAD", hex("0C 00"), true}, {"GOOD", good}}), "data_ends_early", "data ends early"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        ScratchDir dir;
+        writeFile(dir / "in", damage.file);
+        const ProgramResult result = restool(dir.path(), {"test", "--json", "in"});
+        EXPECT_EQ(result.err, "restool: in: entry 'BAD': " + damage.reason + "\n");
+        EXPECT_EQ(result.status, 1);
+        const nlohmann::json document = nlohmann::json::parse(result.out);
+        EXPECT_EQ(document["status"], 1);
+        const nlohmann::json& entries = document["containers"][0]["entries"];
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0]["result"], damage.result);
+        EXPECT_EQ(entries[1]["result"], "ok");
+        EXPECT_EQ(document["containers"][0]["failed"], 1);
+    }
+}
+
+TEST(RestoolList, JsonParsesBackWithEveryField) {
+    ScratchDir dir;
+    writeFile(dir / "in.res", workedResourceFile());
+    writeFile(dir / "vol.cnf", plainVolumeIndex());
+    writeFile(dir / "RES1", workedResourceFile());
+    writeFile(dir / "RES2", bytesOf("garbage"));
+    const ProgramResult result = restool(dir.path(), {"list", "--json", "in.res", "vol.cnf"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "restool: RES2: damaged resource file: entry size 29282, not 30\n");
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document["command"], "list");
+    EXPECT_EQ(document["status"], 2);
+    const nlohmann::json expectedResource = {
+        {"file", "in.res"},
+        {"format", "res"},
+        {"entries",
+         {{{"name", "ABC.BIN"}, {"size", 30}, {"stored_size", 16}, {"method", "packed"}, {"offset", 64}},
+          {{"name", "XYZ.TXT"}, {"size", 3}, {"stored_size", 3}, {"method", "stored"}, {"offset", 80}}}},
+        {"total_size", 33},
+        {"total_stored_size", 19}};
+    nlohmann::json expectedRes1 = expectedResource;
+    expectedRes1["file"] = "RES1";
+    const nlohmann::json expectedContainers = {
+        expectedResource,
+        {{"file", "vol.cnf"},
+         {"format", "vol"},
+         {"index", {{"method", "stored"}, {"size", 20}, {"stored_size", 20}, {"entry_size", 8}}},
+         {"entries", {{{"name", "RES1"}, {"offset", 4}}, {{"name", "RES2"}, {"offset", 12}}}}},
+        expectedRes1,
+        {{"file", "RES2"}, {"error", "damaged resource file: entry size 29282, not 30"}}};
+    EXPECT_EQ(document["containers"], expectedContainers);
+}
+
+// Containers that cannot be read at all: a message naming the file, status 2.
+TEST(RestoolList, UnreadableContainers) {
+    Bytes count65535 = hex("FF FF");
+    count65535.resize(100, 0x41);
+    Bytes packedIndex = bytesOf("ABASECP");
+    packedIndex.push_back(0);
+    appendU32BE(packedIndex, 30);
+    appendU32BE(packedIndex, 16);
+    Bytes damagedIndex = packedIndex;
+    const Bytes block = workedExamplePackedBlock();
+    packedIndex.insert(packedIndex.end(), block.begin(), block.end() - 2);
+    Bytes badBlock = block;
+    badBlock[0] ^= 1;
+    damagedIndex.insert(damagedIndex.end(), badBlock.begin(), badBlock.end());
+    struct Unreadable {
+        const char* what;
+        std::string name;
+        Bytes file;
+        std::vector<std::string> options;
+        std::string reason;
+    };
+    const Unreadable cases[] = {
+        {"empty file", "in", {}, {}, "not a resource file, archive or volume index"},
+        {"garbage", "in", bytesOf("hello, world"), {}, "not a resource file, archive or volume index"},
+        {"archive count 65535 with 98 bytes", "in", count65535, {"--format", "arc"},
+         "damaged archive: directory of 65535 records needs 1441772 bytes, the file has 100"},
+        {"resource table cut short", "in", hex("00 03 00 1E 41"), {"--format", "res"},
+         "damaged resource file: table of 3 entries needs 94 bytes, the file has 5"},
+        {"resource header cut short", "in", hex("00"), {"--format", "res"},
+         "damaged resource file: too short for a resource file header (1 bytes)"},
+        {"a resource file read as an archive", "in", workedResourceFile(), {"--format", "arc"},
+         "damaged archive: directory of 512 records needs 11266 bytes, the file has 83"},
+        {"empty vol.cnf", "VOL.CNF", {}, {},
+         "damaged volume index: index of 0 bytes does not hold the entries it counts"},
+        {"packed index data past the end", "vol.cnf", packedIndex, {},
+         "damaged volume index: index data of 16 bytes does not fit the file"},
+        {"packed index with a bad checksum", "x.idx", damagedIndex, {},
+         "damaged volume index: packed index fails to unpack (checksum error)"},
+    };
+    for (const Unreadable& c : cases) {
+        for (const char* command : {"list", "test"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command);
+            ScratchDir dir;
+            writeFile(dir / c.name, c.file);
+            std::vector<std::string> arguments{command};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            arguments.push_back(c.name);
+            const ProgramResult result = restool(dir.path(), arguments);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "restool: " + c.name + ": " + c.reason + "\n");
+            EXPECT_EQ(result.status, 2);
+        }
+    }
+}
+
+TEST(RestoolList, FormatIsDetectedByContent) {
+    // An empty archive and an empty resource file, and the two worked
+    // examples under names that say nothing.
+    const std::pair<Bytes, std::string> cases[] = {
+        {hex("00 00"), "archive"},
+        {hex("00 00 00 1E"), "resource file"},
+        {workedResourceFile(), "resource file"},
+        {workedArchive(), "archive"},
+    };
+    for (const auto& [file, description] : cases) {
+        SCOPED_TRACE(description);
+        ScratchDir dir;
+        writeFile(dir / "data.bin", file);
+        const ProgramResult result = restool(dir.path(), {"list", "--json", "data.bin"});
+        EXPECT_EQ(result.status, 0);
+        const nlohmann::json document = nlohmann::json::parse(result.out);
+        EXPECT_EQ(document["containers"][0]["format"], description == "archive" ? "arc" : "res");
+    }
+}
+
+TEST(RestoolList, StandardInputAndPipesAreReadWhole) {
+    ScratchDir dir;
+    writeFile(dir / "in.arc", workedArchive());
+    std::string expected = kArchiveTable;
+    for (const char* commandLine : {"\"$RESTOOL\" list - < in.arc", "cat in.arc | \"$RESTOOL\" list -",
+                                    "mkfifo pipe && (cat in.arc > pipe &) && \"$RESTOOL\" list pipe"}) {
+        SCOPED_TRACE(commandLine);
+        const ProgramResult result = shell(dir.path(), commandLine);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out.substr(result.out.find(':')), expected.substr(expected.find(':')));
+    }
+}
+
+TEST(RestoolCommandLine, UsageErrorsGiveStatusTwo) {
+    struct Usage {
+        std::vector<std::string> arguments;
+        int status;
+        bool outputOnStdout;
+    };
+    const Usage cases[] = {
+        {{}, 2, false},
+        {{"frobnicate"}, 2, false},
+        {{"list"}, 2, false},
+        {{"list", "--format", "zip", "x"}, 2, false},
+        {{"extract", "--bogus", "x"}, 2, false},
+        {{"--help"}, 0, true},
+        {{"extract", "--help"}, 0, true},
+        {{"--version"}, 0, true},
+    };
+    for (const Usage& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "none" : c.arguments[0]);
+        ScratchDir dir;
+        const ProgramResult result = restool(dir.path(), c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out.empty(), !c.outputOnStdout);
+        EXPECT_EQ(result.err.empty(), c.outputOnStdout);
+        EXPECT_TRUE(snapshot(dir.path()).empty());
+    }
+    ScratchDir dir;
+    EXPECT_EQ(restool(dir.path(), {"--version"}).out, "restool 0.1.0\n");
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// Shared pieces of the restool end-to-end tests: running the built program
+// in a scratch directory and the containers the cases are made of.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "harness/archive_fixtures.h"
+#include "harness/packed_block_builder.h"
+#include "harness/program_run.h"
+#include "harness/resource_fixtures.h"
+
+using Files = Tree;
+
+inline std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+inline ProgramResult restool(const std::filesystem::path& dir, const std::vector<std::string>& arguments) {
+    return runProgram(RESTOOL_PATH, arguments, dir);
+}
+
+// Runs a shell command line in `dir`; $RESTOOL names the program.
+inline ProgramResult shell(const std::filesystem::path& dir, const std::string& commandLine) {
+    return runProgram("/bin/sh", {"-c", "RESTOOL='" + std::string(RESTOOL_PATH) + "'; " + commandLine}, dir);
+}
+
+// The resource file of the format's worked example (ABC.BIN packed, XYZ.TXT
+// stored) and the archive of its own (A.TXT stored, B.TXT as LZSS).
+inline Bytes workedResourceFile() { return resourceFile(workedExampleEntries()); }
+inline Bytes workedArchive() { return archiveFile(archiveWorkedExampleEntries()); }
+
+// A resource entry stored as it stands, its data laid out after the table.
+inline FixtureEntry plainEntry(std::string name, Bytes data) {
+    return {std::move(name), std::move(data), std::nullopt, std::nullopt, std::nullopt};
+}
