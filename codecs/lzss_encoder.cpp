@@ -16,7 +16,7 @@ namespace {
 // games' decoder leaves undefined.
 constexpr std::size_t kPrefix = kLzssFirstWritePosition;
 constexpr std::size_t kMaxDistance = kLzssWindowSize;
-constexpr std::size_t kChainWindow = 2 * kLzssWindowSize;  // > kMaxDistance
+constexpr std::size_t kTreeWindow = 2 * kLzssWindowSize;  // > kMaxDistance
 constexpr std::uint64_t kLiteralBits = 9;
 constexpr std::uint64_t kReferenceBits = 17;
 constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
@@ -30,10 +30,12 @@ struct Step {
 }  // namespace
 
 LzssEncodeResult encodeLzss(const std::uint8_t* data, std::size_t length) {
-    std::vector<std::uint8_t> bytes(kPrefix + length, kLzssInitialFill);
-    std::copy(data, data + length, bytes.begin() + kPrefix);
-    HashChains chains(bytes.data(), bytes.size(), kChainWindow);
-    for (std::size_t q = 0; q < kPrefix; ++q) chains.insert(q);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(kPrefix + length);
+    bytes.assign(kPrefix, kLzssInitialFill);
+    bytes.insert(bytes.end(), data, data + length);
+    MatchTrees trees(bytes.data(), bytes.size(), kTreeWindow, kMaxDistance);
+    for (std::size_t q = 0; q < kPrefix; ++q) trees.insert(q, kLzssMaximumReference, [](std::size_t, std::size_t) {});
 
     std::vector<Step> steps(length + 1);
     steps[0].cost = 0;
@@ -42,18 +44,11 @@ LzssEncodeResult encodeLzss(const std::uint8_t* data, std::size_t length) {
         const std::uint64_t cost = steps[k].cost;
         if (cost + kLiteralBits < steps[k + 1].cost) steps[k + 1] = Step{cost + kLiteralBits, 1, 0};
 
-        const std::size_t cap = std::min<std::size_t>(length - k, kLzssMaximumReference);
         std::size_t longest = 0, distance = 0;
-        chains.forEachCandidate(position, kMaxDistance, [&](std::size_t candidate) {
-            if (longest > 0 && bytes[candidate + longest] != bytes[position + longest]) return true;
-            const std::size_t found = matchLength(bytes.data(), candidate, position, cap);
-            if (found > longest) {
-                longest = found;
-                distance = position - candidate;
-            }
-            return longest < cap;
+        trees.insert(position, kLzssMaximumReference, [&](std::size_t found, std::size_t at) {
+            longest = found;
+            distance = at;
         });
-        chains.insert(position);
         for (std::size_t n = kLzssMinimumReference; n <= longest; ++n) {
             if (cost + kReferenceBits < steps[k + n].cost)
                 steps[k + n] = Step{cost + kReferenceBits, static_cast<std::uint16_t>(n),

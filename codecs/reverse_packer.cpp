@@ -1,6 +1,7 @@
 #include "reverse_packer.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <limits>
 
@@ -21,7 +22,7 @@ constexpr std::uint64_t kCopy2Bits = 10;
 constexpr std::uint64_t kCopy3Bits = 12;
 constexpr std::uint64_t kCopy4Bits = 13;
 constexpr std::uint64_t kLongCopyBits = 23;
-constexpr std::size_t kChainWindow = 4096;  // > kLongCopyOffsetMax
+constexpr std::size_t kTreeWindow = 4096;  // > kLongCopyOffsetMax
 
 constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
 
@@ -100,49 +101,101 @@ private:
     std::deque<Entry> entries_;
 };
 
-CopiesAt findCopies(const HashChains& chains, const std::uint8_t* bytes, std::size_t length,
-                    std::size_t position, const std::vector<std::int64_t>& lastPair) {
-    CopiesAt copies;
-    const std::size_t left = length - position;
-    if (left >= 2) {
-        const std::int64_t previous = lastPair[(std::size_t{bytes[position]} << 8) | bytes[position + 1]];
-        if (previous >= 0) {
-            const std::size_t distance = position - static_cast<std::size_t>(previous);
-            if (distance <= kCopy2OffsetMax) copies.copy2Offset = static_cast<std::uint32_t>(distance);
-            if (distance <= kLongCopyOffsetMax) {
-                copies.longest = static_cast<std::uint32_t>(
-                    matchLength(bytes, static_cast<std::size_t>(previous), position,
-                                std::min<std::size_t>(left, kLongCopyMax)));
-                copies.longestOffset = static_cast<std::uint32_t>(distance);
-            }
-        }
+// The copies at each position, asked for in increasing order.
+//
+// The nearest earlier occurrence of a position's first two bytes (lastPair)
+// gives its 2-byte copy, and the match trees its matches from 3 bytes up.
+// Runs of one byte are kept out of the trees: there, the positions of a long
+// run would lie one under the other and every later walk would go down all
+// of them. A position whose bytes begin with j >= 3 equal bytes b matches,
+// up to j bytes, exactly the positions that begin with at least as many
+// b's; the nearest is the byte before it when that is in the same run, or
+// else the latest earlier run of b long enough, at the point where that
+// much of it is left (runEnds). Beyond j bytes it can match only positions
+// that begin with exactly j b's and then another byte: those have a tree of
+// their own for each b and j.
+class CopyFinder {
+public:
+    CopyFinder(const std::uint8_t* bytes, std::size_t length)
+        : bytes_(bytes), length_(length), trees_(bytes, length, kTreeWindow, kLongCopyOffsetMax),
+          runTrees_(bytes, length, kTreeWindow, kLongCopyOffsetMax, runTreeCount(length)), runLengths_(length),
+          runEnds_(256 * (kLongCopyMax + 1), -1), lastPair_(1 << 16, -1) {
+        for (std::size_t p = length; p-- > 0;)
+            runLengths_[p] = p + 1 < length && bytes[p + 1] == bytes[p] ? runLengths_[p + 1] + 1 : 1;
     }
-    const std::size_t cap = std::min<std::size_t>(left, kLongCopyMax);
-    chains.forEachCandidate(position, kLongCopyOffsetMax, [&](std::size_t candidate) {
-        const std::size_t distance = position - candidate;
-        // A candidate that cannot beat the longest copy so far may still be
-        // the nearest 3- or 4-byte copy.
-        const bool needShort = (copies.copy3Offset == 0 && distance <= kCopy3OffsetMax) ||
-                               (copies.copy4Offset == 0 && distance <= kCopy4OffsetMax);
-        if (!needShort) {
-            if (copies.longest == cap) return false;
-            if (bytes[candidate + copies.longest] != bytes[position + copies.longest]) return true;
+
+    CopiesAt next(std::size_t position) {
+        CopiesAt copies;
+        if (length_ - position >= 2) {
+            std::int64_t& previous = lastPair_[(std::size_t{bytes_[position]} << 8) | bytes_[position + 1]];
+            if (previous >= 0) {
+                const std::size_t distance = position - static_cast<std::size_t>(previous);
+                if (distance <= kCopy2OffsetMax) copies.copy2Offset = static_cast<std::uint32_t>(distance);
+                if (distance <= kLongCopyOffsetMax) {
+                    copies.longest = 2;
+                    copies.longestOffset = static_cast<std::uint32_t>(distance);
+                }
+            }
+            previous = static_cast<std::int64_t>(position);
         }
-        const std::size_t found = matchLength(bytes, candidate, position, cap);
-        if (found >= 3 && distance <= kCopy3OffsetMax && copies.copy3Offset == 0)
-            copies.copy3Offset = static_cast<std::uint32_t>(distance);
-        if (found >= 4 && distance <= kCopy4OffsetMax && copies.copy4Offset == 0)
-            copies.copy4Offset = static_cast<std::uint32_t>(distance);
-        if (found > copies.longest) {
-            copies.longest = static_cast<std::uint32_t>(found);
+        // Lengths rise from call to call, each with its nearest distance.
+        const auto found = [&copies](std::size_t matched, std::size_t distance) {
+            if (copies.copy3Offset == 0 && distance <= kCopy3OffsetMax && matched >= 3)
+                copies.copy3Offset = static_cast<std::uint32_t>(distance);
+            if (copies.copy4Offset == 0 && distance <= kCopy4OffsetMax && matched >= 4)
+                copies.copy4Offset = static_cast<std::uint32_t>(distance);
+            copies.longest = static_cast<std::uint32_t>(matched);
             copies.longestOffset = static_cast<std::uint32_t>(distance);
+        };
+
+        const std::size_t run = runLengths_[position];
+        if (run < 3) {
+            trees_.insert(position, kLongCopyMax, found);
+            return copies;
         }
-        const bool shortDone = (copies.copy3Offset != 0 || distance >= kCopy3OffsetMax) &&
-                               (copies.copy4Offset != 0 || distance >= kCopy4OffsetMax);
-        return !(copies.longest == cap && shortDone);
-    });
-    return copies;
-}
+        const std::size_t b = bytes_[position];
+        const std::size_t limit = std::min<std::size_t>(kLongCopyMax, length_ - position);
+        const std::size_t inRun = std::min(run, limit);
+        const bool startsRun = position == 0 || bytes_[position - 1] != b;
+        if (!startsRun) {
+            found(inRun, 1);
+        } else {
+            for (std::size_t n = 3; n <= inRun; ++n) {
+                const std::int64_t end = runEnds_[b * (kLongCopyMax + 1) + n];
+                if (end < 0) break;
+                const std::size_t distance = position - (static_cast<std::size_t>(end) - n);
+                if (distance > kLongCopyOffsetMax) break;
+                found(n, distance);
+            }
+            for (std::size_t n = 3; n <= std::min<std::size_t>(run, kLongCopyMax); ++n)
+                runEnds_[b * (kLongCopyMax + 1) + n] = static_cast<std::int64_t>(position + run);
+        }
+        if (run < limit) {
+            runTrees_.insertUnder(((b << 8) | run) & (runTreeCount(length_) - 1), position, kLongCopyMax,
+                                  [&](std::size_t matched, std::size_t distance) {
+                                      if (matched > run) found(matched, distance);
+                                  });
+        }
+        return copies;
+    }
+
+private:
+    // One tree for each byte and run length below 256, or fewer for short
+    // data, where several share a tree: a walk still meets the nearest
+    // match of every length, and those of another byte or run length match
+    // no further than the run, so they are not reported.
+    static std::size_t runTreeCount(std::size_t length) {
+        return std::clamp<std::size_t>(std::bit_ceil(length), 256, 1 << 16);
+    }
+
+    const std::uint8_t* bytes_;
+    std::size_t length_;
+    MatchTrees trees_;                       // positions that do not begin with a run of 3
+    MatchTrees runTrees_;                    // the others, by their byte and run length
+    std::vector<std::uint32_t> runLengths_;  // equal bytes from each position on
+    std::vector<std::int64_t> runEnds_;      // by byte and length: end of the latest run that long
+    std::vector<std::int64_t> lastPair_;     // by two bytes: their latest position
+};
 
 // Bits in the order the decoder reads them, gathered into the bit words.
 // The first bit word takes the first streamBits % 32 bits under its marker,
@@ -191,65 +244,33 @@ private:
     std::vector<std::uint32_t> words_;
 };
 
-}  // namespace
-
-ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
-    std::vector<std::uint8_t> bytes(data, data + length);
-    std::reverse(bytes.begin(), bytes.end());
-
-    // Shortest path over positions 0..length of the reversed bytes.
-    std::vector<Step> steps(length + 1);
-    steps[0].cost = 0;
-    HashChains chains(bytes.data(), length, kChainWindow);
-    std::vector<std::int64_t> lastPair(1 << 16, -1);
-    SlidingMinimum shortRuns, longRuns;
-    LongCopies longCopies;
-
-    for (std::uint64_t p = 0; p <= length; ++p) {
-        Step& step = steps[p];
-        if (p > 0) {
-            const auto base = static_cast<std::int64_t>(8 * p);
-            shortRuns.push(static_cast<std::int64_t>(steps[p - 1].cost) - 8 * static_cast<std::int64_t>(p - 1), p - 1);
-            shortRuns.dropBefore(p < kShortLiteralMax ? 0 : p - kShortLiteralMax);
-            offer(step, static_cast<std::uint64_t>(shortRuns.key() + base) + kShortLiteralBits,
-                  Token::Literals, p - shortRuns.position(), 0);
-            if (p >= kLongLiteralMin) {
-                const std::uint64_t j = p - kLongLiteralMin;
-                longRuns.push(static_cast<std::int64_t>(steps[j].cost) - 8 * static_cast<std::int64_t>(j), j);
-                longRuns.dropBefore(p < kLongLiteralMax ? 0 : p - kLongLiteralMax);
-                offer(step, static_cast<std::uint64_t>(longRuns.key() + base) + kLongLiteralBits,
-                      Token::Literals, p - longRuns.position(), 0);
-            }
-            longCopies.dropEndingBefore(p);
-            if (!longCopies.empty())
-                offer(step, longCopies.cost(), Token::LongCopy, p - longCopies.from(), longCopies.offset());
-        }
-        if (p == length) break;
-
-        const CopiesAt copies = findCopies(chains, bytes.data(), length, p, lastPair);
-        chains.insert(p);
-        if (length - p >= 2) lastPair[(std::size_t{bytes[p]} << 8) | bytes[p + 1]] = static_cast<std::int64_t>(p);
-
-        const std::uint64_t cost = step.cost;
-        if (copies.copy2Offset != 0) offer(steps[p + 2], cost + kCopy2Bits, Token::Copy2, 2, copies.copy2Offset);
-        if (copies.copy3Offset != 0) offer(steps[p + 3], cost + kCopy3Bits, Token::Copy3, 3, copies.copy3Offset);
-        if (copies.copy4Offset != 0) offer(steps[p + 4], cost + kCopy4Bits, Token::Copy4, 4, copies.copy4Offset);
-        if (copies.longest != 0) longCopies.push(cost + kLongCopyBits, p, p + copies.longest, copies.longestOffset);
+// The bits of one token, prefix and fields included.
+std::uint64_t bitsOf(const Step& step) {
+    switch (step.token) {
+    case Token::Literals:
+        return (step.length <= kShortLiteralMax ? kShortLiteralBits : kLongLiteralBits) + 8 * std::uint64_t{step.length};
+    case Token::Copy2:
+        return kCopy2Bits;
+    case Token::Copy3:
+        return kCopy3Bits;
+    case Token::Copy4:
+        return kCopy4Bits;
+    case Token::LongCopy:
+        return kLongCopyBits;
     }
+    return 0;
+}
 
-    // The tokens, from the end of the path back to its start.
-    std::vector<std::uint64_t> starts;
-    for (std::uint64_t p = length; p > 0; p -= steps[p].length) starts.push_back(p - steps[p].length);
-    std::reverse(starts.begin(), starts.end());
-
+// The block of `tokens` (in the order the decoder reads them) over the
+// reversed bytes.
+ReversePackResult blockOf(const std::vector<std::uint8_t>& bytes, const std::vector<Step>& tokens) {
     ReversePackResult result;
-    result.streamBits = steps[length].cost;
+    for (const Step& step : tokens) result.streamBits += bitsOf(step);
     BitWords words(result.streamBits);
-    for (std::size_t t = 0; t < starts.size(); ++t) {
-        const std::uint64_t from = starts[t];
-        const std::uint64_t to = t + 1 < starts.size() ? starts[t + 1] : length;
-        const Step& step = steps[to];
+    std::uint64_t from = 0;
+    for (const Step& step : tokens) {
         const std::uint32_t n = step.length;
+        const std::uint64_t to = from + n;
         switch (step.token) {
         case Token::Literals:
             if (n <= kShortLiteralMax) {
@@ -279,7 +300,113 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
             words.put(step.offset, 12);
             break;
         }
+        from = to;
     }
-    result.block = words.block(static_cast<std::uint32_t>(length));
+    result.block = words.block(static_cast<std::uint32_t>(bytes.size()));
     return result;
+}
+
+}  // namespace
+
+ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
+    std::vector<std::uint8_t> bytes(data, data + length);
+    std::reverse(bytes.begin(), bytes.end());
+
+    // Shortest path over positions 0..length of the reversed bytes.
+    std::vector<Step> steps(length + 1);
+    steps[0].cost = 0;
+    CopyFinder finder(bytes.data(), length);
+    SlidingMinimum shortRuns, longRuns;
+    LongCopies longCopies;
+
+    for (std::uint64_t p = 0; p <= length; ++p) {
+        Step& step = steps[p];
+        if (p > 0) {
+            const auto base = static_cast<std::int64_t>(8 * p);
+            shortRuns.push(static_cast<std::int64_t>(steps[p - 1].cost) - 8 * static_cast<std::int64_t>(p - 1), p - 1);
+            shortRuns.dropBefore(p < kShortLiteralMax ? 0 : p - kShortLiteralMax);
+            offer(step, static_cast<std::uint64_t>(shortRuns.key() + base) + kShortLiteralBits,
+                  Token::Literals, p - shortRuns.position(), 0);
+            if (p >= kLongLiteralMin) {
+                const std::uint64_t j = p - kLongLiteralMin;
+                longRuns.push(static_cast<std::int64_t>(steps[j].cost) - 8 * static_cast<std::int64_t>(j), j);
+                longRuns.dropBefore(p < kLongLiteralMax ? 0 : p - kLongLiteralMax);
+                offer(step, static_cast<std::uint64_t>(longRuns.key() + base) + kLongLiteralBits,
+                      Token::Literals, p - longRuns.position(), 0);
+            }
+            longCopies.dropEndingBefore(p);
+            if (!longCopies.empty())
+                offer(step, longCopies.cost(), Token::LongCopy, p - longCopies.from(), longCopies.offset());
+        }
+        if (p == length) break;
+
+        const CopiesAt copies = finder.next(p);
+
+        const std::uint64_t cost = step.cost;
+        if (copies.copy2Offset != 0) offer(steps[p + 2], cost + kCopy2Bits, Token::Copy2, 2, copies.copy2Offset);
+        if (copies.copy3Offset != 0) offer(steps[p + 3], cost + kCopy3Bits, Token::Copy3, 3, copies.copy3Offset);
+        if (copies.copy4Offset != 0) offer(steps[p + 4], cost + kCopy4Bits, Token::Copy4, 4, copies.copy4Offset);
+        if (copies.longest != 0) longCopies.push(cost + kLongCopyBits, p, p + copies.longest, copies.longestOffset);
+    }
+
+    // The tokens, from the end of the path back to its start.
+    std::vector<Step> tokens;
+    for (std::uint64_t p = length; p > 0; p -= steps[p].length) tokens.push_back(steps[p]);
+    std::reverse(tokens.begin(), tokens.end());
+    return blockOf(bytes, tokens);
+}
+
+ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t length) {
+    std::vector<std::uint8_t> bytes(data, data + length);
+    std::reverse(bytes.begin(), bytes.end());
+    CopyFinder finder(bytes.data(), length);
+    std::vector<CopiesAt> copiesAt(length);
+    for (std::size_t p = 0; p < length; ++p) copiesAt[p] = finder.next(p);
+
+    // rest[p]: the fewest bits for the tokens from reversed position p to
+    // the end that unpack in place, and the first of those tokens. In place,
+    // the bit word at bytes 4k..4k+3 of the block is fetched once fewer than
+    // 32 (k + 1) stream bits remain, and the byte at position x of the
+    // buffer may be written only after the word that holds it: so a byte
+    // written at position x with `remaining` bits still to come needs
+    // remaining < 32 (x / 4 + 1). A literal is written as soon as its 8 bits
+    // are read, a copy after all of its bits.
+    const auto fits = [length](std::uint64_t remaining, std::uint64_t reversedPosition) {
+        const std::uint64_t x = length - 1 - reversedPosition;  // the byte's position in the data
+        return remaining < 32 * (x / 4 + 1);
+    };
+    std::vector<Step> rest(length + 1);
+    rest[length].cost = 0;
+    for (std::size_t p = length; p-- > 0;) {
+        Step& step = rest[p];
+        // Literal runs p .. p + n - 1: byte i is written with 8 (n - 1 - i)
+        // bits of the run and the rest after it still to come. The worst
+        // byte is tracked as the run grows: worst = max over i of
+        // -8 i - 32 (x_i / 4).
+        std::int64_t worst = std::numeric_limits<std::int64_t>::min();
+        for (std::size_t n = 1; n <= std::min<std::size_t>(kLongLiteralMax, length - p); ++n) {
+            const std::uint64_t x = length - 1 - (p + n - 1);
+            worst = std::max(worst, -8 * static_cast<std::int64_t>(n - 1) - 32 * static_cast<std::int64_t>(x / 4));
+            if (rest[p + n].cost == kUnreached) continue;
+            const std::int64_t margin = 8 * static_cast<std::int64_t>(n - 1) +
+                                        static_cast<std::int64_t>(rest[p + n].cost) + worst;
+            if (margin >= 32) continue;
+            offer(step, rest[p + n].cost + (n <= kShortLiteralMax ? kShortLiteralBits : kLongLiteralBits) + 8 * n,
+                  Token::Literals, n, 0);
+        }
+        const CopiesAt& copies = copiesAt[p];
+        const auto copy = [&](Token token, std::uint64_t bits, std::size_t n, std::uint32_t offset) {
+            const std::uint64_t after = rest[p + n].cost;
+            if (after != kUnreached && fits(after, p + n - 1)) offer(step, after + bits, token, n, offset);
+        };
+        if (copies.copy2Offset != 0) copy(Token::Copy2, kCopy2Bits, 2, copies.copy2Offset);
+        if (copies.copy3Offset != 0) copy(Token::Copy3, kCopy3Bits, 3, copies.copy3Offset);
+        if (copies.copy4Offset != 0) copy(Token::Copy4, kCopy4Bits, 4, copies.copy4Offset);
+        for (std::size_t n = 1; n <= copies.longest; ++n) copy(Token::LongCopy, kLongCopyBits, n, copies.longestOffset);
+    }
+    if (rest[0].cost == kUnreached) return {};
+
+    std::vector<Step> tokens;
+    for (std::size_t p = 0; p < length; p += rest[p].length) tokens.push_back(rest[p]);
+    return blockOf(bytes, tokens);
 }

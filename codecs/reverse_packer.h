@@ -16,3 +16,10 @@ struct ReversePackResult {
 // to exactly those bytes with a zero checksum; no copy reads from outside
 // them. The same bytes always give the same block.
 ReversePackResult packReverse(const std::uint8_t* data, std::size_t length);
+
+// Packs as packReverse does, but into the smallest block that also unpacks
+// in place: the block at the start of a buffer of `length` bytes, unpacked
+// into that same buffer, where each output byte must wait until the bit
+// word it overwrites has been fetched. Gives no block (empty) when no parse
+// can do that.
+ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t length);

@@ -9,10 +9,10 @@
 #include "volume_format.h"
 
 std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& index) {
-    ReversePackResult packed = packReverse(index.data(), index.size());
-    if (packed.block.size() >= index.size()) return {};
-    // The reader's way exactly: one buffer of the index's size, the block at
-    // its start, the rest zero, unpacked in place.
+    ReversePackResult packed = packReverseInPlace(index.data(), index.size());
+    if (packed.block.empty() || packed.block.size() >= index.size()) return {};
+    // Checked the reader's way exactly: one buffer of the index's size, the
+    // block at its start, the rest zero, unpacked in place.
     std::vector<std::uint8_t> buffer(index.size(), 0);
     std::copy(packed.block.begin(), packed.block.end(), buffer.begin());
     ReverseUnpacker state{};
@@ -20,6 +20,19 @@ std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& inde
                                  buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     if (!unpacked || buffer != index) return {};
     return std::move(packed.block);
+}
+
+std::vector<std::uint8_t> volumeFileFromIndex(const std::vector<std::uint8_t>& index,
+                                              const VolumeWriteOptions& options) {
+    const std::vector<std::uint8_t> packed = options.storeOnly ? std::vector<std::uint8_t>{} : packIndexInPlace(index);
+    if (packed.empty() && !hasVolumeMagic(index.data(), index.size())) return index;
+    const std::vector<std::uint8_t>& data = packed.empty() ? index : packed;
+    std::vector<std::uint8_t> file(kVolumeHeaderSize + data.size(), 0);
+    std::copy(kVolumeMagic, kVolumeMagic + kVolumeMagicLength, file.begin());
+    storeU32BE(file.data() + 8, static_cast<std::uint32_t>(index.size()));
+    storeU32BE(file.data() + 12, static_cast<std::uint32_t>(data.size()));
+    std::copy(data.begin(), data.end(), file.begin() + kVolumeHeaderSize);
+    return file;
 }
 
 WriteResult writeVolumeIndex(const std::vector<std::string>& names, std::uint16_t entrySize,
@@ -44,17 +57,6 @@ WriteResult writeVolumeIndex(const std::vector<std::string>& names, std::uint16_
         storeNameInField(names[i], index.data() + kVolumeIndexHeaderSize + std::size_t{entrySize} * i,
                          kVolumeNameField);
 
-    std::vector<std::uint8_t> packed = options.storeOnly ? std::vector<std::uint8_t>{} : packIndexInPlace(index);
-    if (packed.empty() && !hasVolumeMagic(index.data(), index.size())) {
-        result.file = std::move(index);
-        return result;
-    }
-    const std::vector<std::uint8_t>& data = packed.empty() ? index : packed;
-    std::vector<std::uint8_t>& file = result.file;
-    file.resize(kVolumeHeaderSize + data.size(), 0);
-    std::copy(kVolumeMagic, kVolumeMagic + kVolumeMagicLength, file.begin());
-    storeU32BE(file.data() + 8, static_cast<std::uint32_t>(index.size()));
-    storeU32BE(file.data() + 12, static_cast<std::uint32_t>(data.size()));
-    std::copy(data.begin(), data.end(), file.begin() + kVolumeHeaderSize);
+    result.file = volumeFileFromIndex(index, options);
     return result;
 }

@@ -15,18 +15,24 @@ struct VolumeWriteOptions {
     bool storeOnly = false;  // write the plain index, never packed
 };
 
-// The packed block of `index` when it is smaller than the index and the
-// reader's in-place unpacking (the block at the start of an index-sized
-// buffer, decoded into that same buffer from the top down) gives back the
-// index exactly; empty otherwise.
+// The packed block of `index` (the smallest that unpacks in place, see
+// packReverseInPlace) when it is smaller than the index and the reader's
+// in-place unpacking (the block at the start of an index-sized buffer,
+// decoded into that same buffer from the top down) gives back the index
+// exactly; empty otherwise.
 std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& index);
+
+// The file that holds the plain index `index` (count, entrySize, entries):
+// packed behind the header when packIndexInPlace gives a block, plain
+// otherwise. A plain index that would itself begin with "ABASECP" goes
+// behind the header with both sizes equal, so that it is not taken for a
+// packed one.
+std::vector<std::uint8_t> volumeFileFromIndex(const std::vector<std::uint8_t>& index,
+                                              const VolumeWriteOptions& options = {});
 
 // The index lists `names` (each up to 8 characters, in the first 8 bytes of
 // an entry of `entrySize` bytes, at least 8; the rest of an entry is zero).
-// It is packed behind the header when packIndexInPlace gives a block, and
-// written plain otherwise. A plain index that would itself begin with
-// "ABASECP" goes behind the header with both sizes equal, so that it is not
-// taken for a packed one. Errors: names (see checkEntryNames), entrySize
-// below 8.
+// The file is made by volumeFileFromIndex. Errors: names (see
+// checkEntryNames), entrySize below 8.
 WriteResult writeVolumeIndex(const std::vector<std::string>& names, std::uint16_t entrySize,
                              const VolumeWriteOptions& options = {});

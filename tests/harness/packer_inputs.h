@@ -1,0 +1,19 @@
+// Inputs for the packer tests: small ones for the exhaustive searches, and
+// larger ones of each kind for the round trips. All from fixed seeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+// `count` inputs of 0 to `maxLength` bytes, deterministic for `seed`: a mix
+// of random bytes, bytes over two- to four-letter alphabets, runs, repeated
+// short patterns with a few bytes changed, and runs of spaces.
+std::vector<Bytes> smallPackerInputs(std::uint32_t seed, int count, std::size_t maxLength);
+
+// `length` bytes of one kind: "random", "text" (words and spaces),
+// "runs" (byte runs of varied length) or "pattern" (a short motif repeated
+// with changes).
+Bytes packerInput(const std::string& kind, std::size_t length, std::uint32_t seed = 1);
