@@ -134,6 +134,31 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
     }
 }
 
+// A container large enough to be read in stretches side by side: every byte
+// comes out where it belongs, the stretch boundaries falling inside entries.
+TEST(RestoolJobs, LargeContainerReadInStretches) {
+    std::vector<FixtureEntry> entries;
+    Files expected;
+    for (unsigned i = 0; i < 3; ++i) {
+        const std::string name = numberedName("BIG", i, "");
+        const Bytes data = pattern(6 * 1024 * 1024 + 1000 * i, 100 + i);
+        entries.push_back(plainEntry(name, data));
+        expected["out/" + name] = text(data);
+    }
+    const Bytes container = resourceFile(entries);
+    expected["out"] = TreeNode::directory();
+    expected["in.res"] = text(container);
+    for (const char* jobs : {"1", "3", "4"}) {
+        SCOPED_TRACE(jobs);
+        ScratchDir dir;
+        writeFile(dir / "in.res", container);
+        const ProgramResult result = restool(dir.path(), {"extract", "-q", "-j", jobs, "-d", "out", "in.res"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(snapshot(dir.path()) == expected);  // no dump of 18 MiB on a failure
+    }
+}
+
 TEST(RestoolJobs, ZeroOrNoThreadsIsAUsageError) {
     ScratchDir dir;
     writeFile(dir / "in.res", workedResourceFile());
