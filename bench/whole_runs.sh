@@ -111,7 +111,7 @@ composition() {
 
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-row() { printf '%-44s %10s %9s  %s\n' "$1" "$(ms "$2")" "$3" "$4"; }
+row() { printf '%-44s %10s %9s%s\n' "$1" "$(ms "$2")" "$3" "${4:+  $4}"; }
 
 echo "medians of $runs runs; output $mib MiB; $(nproc) cores"
 echo "big.arc: $(composition big.arc); big.res: $(composition big.res); par.arc: $(composition par.arc)"
