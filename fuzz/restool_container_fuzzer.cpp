@@ -44,7 +44,7 @@ void listAndTest(const std::string& name, ByteView file, ContainerFormat format)
     // A plain index may list 65535 names from a few bytes (entrySize 0);
     // its report is the same code as for ten, at a thousandfold the cost.
     if (container.entries.size() > 1024) return;
-    OpenedContainer opened{InputFile{name, std::vector<std::uint8_t>(file.begin(), file.end())}, container};
+    OpenedContainer opened{InputFile{name, InputBytes(file.begin(), file.end())}, container};
     const bool tested = format != ContainerFormat::VolumeIndex;
     printContainerTable(nowhere(), opened, tested ? &results : nullptr);
     const std::string json =

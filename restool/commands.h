@@ -13,6 +13,7 @@ struct InventoryOptions {
     std::optional<ContainerFormat> format;  // none: detect from content
     bool json = false;
     bool quiet = false;
+    unsigned jobs = 1;  // threads that read a container and decode its entries (test only)
 };
 
 struct ExtractOptions {
@@ -23,6 +24,7 @@ struct ExtractOptions {
     bool force = false;
     bool toStandardOutput = false;
     bool quiet = false;
+    unsigned jobs = 1;  // threads that read a container and decode its entries
 };
 
 int runList(const InventoryOptions& options);

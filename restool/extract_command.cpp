@@ -8,6 +8,7 @@
 #include "container_walk.h"
 #include "entry_decoding.h"
 #include "name_matching.h"
+#include "ordered_decoding.h"
 #include "progress.h"
 #include "safe_file_writer.h"
 #include "support.h"
@@ -22,19 +23,32 @@ struct Extraction {
     void extractFrom(const OpenedContainer& opened) {
         if (opened.container.format == ContainerFormat::VolumeIndex) return;
         const std::vector<ContainerEntry>& entries = opened.container.entries;
-        Progress progress("extracting " + opened.input.path, entries.size());
+        // Which entries are wanted, and which of them can be written, is
+        // settled here in entry order; the workers only decode.
+        std::vector<bool> selected(entries.size());
+        std::vector<bool> writable(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (selection.selects(entries[i].name)) extractEntry(opened, entries[i]);
-            progress.update(i + 1);
+            selected[i] = selection.selects(entries[i].name);
+            writable[i] = options.toStandardOutput || isPlainFileName(entries[i].name);
         }
+        Progress progress("extracting " + opened.input.path, entries.size());
+        const auto decode = [&](std::size_t i) {
+            if (!selected[i] || !writable[i]) return DecodedEntry{};
+            return decodeEntry(opened.input.bytes, entries[i]);
+        };
+        const auto use = [&](std::size_t i, const DecodedEntry& decoded) {
+            if (selected[i]) extractEntry(opened, entries[i], writable[i], decoded);
+            progress.update(i + 1);
+        };
+        decodeInOrder(entries.size(), options.jobs, decode, use);
     }
 
-    void extractEntry(const OpenedContainer& opened, const ContainerEntry& entry) {
-        if (!options.toStandardOutput && !isPlainFileName(entry.name)) {
+    void extractEntry(const OpenedContainer& opened, const ContainerEntry& entry, bool writable,
+                      const DecodedEntry& decoded) {
+        if (!writable) {
             fail(opened.input.path, "entry '" + entry.name + "': not a plain file name, not extracted");
             return;
         }
-        const DecodedEntry decoded = decodeEntry(opened.input.bytes, entry);
         if (decoded.result != EntryResult::Ok) {
             fail(opened.input.path, "entry '" + entry.name + "': " + entryResultText(decoded.result) +
                                         ", not extracted");
@@ -82,6 +96,7 @@ int runExtract(const ExtractOptions& options) {
     Extraction extraction{options, NameSelection(options.names), status};
     ContainerVisitor visitor;
     visitor.visit = [&](const OpenedContainer& opened) { extraction.extractFrom(opened); };
+    visitor.readers = options.jobs;
     walkContainers({options.file}, options.format, status, visitor);
     // A container that could not be read has no entries to match.
     if (status.code() == static_cast<int>(ExitStatus::Unusable)) return status.code();

@@ -6,26 +6,32 @@
 #include "commands.h"
 #include "container_report.h"
 #include "container_walk.h"
+#include "ordered_decoding.h"
 #include "progress.h"
 
 namespace {
 
-// Decodes every entry of `opened` and gives each one's result; failures are
-// reported on standard error.
-std::vector<EntryResult> testEntries(const OpenedContainer& opened, RunStatus& status) {
+// Decodes every entry of `opened` (on `jobs` threads) and gives each one's
+// result; failures are reported on standard error, in entry order.
+std::vector<EntryResult> testEntries(const OpenedContainer& opened, unsigned jobs, RunStatus& status) {
     const std::vector<ContainerEntry>& entries = opened.container.entries;
     std::vector<EntryResult> results;
     if (opened.container.format == ContainerFormat::VolumeIndex) return results;
     Progress progress("testing " + opened.input.path, entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const EntryResult result = decodeEntry(opened.input.bytes, entries[i]).result;
-        if (result != EntryResult::Ok) {
-            reportProblem(opened.input.path, "entry '" + entries[i].name + "': " + entryResultText(result));
+    const auto decode = [&](std::size_t i) {
+        DecodedEntry decoded = decodeEntry(opened.input.bytes, entries[i]);
+        decoded.bytes = {};  // only the result is kept
+        return decoded;
+    };
+    const auto use = [&](std::size_t i, DecodedEntry& decoded) {
+        if (decoded.result != EntryResult::Ok) {
+            reportProblem(opened.input.path, "entry '" + entries[i].name + "': " + entryResultText(decoded.result));
             status.raise(ExitStatus::EntriesFailed);
         }
-        results.push_back(result);
+        results.push_back(decoded.result);
         progress.update(i + 1);
-    }
+    };
+    decodeInOrder(entries.size(), jobs, decode, use);
     return results;
 }
 
@@ -36,7 +42,7 @@ int runInventory(const InventoryOptions& options, bool decode) {
     ContainerVisitor visitor;
     visitor.visit = [&](const OpenedContainer& opened) {
         std::vector<EntryResult> results;
-        if (decode) results = testEntries(opened, status);
+        if (decode) results = testEntries(opened, options.jobs, status);
         const std::vector<EntryResult>* shown =
             decode && opened.container.format != ContainerFormat::VolumeIndex ? &results : nullptr;
         if (options.json) {
@@ -50,6 +56,7 @@ int runInventory(const InventoryOptions& options, bool decode) {
     visitor.unreadable = [&](const std::string& file, const std::string& reason) {
         containers.push_back(unreadableJson(file, reason));
     };
+    visitor.readers = options.jobs;
     walkContainers(options.files, options.format, status, visitor);
     if (options.json) {
         const nlohmann::json document{{"command", decode ? "test" : "list"},

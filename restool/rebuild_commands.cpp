@@ -25,7 +25,7 @@ std::optional<PlannedEntry> freshEntry(const std::string& name, const std::strin
         reportProblem(path, error);
         return std::nullopt;
     }
-    return PlannedEntry{name, std::move(input->bytes), false, EntryMethod::Stored, 0};
+    return PlannedEntry{name, {input->bytes.begin(), input->bytes.end()}, false, EntryMethod::Stored, 0};
 }
 
 // Builds, reads back and writes `output`; the exit status.

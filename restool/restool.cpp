@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "messages.h"
+#include "ordered_decoding.h"
 
 namespace {
 
@@ -14,6 +15,12 @@ constexpr const char* kFormatHelp = "Read FILE as this format instead of detecti
 
 void addFormatOption(CLI::App& command, std::string& key) {
     command.add_option("--format", key, kFormatHelp)->check(CLI::IsMember({"res", "arc", "vol"}));
+}
+
+void addJobsOption(CLI::App& command, unsigned& jobs) {
+    jobs = defaultJobCount();
+    command.add_option("-j,--jobs", jobs, "Threads that decode entries (default: one per core)")
+        ->check(CLI::PositiveNumber);
 }
 
 std::optional<ContainerFormat> chosenFormat(const std::string& key) {
@@ -43,6 +50,7 @@ int main(int argc, char** argv) {
     CLI::App* test = app.add_subcommand("test", "Decode every entry in memory and check it; writes nothing");
     test->add_flag("--json", testOptions.json, "One JSON document on standard output");
     test->add_flag("-q,--quiet", testOptions.quiet, "No table; only messages and the status");
+    addJobsOption(*test, testOptions.jobs);
     addFormatOption(*test, testFormat);
     test->add_option("FILE", testOptions.files, "Containers; - is standard input")->required();
 
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
     extract->add_flag("--stdout", extractOptions.toStandardOutput,
                       "Write the entries' bytes to standard output instead of files");
     extract->add_flag("-q,--quiet", extractOptions.quiet, "No line per file written");
+    addJobsOption(*extract, extractOptions.jobs);
     addFormatOption(*extract, extractFormat);
     extract->add_option("FILE", extractOptions.file, "Container; - is standard input")->required();
     extract->add_option("NAME", extractOptions.names,

@@ -1,0 +1,123 @@
+#include "ordered_decoding.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+unsigned defaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+namespace {
+
+// One place in the ring of entries decoded ahead: entry i uses slot
+// i % slots.size().
+struct Slot {
+    bool ready = false;
+    DecodedEntry decoded;
+    std::exception_ptr error;
+};
+
+class ParallelDecoding {
+public:
+    ParallelDecoding(std::size_t count, std::size_t threads,
+                     const std::function<DecodedEntry(std::size_t)>& decode)
+        : count_(count), decode_(decode), slots_(2 * threads) {}
+
+    ParallelDecoding(const ParallelDecoding&) = delete;
+    ParallelDecoding& operator=(const ParallelDecoding&) = delete;
+
+    ~ParallelDecoding() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        roomFreed_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+    // Starts up to `threads` workers; false when not even one could start.
+    bool start(std::size_t threads) {
+        try {
+            for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for still do the work.
+        }
+        return !workers_.empty();
+    }
+
+    // Entry `index`'s result, once decoded; the calling thread's turn.
+    DecodedEntry take(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        Slot& slot = slots_[index % slots_.size()];
+        slotReady_.wait(lock, [&] { return slot.ready; });
+        DecodedEntry decoded = std::move(slot.decoded);
+        const std::exception_ptr error = std::move(slot.error);
+        slot = Slot{};
+        nextToUse_ = index + 1;
+        lock.unlock();
+        roomFreed_.notify_all();
+        if (error) std::rethrow_exception(error);
+        return decoded;
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            roomFreed_.wait(lock, [&] {
+                return stopping_ || nextToClaim_ >= count_ || nextToClaim_ < nextToUse_ + slots_.size();
+            });
+            if (stopping_ || nextToClaim_ >= count_) return;
+            const std::size_t index = nextToClaim_++;
+            lock.unlock();
+
+            Slot done;
+            try {
+                done.decoded = decode_(index);
+            } catch (...) {
+                done.error = std::current_exception();
+            }
+            done.ready = true;
+            lock.lock();
+            slots_[index % slots_.size()] = std::move(done);
+            lock.unlock();
+            slotReady_.notify_all();
+        }
+    }
+
+    const std::size_t count_;
+    const std::function<DecodedEntry(std::size_t)>& decode_;
+    std::mutex mutex_;
+    std::condition_variable slotReady_;  // a slot's entry is decoded
+    std::condition_variable roomFreed_;  // an entry was taken, or the run stops
+    std::vector<Slot> slots_;
+    std::size_t nextToClaim_ = 0;  // the next entry a worker decodes
+    std::size_t nextToUse_ = 0;    // the entry the calling thread waits for or uses
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;  // joined by the destructor
+};
+
+}  // namespace
+
+void decodeInOrder(std::size_t count, unsigned jobs,
+                   const std::function<DecodedEntry(std::size_t)>& decode,
+                   const std::function<void(std::size_t, DecodedEntry&)>& use) {
+    const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), count);
+    if (threads > 1) {
+        ParallelDecoding decoding(count, threads, decode);
+        if (decoding.start(threads)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                DecodedEntry decoded = decoding.take(i);
+                use(i, decoded);
+            }
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        DecodedEntry decoded = decode(i);
+        use(i, decoded);
+    }
+}

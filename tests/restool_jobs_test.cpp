@@ -1,0 +1,174 @@
+// restool test and extract on several threads: with -j 4 (and the default,
+// one per core) everything a run prints and writes is what -j 1 gives, in
+// the same order, on containers of many entries of very different decoding
+// times, damaged ones and unusable names among them.
+#include <gtest/gtest.h>
+
+#include "restool_test_support.h"
+
+namespace {
+
+// Bytes that differ from position to position, so a misplaced copy shows.
+Bytes pattern(std::size_t length, unsigned seed) {
+    Bytes bytes(length);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (std::uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    return bytes;
+}
+
+// PREFIX, the number, SUFFIX (built up in place: g++ 12 warns wrongly on
+// the concatenation of temporaries here).
+std::string numberedName(const char* prefix, unsigned number, const char* suffix) {
+    std::string name(prefix);
+    name += std::to_string(number);
+    name += suffix;
+    return name;
+}
+
+// An LZSS block of literals only: N, then a flag byte of eight literals
+// before every eight bytes.
+Bytes lzssLiterals(const Bytes& data) {
+    Bytes block;
+    appendU32LE(block, static_cast<std::uint32_t>(data.size()));
+    for (std::size_t at = 0; at < data.size(); at += 8) {
+        block.push_back(0xFF);
+        block.insert(block.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                     data.begin() + static_cast<std::ptrdiff_t>(std::min(at + 8, data.size())));
+    }
+    return block;
+}
+
+// A packed block of `length` literal bytes followed by a long run of copies.
+Bytes packedBlock(std::size_t literalLength, std::size_t copies, unsigned seed) {
+    const std::uint32_t length = static_cast<std::uint32_t>(literalLength + copies * 256);
+    PackedBlockBuilder builder(length);
+    builder.literals(pattern(literalLength, seed));
+    for (std::size_t i = 0; i < copies; ++i) builder.copy(static_cast<std::uint32_t>(literalLength), 256);
+    return builder.build();
+}
+
+// 48 entries: big ones (slow to decode) before runs of small ones, good and
+// damaged mixed, so that workers finish out of entry order.
+Bytes manyEntryResourceFile() {
+    const Bytes badChecksum = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build(1);
+    std::vector<FixtureEntry> entries;
+    for (unsigned i = 0; i < 48; ++i) {
+        const std::string name = numberedName("E", i, ".BIN");
+        switch (i % 8) {
+        case 0: {
+            const Bytes block = packedBlock(4000, 400 + 50 * i, i);
+            entries.push_back({name, block, std::nullopt, 4000 + (400 + 50 * i) * 256, std::nullopt});
+            break;
+        }
+        case 1: entries.push_back(plainEntry(name, pattern(10 + i, i))); break;
+        case 2: entries.push_back({name, badChecksum, std::nullopt, 30, std::nullopt}); break;
+        case 3: entries.push_back({name, workedExamplePackedBlock(), std::nullopt, 30, std::nullopt}); break;
+        case 4: entries.push_back(plainEntry(i == 12 ? numberedName("SUB/E", i, ".BIN") : name, pattern(3 * i, i))); break;
+        case 5: entries.push_back({name, workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt}); break;
+        case 6: entries.push_back(plainEntry(name, pattern(200000, i))); break;
+        default: entries.push_back({name, bytesOf("xy"), 5000000, std::nullopt, std::nullopt}); break;
+        }
+    }
+    return resourceFile(entries);
+}
+
+Bytes manyEntryArchive() {
+    std::vector<ArchiveFixtureEntry> entries;
+    for (unsigned i = 0; i < 40; ++i) {
+        const std::string name = numberedName("A", i, ".DAT");
+        switch (i % 5) {
+        case 0: entries.emplace_back(name, lzssLiterals(pattern(300000 - 5000 * i, i)), true); break;
+        case 1: entries.emplace_back(name, lzssWorkedExampleBlock(), true); break;
+        case 2: entries.emplace_back(name, hex("0C 00 00 00 07 41 42 43 EE F3"), true); break;
+        case 3: entries.emplace_back(i == 8 ? ".." : name, pattern(i, i)); break;
+        default: entries.emplace_back(name, hex("FF FF FF FF FF 41 42 43 44 45 46 47 48"), true); break;
+        }
+    }
+    return archiveFile(entries);
+}
+
+struct JobsCase {
+    const char* what;
+    std::vector<std::string> arguments;  // -j is added in front of the file names
+    int status;
+};
+
+TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
+    const Files inputs{{"in.res", text(manyEntryResourceFile())}, {"in.arc", text(manyEntryArchive())}};
+    const JobsCase cases[] = {
+        {"test, table", {"test", "in.res", "in.arc"}, 1},
+        {"test, JSON, with an unreadable file between", {"test", "--json", "in.arc", "nothing", "in.res"}, 2},
+        {"extract a resource file", {"extract", "-d", "out", "in.res"}, 1},
+        {"extract an archive, quiet", {"extract", "-q", "-d", "out", "in.arc"}, 1},
+        {"extract selected entries", {"extract", "-d", "out", "in.res", "e1?.bin", "E40.BIN", "NOPE"}, 1},
+        {"extract to standard output", {"extract", "--stdout", "in.arc"}, 1},
+    };
+    for (const JobsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, ProgramResult>> runs;
+        std::vector<std::pair<std::string, Files>> trees;
+        for (const std::vector<std::string>& jobs :
+             {std::vector<std::string>{"-j", "1"}, {"-j", "4"}, {"--jobs=3"}, {}}) {
+            ScratchDir dir;
+            for (const auto& [name, node] : inputs) writeFile(dir / name, bytesOf(node.content));
+            std::vector<std::string> arguments{c.arguments.front()};
+            arguments.insert(arguments.end(), jobs.begin(), jobs.end());
+            arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
+            const std::string label = jobs.empty() ? "default" : jobs.back();
+            runs.emplace_back(label, restool(dir.path(), arguments));
+            trees.emplace_back(label, snapshot(dir.path()));
+        }
+        const ProgramResult& serial = runs.front().second;
+        EXPECT_EQ(serial.status, c.status);
+        EXPECT_NE(serial.err, "");  // every case has damaged entries to report
+        for (std::size_t i = 1; i < runs.size(); ++i) {
+            SCOPED_TRACE("jobs " + runs[i].first);
+            EXPECT_EQ(runs[i].second.out, serial.out);
+            EXPECT_EQ(runs[i].second.err, serial.err);
+            EXPECT_EQ(runs[i].second.status, serial.status);
+            EXPECT_EQ(trees[i].second, trees.front().second);
+        }
+    }
+}
+
+// A container large enough to be read in stretches side by side: every byte
+// comes out where it belongs, the stretch boundaries falling inside entries.
+TEST(RestoolJobs, LargeContainerReadInStretches) {
+    std::vector<FixtureEntry> entries;
+    Files expected;
+    for (unsigned i = 0; i < 3; ++i) {
+        const std::string name = numberedName("BIG", i, "");
+        const Bytes data = pattern(6 * 1024 * 1024 + 1000 * i, 100 + i);
+        entries.push_back(plainEntry(name, data));
+        expected["out/" + name] = text(data);
+    }
+    const Bytes container = resourceFile(entries);
+    expected["out"] = TreeNode::directory();
+    expected["in.res"] = text(container);
+    for (const char* jobs : {"1", "3", "4"}) {
+        SCOPED_TRACE(jobs);
+        ScratchDir dir;
+        writeFile(dir / "in.res", container);
+        const ProgramResult result = restool(dir.path(), {"extract", "-q", "-j", jobs, "-d", "out", "in.res"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(snapshot(dir.path()) == expected);  // no dump of 18 MiB on a failure
+    }
+}
+
+TEST(RestoolJobs, ZeroOrNoThreadsIsAUsageError) {
+    ScratchDir dir;
+    writeFile(dir / "in.res", workedResourceFile());
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"test", "-j", "0", "in.res"}, {"extract", "-j", "many", "in.res"}}) {
+        const ProgramResult result = restool(dir.path(), arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("--jobs"), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace
