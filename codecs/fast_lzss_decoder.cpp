@@ -129,19 +129,9 @@ struct Decoder {
 }  // namespace
 
 LzssResult decodeLzssFast(const std::uint8_t* block, std::uint32_t blockLength) {
-    LzssResult result;
-    if (blockLength < kLzssLengthFieldSize) {
-        result.status = LzssStatus::BlockEnded;
-        return result;
-    }
+    LzssResult result = startLzssResult(block, blockLength);
+    if (!result.bytes) return result;
     const std::uint32_t decodedLength = loadU32LE(block);
-    if (decodedLength == 0) return result;
-
-    result.bytes = allocateZeroed(decodedLength);
-    if (!result.bytes) {
-        result.status = LzssStatus::OutOfMemory;
-        return result;
-    }
     Decoder d{block, blockLength, result.bytes.get(), decodedLength};
     bool blockEnded = false;
     while (d.outPos < decodedLength && !blockEnded) {

@@ -4,7 +4,7 @@
 
 #include "lzss_format.h"
 
-LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
+LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength) {
     LzssResult result;
     if (blockLength < kLzssLengthFieldSize) {
         result.status = LzssStatus::BlockEnded;
@@ -14,10 +14,14 @@ LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
     if (decodedLength == 0) return result;
 
     result.bytes = allocateZeroed(decodedLength);
-    if (!result.bytes) {
-        result.status = LzssStatus::OutOfMemory;
-        return result;
-    }
+    if (!result.bytes) result.status = LzssStatus::OutOfMemory;
+    return result;
+}
+
+LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
+    LzssResult result = startLzssResult(block, blockLength);
+    if (!result.bytes) return result;
+    const std::uint32_t decodedLength = loadU32LE(block);
     std::uint8_t* const out = result.bytes.get();
 
     // inPos: next stream byte of the block, moving forward up to blockLength.
