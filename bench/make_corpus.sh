@@ -2,7 +2,7 @@
 # Builds the benchmark corpus: one file per kind of data, the same bytes on
 # every run on the same machine.
 #   bench/make_corpus.sh OUTDIR [MiB]   (MiB in all, default 128, split evenly)
-# Kinds: text (licence texts and C headers of the system), exe (programs
+# Kinds: text (the system's documentation, then its C headers), exe (programs
 # from /usr/bin, in name order), runs (byte runs of random values and
 # lengths from a fixed seed), random (a fixed-key AES-CTR stream).
 # No pipefail: the producers are cut off by SIGPIPE once a file is full.
@@ -35,7 +35,8 @@ random_stream() {
   openssl enc -aes-128-ctr -K "$1" -iv 00000000000000000000000000000000 -nosalt -in /dev/zero 2>/dev/null
 }
 
-{ find /usr/share/common-licenses /usr/share/doc -name copyright -type f | sort | xargs cat
+# Prose first: the system's change logs, manuals and documents, unpacked.
+{ find /usr/share/doc /usr/share/man -name '*.gz' -type f | sort | xargs zcat
   find /usr/include -name '*.h' -type f | sort | xargs cat; } 2>/dev/null | fill text
 find /usr/bin -maxdepth 1 -type f | sort | xargs cat 2>/dev/null | fill exe
 # Runs of 1 to 256 bytes: a value byte and a length byte from the stream.
