@@ -17,6 +17,12 @@ std::uint32_t reverseBitsInBytes(std::uint32_t x) {
     return ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
 }
 
+std::uint64_t reverseBitsInBytes(std::uint64_t x) {
+    x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+    x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+    return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
 std::uint32_t reverseBits(std::uint32_t x) {
     return __builtin_bswap32(reverseBitsInBytes(x));
 }
@@ -217,21 +223,32 @@ struct Decoder {
     // The conditions of the fast way that the tokens themselves can break
     // (positions only move down).
     [[gnu::always_inline]] bool fastInputAllowed() const {
-        if (inPos - 4 * (kMostTokenWords - 1) < inBegin) return false;
+        if (inPos - 4 * kMostTokenWords < inBegin) return false;
         if (!overlapping) return true;
         const std::int64_t writeTop = outPos + 7 + outputToInput;
         return writeTop < inBegin || writeTop - kMostTokenBytes + 1 >= inPos + 4 + kAheadBytes;
     }
 
-    // Leaves at least `n` (up to 32) bits in the buffer; the word is inside
-    // the block.
+    // The word at inPos, loaded and bit-reversed before it is needed, so
+    // that a refill only shifts it in; only the fast way keeps it current.
+    std::uint32_t nextWord = 0;
+    std::uint32_t nextReversed = 0;
+
+    [[gnu::always_inline]] void loadNextWord() {
+        const std::uint32_t raw = loadLE32(input + inPos);
+        nextWord = __builtin_bswap32(raw);
+        nextReversed = reverseBitsInBytes(raw);
+    }
+
+    // Leaves at least `n` (up to 32) bits in the buffer; the words are
+    // inside the block.
     [[gnu::always_inline]] void refill(std::int64_t n) {
         if (bitCount >= n) return;
-        const std::uint32_t raw = loadLE32(input + inPos);
-        checksum ^= __builtin_bswap32(raw);
-        bits |= std::uint64_t{reverseBitsInBytes(raw)} << (32 - bitCount);
+        checksum ^= nextWord;
+        bits |= std::uint64_t{nextReversed} << (32 - bitCount);
         bitCount += 32;
         inPos -= 4;
+        loadNextWord();
     }
 
     // Hands back the words held ahead of the plain decoder.
@@ -255,7 +272,26 @@ struct Decoder {
     // Literals come four at a time from a field of 32 bits: its top byte is
     // the first literal and goes to the highest address, which makes the
     // field a little-endian number at the lowest one.
+    // A long run goes eight bytes a word pair: the bits held stay as many,
+    // the two words' bits come in under them and as many go out on top.
     [[gnu::always_inline]] void literalsFast(std::int64_t count, std::uint64_t& recent) {
+        if (count > 8) {
+            const std::int64_t held = bitCount;  // under 64
+            std::uint64_t wordsFolded = 0;
+            for (; count > 8; count -= 8) {
+                const std::uint64_t raw = loadLE64(input + inPos - 4);  // the words at inPos and below
+                wordsFolded ^= raw;
+                const std::uint64_t fresh = reverseBitsInBytes(raw);
+                const std::uint64_t field = bits | (fresh >> held);
+                bits = (fresh << 1) << (63 - held);
+                storeLE64(output + outPos - 7, field);
+                recent = field;
+                outPos -= 8;
+                inPos -= 8;
+            }
+            checksum ^= __builtin_bswap32(static_cast<std::uint32_t>(wordsFolded ^ (wordsFolded >> 32)));
+            loadNextWord();
+        }
         for (; count > 4; count -= 4) {
             refill(32);
             const std::uint32_t field = take(32);
@@ -348,6 +384,7 @@ struct Decoder {
     // alias a field and force it back to memory.
     void fastTokens() {
         Decoder local = *this;
+        local.loadNextWord();
         std::uint64_t recent = loadLE64(local.output + local.outPos + 1);
         const std::int64_t outLow = local.outBegin + kMostTokenBytes - 1;
         do {
