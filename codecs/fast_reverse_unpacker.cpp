@@ -62,10 +62,10 @@ constexpr std::int64_t kMostTokenBytes = kLongLiteralMax + 7;
 // Bytes of words the bit buffer can hold that the plain decoder has not
 // fetched yet (two whole words of 64 bits).
 constexpr std::int64_t kAheadBytes = 2 * kPackedWordSize;
-// A fast token reads up to eight bytes from the farthest a copy can reach
+// A fast token reads up to 16 bytes from the farthest a copy can reach
 // above the next byte to write; below this distance from the end of the
 // output area the copies' source checks are left to the careful way.
-constexpr std::int64_t kTopMargin = kLongCopyOffsetMax + 8;
+constexpr std::int64_t kTopMargin = kLongCopyOffsetMax + 16;
 
 // The low `count` (1 to 8) bytes of a little-endian word.
 [[gnu::always_inline]] inline std::uint64_t lowBytes(std::uint64_t word, std::int64_t count) {
@@ -303,7 +303,25 @@ struct Decoder {
         storeLowest(take(static_cast<int>(8 * count)), count, recent);
     }
 
-    // Copies of more than eight bytes, or from fewer bytes above than the
+    // A copy of up to 16 bytes whose source lies wholly above it, in two
+    // stores of eight and no branch on its count: the lower eight bytes, and
+    // the ones above them where the count is over eight (else the lower
+    // eight again). Each is filled up with the bytes above the copy.
+    [[gnu::always_inline]] void shortCopyFast(std::int64_t offset, std::int64_t count, std::uint64_t& recent) {
+        outPos -= count;
+        std::uint8_t* const low = output + outPos + 1;
+        const std::uint64_t lower = loadLE64(low + offset);
+        const std::uint64_t upper = loadLE64(low + offset + 8);
+        const bool overEight = count > 8;
+        const std::int64_t lowerCount = overEight ? 8 : count;
+        const std::int64_t upperCount = overEight ? count - 8 : 8;
+        const std::uint64_t upperWord = lowBytes(upper, upperCount) | shiftUpBytes(recent, upperCount);
+        recent = lowBytes(lower, lowerCount) | shiftUpBytes(recent, lowerCount);
+        storeLE64(overEight ? low + 8 : low, overEight ? upperWord : recent);
+        storeLE64(low, recent);
+    }
+
+    // Copies of more than 16 bytes, or from fewer bytes above than the
     // count. Bytes go from high positions to low, each from `offset` above,
     // so an offset below the count repeats what the copy has just written.
     void longCopyFast(std::int64_t offset, std::int64_t count, std::uint64_t& recent) {
@@ -313,12 +331,6 @@ struct Decoder {
         if (offset >= count) {  // source and copy apart: any order, 16 bytes at a time
             const std::uint8_t* const from = low + offset;
             recent = loadLE64(from);
-            if (count <= 16) {
-                const std::uint64_t last = loadLE64(from + count - 8);
-                storeLE64(low, recent);
-                storeLE64(low + count - 8, last);
-                return;
-            }
             for (std::int64_t k = 0; k < count - 16; k += 16) std::memcpy(low + k, from + k, 16);
             std::memcpy(low + count - 16, from + count - 16, 16);
             return;
@@ -361,9 +373,8 @@ struct Decoder {
             const auto offset = static_cast<std::int64_t>((bits >> (64 - shape.bits)) & shape.offsetMask);
             bits <<= shape.bits;
             bitCount -= shape.bits;
-            if (count <= 8 && offset >= count) [[likely]] {
-                // The source is above the copy: eight bytes of it hold the copy's.
-                storeLowest(loadLE64(output + outPos - count + 1 + offset), count, recent);
+            if (count <= 16 && offset >= count) [[likely]] {
+                shortCopyFast(offset, count, recent);
             } else {
                 longCopyFast(offset, count, recent);
             }
