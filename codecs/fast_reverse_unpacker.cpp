@@ -339,6 +339,26 @@ struct Decoder {
             recent = loadLE64(low);
             return;
         }
+        if (offset == 1 || offset == 2 || offset == 4) {
+            // A period that divides eight: the eight bytes at the top of the
+            // copy are `recent`'s lowest `offset` bytes over and over, and so
+            // are the eight below them; the lowest eight start where the
+            // period's phase puts them.
+            constexpr std::uint64_t kRepeat[5] = {0, 0x0101010101010101u, 0x0001000100010001u, 0,
+                                                  0x0000000100000001u};
+            const std::uint64_t pattern = lowBytes(recent, offset) * kRepeat[offset];
+            const std::uint64_t lowest = std::rotl(pattern, static_cast<int>(8 * (count & 7)));
+            if (count <= 8) {
+                outPos = top;
+                storeLowest(lowest, count, recent);
+                return;
+            }
+            std::uint8_t* to = output + top - 7;
+            for (std::int64_t left = count; left > 8; left -= 8, to -= 8) storeLE64(to, pattern);
+            storeLE64(low, lowest);
+            recent = lowest;
+            return;
+        }
         // A repeat of a period under eight is widened to a multiple of it of
         // at least eight bytes once its first bytes are in place; then eight
         // bytes at a time from high to low keep the byte-by-byte meaning.
