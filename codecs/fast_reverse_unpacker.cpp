@@ -221,7 +221,9 @@ struct Decoder {
     }
 
     // The conditions of the fast way that the tokens themselves can break
-    // (positions only move down).
+    // (positions only move down). The token's words and the one below them,
+    // read (not yet used) when the last of them goes in, must be inside the
+    // block; in place, that word too lies below every byte the token writes.
     [[gnu::always_inline]] bool fastInputAllowed() const {
         if (inPos - 4 * kMostTokenWords < inBegin) return false;
         if (!overlapping) return true;
