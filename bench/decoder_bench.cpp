@@ -140,8 +140,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto rate = run.counters.find("bytes_per_second");
-            if (run.run_type == Run::RT_Iteration && rate != run.counters.end()) {
-                megabytesPerSecond[run.benchmark_name()] = rate->second.value / 1e6;
+            if (rate == run.counters.end()) continue;
+            // With --benchmark_repetitions the median stands for the run.
+            if (run.run_type == Run::RT_Iteration) {
+                megabytesPerSecond.try_emplace(run.run_name.str(), rate->second.value / 1e6);
+            } else if (run.aggregate_name == "median") {
+                megabytesPerSecond[run.run_name.str()] = rate->second.value / 1e6;
             }
         }
     }

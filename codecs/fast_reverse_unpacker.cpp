@@ -17,6 +17,12 @@ std::uint32_t reverseBitsInBytes(std::uint32_t x) {
     return ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
 }
 
+std::uint64_t reverseBitsInBytes(std::uint64_t x) {
+    x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+    x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+    return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
 std::uint32_t reverseBits(std::uint32_t x) {
     return __builtin_bswap32(reverseBitsInBytes(x));
 }
@@ -46,16 +52,48 @@ void storeLE64(std::uint8_t* bytes, std::uint64_t word) {
 }
 
 // The most bits one token can take: the long literal run's prefix and count
-// and 264 bytes of 8 bits. A fast token refills one word whenever 32 bits or
-// fewer are left, so it loads at most this many words.
+// and 264 bytes of 8 bits. A fast token loads one word whenever fewer bits
+// are left than its next field needs, so it loads at most this many words.
 constexpr std::int64_t kMostTokenBits = 3 + 8 + 8 * kLongLiteralMax;
 constexpr std::int64_t kMostTokenWords = kMostTokenBits / 32 + 2;
 // The most output bytes one token stores to: its longest run, and the seven
-// below it that a merged last step rewrites with their own values.
+// above it that a whole-word store rewrites with their own values.
 constexpr std::int64_t kMostTokenBytes = kLongLiteralMax + 7;
 // Bytes of words the bit buffer can hold that the plain decoder has not
 // fetched yet (two whole words of 64 bits).
 constexpr std::int64_t kAheadBytes = 2 * kPackedWordSize;
+// A fast token reads up to 16 bytes from the farthest a copy can reach
+// above the next byte to write; below this distance from the end of the
+// output area the copies' source checks are left to the careful way.
+constexpr std::int64_t kTopMargin = kLongCopyOffsetMax + 16;
+
+// The low `count` (1 to 8) bytes of a little-endian word.
+[[gnu::always_inline]] inline std::uint64_t lowBytes(std::uint64_t word, std::int64_t count) {
+    return word & (~std::uint64_t{0} >> (64 - 8 * count));
+}
+
+// `word` moved up by `count` (1 to 8) bytes.
+[[gnu::always_inline]] inline std::uint64_t shiftUpBytes(std::uint64_t word, std::int64_t count) {
+    return (word << (8 * count - 1)) << 1;
+}
+
+// The copy tokens' shapes by their first three bits (reading order), for
+// prefixes 2 to 6: bits taken in all, then the count (a constant, or 1 + the
+// eight bits after the prefix) and the offset (the last bits taken).
+struct CopyShape {
+    std::uint8_t bits;
+    std::uint8_t countBase;
+    std::uint8_t countMask;
+    std::uint16_t offsetMask;
+};
+constexpr CopyShape kCopyShapes[8] = {
+    {0, 0, 0, 0},         {0, 0, 0, 0},       // literal runs
+    {2 + 8, 2, 0, 0xFF},  {2 + 8, 2, 0, 0xFF}, // 0 1 offset:8
+    {3 + 9, 3, 0, 0x1FF},                      // 1 00 offset:9
+    {3 + 10, 4, 0, 0x3FF},                     // 1 01 offset:10
+    {3 + 8 + 12, 1, 0xFF, 0xFFF},              // 1 10 n:8 offset:12
+    {0, 0, 0, 0},                              // long literal run
+};
 
 // The decoder's working state. Fields are in `bits` from the top down in
 // the order the format consumes them, so an n-bit field, most significant
@@ -68,11 +106,12 @@ constexpr std::int64_t kAheadBytes = 2 * kPackedWordSize;
 //   writes each literal byte before reading the next one, so every word is
 //   read at the very moment the plain decoder fetches it (`bitCount` stays
 //   under 32 there: only bits of fetched words are held);
-// - the fast way loads whole words ahead and decodes literal runs four bytes
-//   at a time. It runs only while every word it can load lies inside the
-//   block, and, when input and output share memory, while the token's
-//   writes cannot reach a word it holds ahead of the plain decoder. Before
-//   the careful way takes over (and at the end), the words held ahead are
+// - the fast way loads whole words ahead and stores whole words. It runs
+//   only where no token can fail: every word it can load lies inside the
+//   block, every token's writes and every copy's source fit in the output
+//   area, and, when input and output share memory, the token's writes
+//   cannot reach a word it holds ahead of the plain decoder. Before the
+//   careful way takes over (and at the end), the words held ahead are
 //   handed back: inPos moves up and the checksum unfolds them again.
 struct Decoder {
     const std::uint8_t* input;
@@ -103,6 +142,13 @@ struct Decoder {
         return word;
     }
 
+    [[gnu::always_inline]] std::uint32_t take(int n) {
+        const auto value = static_cast<std::uint32_t>(bits >> (64 - n));
+        bits <<= n;
+        bitCount -= n;
+        return value;
+    }
+
     // --- the careful way ---
 
     std::uint32_t takeCareful(int n) {
@@ -115,23 +161,96 @@ struct Decoder {
         return take(n);
     }
 
+    void literalsCareful(std::int64_t count) {
+        if (outPos >= outEnd || outPos - count + 1 < outBegin) {
+            failed = true;
+            return;
+        }
+        while (count-- > 0) output[outPos--] = static_cast<std::uint8_t>(takeCareful(8));
+    }
+
+    // Byte by byte from high positions to low, so that an offset below the
+    // count repeats what the copy has just written.
+    void copyCareful(std::int64_t offset, std::int64_t count) {
+        if (outPos + offset >= outEnd || outPos - count + 1 < outBegin) {
+            failed = true;
+            return;
+        }
+        for (; count > 0; --count, --outPos) output[outPos] = output[outPos + offset];
+    }
+
+    void tokenCareful() {
+        if (takeCareful(1) == 0) {
+            if (takeCareful(1) == 0) {
+                literalsCareful(takeCareful(3) + 1);
+            } else {
+                copyCareful(takeCareful(8), 2);
+            }
+            return;
+        }
+        switch (takeCareful(2)) {
+        case 0:
+            copyCareful(takeCareful(9), 3);
+            break;
+        case 1:
+            copyCareful(takeCareful(10), 4);
+            break;
+        case 2: {
+            const std::int64_t count = takeCareful(8) + 1;  // the count comes before the offset
+            copyCareful(takeCareful(12), count);
+            break;
+        }
+        default:
+            literalsCareful(takeCareful(8) + kLongLiteralMin);
+            break;
+        }
+    }
+
     // --- the fast way ---
+    //
+    // `recent` holds the eight bytes above the next one to write, as a
+    // little-endian word. A token of up to eight bytes becomes one store of
+    // eight bytes at its lowest: its own bytes, then as many of `recent`'s
+    // as fill the word, rewritten with the values they already have. The
+    // bytes below the token are never touched, and no store has to wait
+    // for a load of bytes just stored.
 
     [[gnu::always_inline]] bool fastAllowed() const {
-        if (inPos - 4 * (kMostTokenWords - 1) < inBegin) return false;
+        if (outPos - kMostTokenBytes + 1 < outBegin || outPos + kTopMargin >= outEnd) return false;
+        return fastInputAllowed();
+    }
+
+    // The conditions of the fast way that the tokens themselves can break
+    // (positions only move down). The token's words and the one below them,
+    // read (not yet used) when the last of them goes in, must be inside the
+    // block; in place, that word too lies below every byte the token writes.
+    [[gnu::always_inline]] bool fastInputAllowed() const {
+        if (inPos - 4 * kMostTokenWords < inBegin) return false;
         if (!overlapping) return true;
-        const std::int64_t writeTop = outPos + outputToInput;
+        const std::int64_t writeTop = outPos + 7 + outputToInput;
         return writeTop < inBegin || writeTop - kMostTokenBytes + 1 >= inPos + 4 + kAheadBytes;
     }
 
-    // Leaves more than 32 bits in the buffer; the word is inside the block.
-    [[gnu::always_inline]] void refill() {
-        if (bitCount > 32) return;
+    // The word at inPos, loaded and bit-reversed before it is needed, so
+    // that a refill only shifts it in; only the fast way keeps it current.
+    std::uint32_t nextWord = 0;
+    std::uint32_t nextReversed = 0;
+
+    [[gnu::always_inline]] void loadNextWord() {
         const std::uint32_t raw = loadLE32(input + inPos);
-        checksum ^= __builtin_bswap32(raw);
-        bits |= std::uint64_t{reverseBitsInBytes(raw)} << (32 - bitCount);
+        nextWord = __builtin_bswap32(raw);
+        nextReversed = reverseBitsInBytes(raw);
+    }
+
+    // Leaves at least `n` (up to 32) bits in the buffer; the words are
+    // inside the block.
+    [[gnu::always_inline]] void refill(std::int64_t n) {
+        if (bitCount >= n) return;
+        checksum ^= nextWord;
+        bits |= std::uint64_t{nextReversed} << (32 - bitCount);
         bitCount += 32;
         inPos -= 4;
+        loadNextWord();
     }
 
     // Hands back the words held ahead of the plain decoder.
@@ -144,167 +263,152 @@ struct Decoder {
         }
     }
 
-    [[gnu::always_inline]] std::uint32_t take(int n) {
-        const auto value = static_cast<std::uint32_t>(bits >> (64 - n));
-        bits <<= n;
-        bitCount -= n;
-        return value;
-    }
-
-    [[gnu::always_inline]] std::uint32_t peek(int n) const { return static_cast<std::uint32_t>(bits >> (64 - n)); }
-
-    // --- shared by both ways ---
-
-    [[gnu::always_inline]] bool literalsFit(std::int64_t count) {
-        if (outPos >= outEnd || outPos - count + 1 < outBegin) {
-            failed = true;
-            return false;
-        }
-        return true;
-    }
-
-    void literalsCareful(std::int64_t count) {
-        if (!literalsFit(count)) return;
-        while (count-- > 0) output[outPos--] = static_cast<std::uint8_t>(takeCareful(8));
+    // The lowest `count` (1 to 8) bytes of the run or copy, the top ones of
+    // `word`, stored with the bytes of `recent` above them.
+    [[gnu::always_inline]] void storeLowest(std::uint64_t word, std::int64_t count, std::uint64_t& recent) {
+        outPos -= count;
+        recent = lowBytes(word, count) | shiftUpBytes(recent, count);
+        storeLE64(output + outPos + 1, recent);
     }
 
     // Literals come four at a time from a field of 32 bits: its top byte is
     // the first literal and goes to the highest address, which makes the
-    // field a little-endian number at the lowest one. A tail of one to
-    // three is merged into the four bytes ending at the next position to
-    // write, so that the bytes below the run keep their value.
-    [[gnu::always_inline]] void literalsFast(std::int64_t count) {
-        if (!literalsFit(count)) return;
-        for (; count >= 4; count -= 4) {
-            refill();
-            storeLE32(output + outPos - 3, take(32));
+    // field a little-endian number at the lowest one.
+    // A long run goes eight bytes a word pair: the bits held stay as many,
+    // the two words' bits come in under them and as many go out on top.
+    [[gnu::always_inline]] void literalsFast(std::int64_t count, std::uint64_t& recent) {
+        if (count > 8) {
+            const std::int64_t held = bitCount;  // under 64
+            std::uint64_t wordsFolded = 0;
+            for (; count > 8; count -= 8) {
+                const std::uint64_t raw = loadLE64(input + inPos - 4);  // the words at inPos and below
+                wordsFolded ^= raw;
+                const std::uint64_t fresh = reverseBitsInBytes(raw);
+                const std::uint64_t field = bits | (fresh >> held);
+                bits = (fresh << 1) << (63 - held);
+                storeLE64(output + outPos - 7, field);
+                recent = field;
+                outPos -= 8;
+                inPos -= 8;
+            }
+            checksum ^= __builtin_bswap32(static_cast<std::uint32_t>(wordsFolded ^ (wordsFolded >> 32)));
+            loadNextWord();
+        }
+        for (; count > 4; count -= 4) {
+            refill(32);
+            const std::uint32_t field = take(32);
+            storeLE32(output + outPos - 3, field);
+            recent = (recent << 32) | field;
             outPos -= 4;
         }
-        if (count == 0) return;
-        refill();
-        const auto bitsBelow = static_cast<int>(8 * (4 - count));
-        const std::uint32_t field = take(static_cast<int>(8 * count));
-        if (outPos - 3 >= outBegin) {
-            std::uint8_t* const at = output + outPos - 3;
-            const std::uint32_t keep = (1u << bitsBelow) - 1;
-            storeLE32(at, (field << bitsBelow) | (loadLE32(at) & keep));
-            outPos -= count;
-        } else {
-            for (int shift = static_cast<int>(8 * (count - 1)); shift >= 0; shift -= 8) {
-                output[outPos--] = static_cast<std::uint8_t>(field >> shift);
-            }
-        }
+        refill(8 * count);
+        storeLowest(take(static_cast<int>(8 * count)), count, recent);
     }
 
-    // The top `count` (1 to 8) of the eight bytes at `to` become those at
-    // `from`; the others keep their value.
-    [[gnu::always_inline]] static void mergeEight(std::uint8_t* to, const std::uint8_t* from,
-                                                  std::int64_t count) {
-        const auto bitsBelow = static_cast<int>(8 * (8 - count));
-        const std::uint64_t keep = (std::uint64_t{1} << bitsBelow) - 1;
-        storeLE64(to, (loadLE64(from) & ~keep) | (loadLE64(to) & keep));
+    // A copy of up to 16 bytes whose source lies wholly above it, in two
+    // stores of eight and no branch on its count: the lower eight bytes, and
+    // the ones above them where the count is over eight (else the lower
+    // eight again). Each is filled up with the bytes above the copy.
+    [[gnu::always_inline]] void shortCopyFast(std::int64_t offset, std::int64_t count, std::uint64_t& recent) {
+        outPos -= count;
+        std::uint8_t* const low = output + outPos + 1;
+        const std::uint64_t lower = loadLE64(low + offset);
+        const std::uint64_t upper = loadLE64(low + offset + 8);
+        const bool overEight = count > 8;
+        const std::int64_t lowerCount = overEight ? 8 : count;
+        const std::int64_t upperCount = overEight ? count - 8 : 8;
+        const std::uint64_t upperWord = lowBytes(upper, upperCount) | shiftUpBytes(recent, upperCount);
+        recent = lowBytes(lower, lowerCount) | shiftUpBytes(recent, lowerCount);
+        storeLE64(overEight ? low + 8 : low, overEight ? upperWord : recent);
+        storeLE64(low, recent);
     }
 
-    // Bytes go from high positions to low, each from `offset` above, so an
-    // offset below the count repeats what the copy has just written. Eight
-    // bytes at a time keep that meaning once the source lies eight or more
-    // above: a repeat of a shorter period is widened to a multiple of it
-    // after its first bytes are in place. A last step of fewer than eight
-    // is merged into the eight bytes ending at it where they exist, so that
-    // nothing outside the copy's own bytes changes.
-    [[gnu::always_inline]] void copyFromAhead(std::int64_t offset, std::int64_t count) {
-        if (outPos + offset >= outEnd || outPos - count + 1 < outBegin) {
-            failed = true;
+    // Copies of more than 16 bytes, or from fewer bytes above than the
+    // count. Bytes go from high positions to low, each from `offset` above,
+    // so an offset below the count repeats what the copy has just written.
+    void longCopyFast(std::int64_t offset, std::int64_t count, std::uint64_t& recent) {
+        const std::int64_t top = outPos;  // highest byte of the copy
+        outPos -= count;
+        std::uint8_t* const low = output + outPos + 1;  // lowest byte of the copy
+        if (offset >= count) {  // source and copy apart: any order, 16 bytes at a time
+            const std::uint8_t* const from = low + offset;
+            recent = loadLE64(from);
+            for (std::int64_t k = 0; k < count - 16; k += 16) std::memcpy(low + k, from + k, 16);
+            std::memcpy(low + count - 16, from + count - 16, 16);
             return;
         }
         if (offset == 0) {  // each byte onto itself
-            outPos -= count;
+            recent = loadLE64(low);
             return;
         }
-        const bool roomBelow = outPos - count + 1 - 7 >= outBegin;
-        std::uint8_t* top = output + outPos;  // next byte to write
-        outPos -= count;
-        if (offset >= 8 && count <= 8 && roomBelow) {  // the most common: one merged step
-            mergeEight(top - 7, top - 7 + offset, count);
+        if (offset == 1 || offset == 2 || offset == 4) {
+            // A period that divides eight: the eight bytes at the top of the
+            // copy are `recent`'s lowest `offset` bytes over and over, and so
+            // are the eight below them; the lowest eight start where the
+            // period's phase puts them.
+            constexpr std::uint64_t kRepeat[5] = {0, 0x0101010101010101u, 0x0001000100010001u, 0,
+                                                  0x0000000100000001u};
+            const std::uint64_t pattern = lowBytes(recent, offset) * kRepeat[offset];
+            const std::uint64_t lowest = std::rotl(pattern, static_cast<int>(8 * (count & 7)));
+            if (count <= 8) {
+                outPos = top;
+                storeLowest(lowest, count, recent);
+                return;
+            }
+            std::uint8_t* to = output + top - 7;
+            for (std::int64_t left = count; left > 8; left -= 8, to -= 8) storeLE64(to, pattern);
+            storeLE64(low, lowest);
+            recent = lowest;
             return;
         }
+        // A repeat of a period under eight is widened to a multiple of it of
+        // at least eight bytes once its first bytes are in place; then eight
+        // bytes at a time from high to low keep the byte-by-byte meaning.
+        std::uint8_t* to = output + top;
+        std::int64_t left = count;
         std::int64_t stride = offset;
         if (offset < 8) {
             stride = offset * ((8 + offset - 1) / offset);
-            const std::int64_t first = stride < count ? stride : count;
-            for (std::int64_t k = 0; k < first; ++k, --top) top[0] = top[offset];
-            count -= first;
+            const std::int64_t first = stride < left ? stride : left;
+            for (std::int64_t k = 0; k < first; ++k, --to) to[0] = to[offset];
+            left -= first;
         }
-        for (; count >= 8; count -= 8, top -= 8) std::memcpy(top - 7, top - 7 + stride, 8);
-        if (count == 0) return;
-        if (roomBelow) {
-            mergeEight(top - 7, top - 7 + stride, count);
-        } else {
-            for (; count > 0; --count, --top) top[0] = top[stride];
+        for (; left > 8; left -= 8, to -= 8) std::memcpy(to - 7, to - 7 + stride, 8);
+        // The last eight bytes of the copy, from `stride` above, where that
+        // keeps the period (the bytes they come from are the copy's own).
+        if (left > 0 && count >= 8 + stride - offset) {
+            recent = loadLE64(low + stride);
+            storeLE64(low, recent);
+            return;
         }
+        for (; left > 0; --left, --to) to[0] = to[offset];
+        recent = loadLE64(low);
     }
 
-    // One token; `fast` says which way its bits are taken.
-    template <bool fast>
-    [[gnu::always_inline]] void decodeToken() {
-        if constexpr (fast) {
-            refill();  // more than 32 bits: a whole prefix with its fields
-            const std::uint32_t prefix = peek(3);
-            switch (prefix) {
-            case 0:
-            case 1:  // 0 0 n:3
-                take(2);
-                literalsFast(take(3) + 1);
-                return;
-            case 2:
-            case 3:  // 0 1 offset:8
-                take(2);
-                copyFromAhead(take(8), 2);
-                return;
-            case 4:
-                take(3);
-                copyFromAhead(take(9), 3);
-                return;
-            case 5:
-                take(3);
-                copyFromAhead(take(10), 4);
-                return;
-            case 6: {
-                take(3);
-                const std::int64_t count = take(8) + 1;  // the count comes before the offset
-                copyFromAhead(take(12), count);
-                return;
+    // One token where none can fail (see fastAllowed): no bounds checks.
+    [[gnu::always_inline]] void tokenFast(std::uint64_t& recent) {
+        refill(32);  // a whole prefix with the fields of any copy
+        const auto prefix = static_cast<unsigned>(bits >> 61);
+        if (prefix - 2 < 5) {
+            const CopyShape shape = kCopyShapes[prefix];
+            const std::int64_t count = shape.countBase + ((bits >> 53) & shape.countMask);
+            const auto offset = static_cast<std::int64_t>((bits >> (64 - shape.bits)) & shape.offsetMask);
+            bits <<= shape.bits;
+            bitCount -= shape.bits;
+            if (count <= 16 && offset >= count) [[likely]] {
+                shortCopyFast(offset, count, recent);
+            } else {
+                longCopyFast(offset, count, recent);
             }
-            default:
-                take(3);
-                literalsFast(take(8) + kLongLiteralMin);
-                return;
-            }
-        } else {
-            if (takeCareful(1) == 0) {
-                if (takeCareful(1) == 0) {
-                    literalsCareful(takeCareful(3) + 1);
-                } else {
-                    copyFromAhead(takeCareful(8), 2);
-                }
-                return;
-            }
-            switch (takeCareful(2)) {
-            case 0:
-                copyFromAhead(takeCareful(9), 3);
-                break;
-            case 1:
-                copyFromAhead(takeCareful(10), 4);
-                break;
-            case 2: {
-                const std::int64_t count = takeCareful(8) + 1;
-                copyFromAhead(takeCareful(12), count);
-                break;
-            }
-            default:
-                literalsCareful(takeCareful(8) + kLongLiteralMin);
-                break;
-            }
+            return;
+        }
+        if (prefix != 7) {  // 0 0 n:3
+            const std::int64_t count = ((bits >> 59) & 7) + 1;
+            take(5);
+            literalsFast(count, recent);
+        } else {  // 1 11 n:8
+            take(3);
+            literalsFast(take(8) + kLongLiteralMin, recent);
         }
     }
 
@@ -313,9 +417,12 @@ struct Decoder {
     // alias a field and force it back to memory.
     void fastTokens() {
         Decoder local = *this;
-        while (local.outPos >= local.outBegin && !local.failed && local.fastAllowed()) {
-            local.decodeToken<true>();
-        }
+        local.loadNextWord();
+        std::uint64_t recent = loadLE64(local.output + local.outPos + 1);
+        const std::int64_t outLow = local.outBegin + kMostTokenBytes - 1;
+        do {
+            local.tokenFast(recent);
+        } while (local.outPos >= outLow && local.fastInputAllowed());
         *this = local;
     }
 
@@ -370,7 +477,7 @@ bool unpackFast(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t
             d.fastTokens();
         } else {
             d.returnWordsAhead();
-            d.decodeToken<false>();
+            d.tokenCareful();
         }
     }
     d.returnWordsAhead();
