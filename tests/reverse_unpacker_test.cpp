@@ -218,7 +218,7 @@ LongBlock longBlock() {
     };
     const Copy copies[] = {{1, 2},  {2, 2},  {255, 2}, {3, 3},    {511, 3},  {4, 4},    {1023, 4},
                            {5, 7},  {7, 20}, {8, 8},   {9, 9},    {16, 17},  {100, 256}, {4095, 256},
-                           {6, 1},  {12, 5}};
+                           {6, 1},  {12, 5},  {1, 40},  {2, 33},   {4, 100}};
     std::vector<std::pair<bool, Copy>> tokens;  // literal run (count) or copy, top down
     std::uint32_t total = 300;
     tokens.push_back({true, {0, 300}});
