@@ -2,8 +2,8 @@
 // plain decoder of each format, and for LZSS the ring-window yardstick.
 //   decoder_bench CORPUS_DIR [Google Benchmark flags]
 // CORPUS_DIR holds one file per kind (bench/make_corpus.sh makes it). Every
-// file is cut into 4 MiB pieces, each encoded with the greedy encoders and
-// checked to decode back before anything is timed. Figures are MB/s
+// file is cut into 4 MiB pieces, each packed by the greedy packers of
+// greedy_packers.h and checked to decode back before anything is timed. Figures are MB/s
 // (10^6 bytes a second) of decoded output; a summary table with the ratios
 // follows Google Benchmark's own output.
 #include <benchmark/benchmark.h>
@@ -21,7 +21,7 @@
 
 #include "fast_lzss_decoder.h"
 #include "fast_reverse_unpacker.h"
-#include "greedy_encoders.h"
+#include "greedy_packers.h"
 #include "lzss_decoder.h"
 #include "reverse_unpacker.h"
 #include "ring_window_lzss.h"
@@ -77,7 +77,7 @@ std::vector<Kind> loadCorpus(const std::filesystem::path& dir) {
             piece.original.assign(bytes.begin() + at,
                                   bytes.begin() + std::min(bytes.size(), at + kPieceSize));
             piece.lzss = encodeLzssGreedy(piece.original.data(), piece.original.size());
-            piece.packed = encodePackedGreedy(piece.original.data(), piece.original.size());
+            piece.packed = packReverseGreedy(piece.original.data(), piece.original.size());
             if (!lzssDecodesBack(decodeLzss, piece) || !lzssDecodesBack(decodeLzssFast, piece) ||
                 !lzssDecodesBack(decodeLzssThroughRing, piece) ||
                 !packedDecodesBack(unpack, piece) || !packedDecodesBack(unpackFast, piece)) {

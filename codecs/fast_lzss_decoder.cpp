@@ -129,7 +129,8 @@ struct Decoder {
 }  // namespace
 
 LzssResult decodeLzssFast(const std::uint8_t* block, std::uint32_t blockLength) {
-    LzssResult result = startLzssResult(block, blockLength);
+    // Every byte up to N is written, or zeroed when the block ends early.
+    LzssResult result = startLzssResult(block, blockLength, false);
     if (!result.bytes) return result;
     const std::uint32_t decodedLength = loadU32LE(block);
     Decoder d{block, blockLength, result.bytes.get(), decodedLength};

@@ -4,7 +4,7 @@
 
 #include "lzss_format.h"
 
-LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength) {
+LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength, bool zeroFilled) {
     LzssResult result;
     if (blockLength < kLzssLengthFieldSize) {
         result.status = LzssStatus::BlockEnded;
@@ -13,13 +13,13 @@ LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength)
     const std::uint32_t decodedLength = loadU32LE(block);
     if (decodedLength == 0) return result;
 
-    result.bytes = allocateZeroed(decodedLength);
+    result.bytes = zeroFilled ? allocateZeroed(decodedLength) : allocateUninitialized(decodedLength);
     if (!result.bytes) result.status = LzssStatus::OutOfMemory;
     return result;
 }
 
 LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
-    LzssResult result = startLzssResult(block, blockLength);
+    LzssResult result = startLzssResult(block, blockLength, true);
     if (!result.bytes) return result;
     const std::uint32_t decodedLength = loadU32LE(block);
     std::uint8_t* const out = result.bytes.get();

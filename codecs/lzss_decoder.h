@@ -25,7 +25,7 @@ LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength);
 
 // What both LZSS decoders start from: for a block too short for its length
 // field, status BlockEnded; for N = 0, an empty Complete result; otherwise a
-// zero-filled buffer of N bytes to decode into (status OutOfMemory and no
-// buffer when it cannot be had). Decoding is to be done exactly when
-// `bytes` is set.
-LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength);
+// buffer of N bytes to decode into, zero-filled when `zeroFilled` (status
+// OutOfMemory and no buffer when it cannot be had). Decoding is to be done
+// exactly when `bytes` is set.
+LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength, bool zeroFilled);

@@ -109,6 +109,11 @@ ByteBuffer allocateZeroed(std::uint64_t size) {
     return ByteBuffer(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
 }
 
+ByteBuffer allocateUninitialized(std::uint64_t size) {
+    if (size > SIZE_MAX) return nullptr;
+    return ByteBuffer(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
+}
+
 namespace {
 
 constexpr std::size_t kMessageBuffer = 1024;  // bytes, the terminating NUL included

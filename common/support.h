@@ -106,6 +106,11 @@ using ByteBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 // had. A buffer of zero bytes always exists.
 ByteBuffer allocateZeroed(std::uint64_t size);
 
+// A buffer of `size` bytes whose content is undefined, for data that is to
+// be written over whole before it is read; null when the memory cannot be
+// had. A buffer of zero bytes always exists.
+ByteBuffer allocateUninitialized(std::uint64_t size);
+
 // --- Console messages -------------------------------------------------------
 //
 // Each routine formats its text into a 1024-byte buffer (at most 1023

@@ -44,7 +44,7 @@ ArchiveFailure extractEntry(std::FILE* archive, const ArchiveEntry& entry) {
     }
     ByteBuffer stored;
     if (entry.size != 0) {
-        stored = allocateZeroed(entry.size);
+        stored = allocateUninitialized(entry.size);  // read whole, or the run stops
         if (!stored) return abandon(output, ArchiveFailure::OutOfMemory);
         if (std::fread(stored.get(), 1, entry.size, archive) != entry.size) {
             return abandon(output, ArchiveFailure::UnexpectedEof);

@@ -66,10 +66,12 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
             return {UnpackStop::SizeOrder};
         }
         // A stored entry is read straight into its output; only a packed one
-        // needs its block apart from what it unpacks to.
+        // needs its block apart from what it unpacks to. What the read fills
+        // need not be zeroed first; what the decoder may leave unwritten must.
         const bool stored = entry.packedSize == entry.unpackedSize;
-        ByteBuffer data = allocateZeroed(entry.unpackedSize);
-        ByteBuffer packedData = stored ? nullptr : allocateZeroed(entry.packedSize);
+        ByteBuffer data = stored ? allocateUninitialized(entry.unpackedSize)
+                                 : allocateZeroed(entry.unpackedSize);
+        ByteBuffer packedData = stored ? nullptr : allocateUninitialized(entry.packedSize);
         if (!data || (!stored && !packedData)) {
             std::fclose(output);
             return {UnpackStop::MissingBuffer, !data ? "data" : "packedData"};
@@ -77,12 +79,14 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
 
         // Bytes past the end of the file stay zero; a read error stops.
         std::uint8_t* const block = stored ? data.get() : packedData.get();
-        const bool readShort = std::fread(block, 1, entry.packedSize, stream) != entry.packedSize;
+        const std::size_t got = std::fread(block, 1, entry.packedSize, stream);
+        const bool readShort = got != entry.packedSize;
         if (readShort && std::ferror(stream)) {
             const UnpackStop stop = streamFailure(UnpackStop::ReadFailed);
             std::fclose(output);
             return stop;
         }
+        std::memset(block + got, 0, entry.packedSize - got);
         bool unpacked = true;
         if (!stored) {
             ReverseUnpacker state;
