@@ -54,6 +54,7 @@ WriteResult writeArchive(const std::vector<ArchiveWriterEntry>& entries, const A
         }
         record.offset = static_cast<std::uint32_t>(offset);
         offset += record.size;
+        if (options.entryDone) options.entryDone(i + 1);
     }
 
     std::vector<std::uint8_t>& file = result.file;

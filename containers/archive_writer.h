@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct ArchiveWriterEntry {
 
 struct ArchiveWriteOptions {
     bool storeOnly = false;  // store every new entry plain, compressing none
+    // Called after each entry is laid out with the number of entries done
+    // so far, for a caller that shows progress; compressing is the slow part.
+    std::function<void(std::size_t)> entryDone = {};
 };
 
 // A new entry from its data, compressed when that is smaller.

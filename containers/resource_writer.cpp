@@ -66,6 +66,7 @@ WriteResult writeResourceFile(const std::vector<ResourceWriterEntry>& entries,
         }
         record.offset = static_cast<std::uint32_t>(offset);
         offset += record.packedSize;
+        if (options.entryDone) options.entryDone(i + 1);
     }
 
     std::vector<std::uint8_t>& file = result.file;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct ResourceWriterEntry {
 
 struct ResourceWriteOptions {
     bool storeOnly = false;  // store every new entry plain, packing none
+    // Called after each entry is laid out with the number of entries done
+    // so far, for a caller that shows progress; packing is the slow part.
+    std::function<void(std::size_t)> entryDone = {};
 };
 
 // A new entry from its data, packed when that is smaller.

@@ -5,6 +5,7 @@
 #include "archive_writer.h"
 #include "entry_decoding.h"
 #include "format_detection.h"
+#include "progress.h"
 #include "resource_writer.h"
 #include "support.h"
 #include "volume_writer.h"
@@ -12,6 +13,8 @@
 namespace {
 
 WriteResult write(const std::vector<PlannedEntry>& entries, const BuildOptions& options) {
+    Progress progress("packing " + options.output, entries.size());
+    const auto entryDone = [&progress](std::size_t done) { progress.update(done); };
     switch (options.format) {
     case ContainerFormat::Resource: {
         std::vector<ResourceWriterEntry> planned;
@@ -19,7 +22,7 @@ WriteResult write(const std::vector<PlannedEntry>& entries, const BuildOptions& 
             planned.push_back(entry.kept ? resourceEntryFromStored(entry.name, entry.bytes,
                                                                    static_cast<std::uint32_t>(entry.keptSize))
                                          : resourceEntryFromData(entry.name, entry.bytes));
-        return writeResourceFile(planned, ResourceWriteOptions{options.storeOnly});
+        return writeResourceFile(planned, ResourceWriteOptions{options.storeOnly, entryDone});
     }
     case ContainerFormat::Archive: {
         std::vector<ArchiveWriterEntry> planned;
@@ -27,7 +30,7 @@ WriteResult write(const std::vector<PlannedEntry>& entries, const BuildOptions& 
             planned.push_back(entry.kept ? archiveEntryFromStored(entry.name, entry.bytes,
                                                                   entry.keptMethod == EntryMethod::Lzss)
                                          : archiveEntryFromData(entry.name, entry.bytes));
-        return writeArchive(planned, ArchiveWriteOptions{options.storeOnly});
+        return writeArchive(planned, ArchiveWriteOptions{options.storeOnly, entryDone});
     }
     case ContainerFormat::VolumeIndex: {
         std::vector<std::string> names;

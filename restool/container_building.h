@@ -25,6 +25,7 @@ struct BuildOptions {
     ContainerFormat format = ContainerFormat::Resource;
     bool storeOnly = false;
     std::uint16_t entrySize = 8;  // volume index only
+    std::string output;           // the container's path, for the progress line
 };
 
 // The whole new container, or none with `error` set. The bytes are read

@@ -52,6 +52,7 @@ int runCreate(const CreateOptions& options) {
     BuildOptions build;
     build.format = options.format.value_or(formatForOutputName(options.output));
     build.storeOnly = options.storeOnly;
+    build.output = options.output;
     if (options.entrySize) {
         if (build.format != ContainerFormat::VolumeIndex) {
             reportProblem(options.output, "--entry-size applies to a volume index only");
@@ -90,6 +91,7 @@ int runReplace(const ReplaceOptions& options) {
     build.format = container.format;
     build.storeOnly = options.storeOnly;
     build.entrySize = container.volume.entrySize;
+    build.output = options.output.empty() ? options.container : options.output;
     if (build.format == ContainerFormat::VolumeIndex && !options.replacements.empty()) {
         reportProblem(options.container, "a volume index lists names only: nothing to replace with NAME=FILE");
         return kUnusable;
