@@ -25,6 +25,24 @@ void printVolumeIndex(std::FILE* out, const OpenedContainer& opened) {
     table.print(out);
 }
 
+// The totals row of a container: bytes of output and stored, and with
+// results, how many entries failed.
+struct Totals {
+    std::uint64_t size = 0;
+    std::uint64_t stored = 0;
+    std::size_t failed = 0;
+};
+
+Totals totalsOf(const Container& container, const std::vector<EntryResult>* results) {
+    Totals totals;
+    for (std::size_t i = 0; i < container.entries.size(); ++i) {
+        totals.size += container.entries[i].size;
+        totals.stored += container.entries[i].storedSize;
+        if (results && (*results)[i] != EntryResult::Ok) ++totals.failed;
+    }
+    return totals;
+}
+
 }  // namespace
 
 void printContainerTable(std::FILE* out, const OpenedContainer& opened,
@@ -43,24 +61,17 @@ void printContainerTable(std::FILE* out, const OpenedContainer& opened,
     columns.push_back({"Name", false});
     TextTable table(std::move(columns));
 
-    std::uint64_t totalSize = 0;
-    std::uint64_t totalStored = 0;
-    std::size_t failed = 0;
     for (std::size_t i = 0; i < container.entries.size(); ++i) {
         const ContainerEntry& entry = container.entries[i];
-        totalSize += entry.size;
-        totalStored += entry.storedSize;
         std::vector<std::string> row{std::to_string(entry.size), std::to_string(entry.storedSize),
                                      methodName(entry.method), std::to_string(entry.offset)};
-        if (results) {
-            row.push_back(entryResultText((*results)[i]));
-            if ((*results)[i] != EntryResult::Ok) ++failed;
-        }
+        if (results) row.push_back(entryResultText((*results)[i]));
         row.push_back(entry.name);
         table.addRow(std::move(row));
     }
-    std::vector<std::string> totals{std::to_string(totalSize), std::to_string(totalStored), "", ""};
-    if (results) totals.push_back(std::to_string(failed) + " failed");
+    const Totals sums = totalsOf(container, results);
+    std::vector<std::string> totals{std::to_string(sums.size), std::to_string(sums.stored), "", ""};
+    if (results) totals.push_back(std::to_string(sums.failed) + " failed");
     totals.push_back(plural(container.entries.size(), "entry", "entries"));
     table.setTotals(std::move(totals));
     table.print(out);
@@ -81,28 +92,21 @@ nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<En
         document["entries"] = std::move(entries);
         return document;
     }
-    std::uint64_t totalSize = 0;
-    std::uint64_t totalStored = 0;
-    std::size_t failed = 0;
     for (std::size_t i = 0; i < container.entries.size(); ++i) {
         const ContainerEntry& entry = container.entries[i];
-        totalSize += entry.size;
-        totalStored += entry.storedSize;
         nlohmann::json row{{"name", entry.name},
                            {"size", entry.size},
                            {"stored_size", entry.storedSize},
                            {"method", methodName(entry.method)},
                            {"offset", entry.offset}};
-        if (results) {
-            row["result"] = entryResultKey((*results)[i]);
-            if ((*results)[i] != EntryResult::Ok) ++failed;
-        }
+        if (results) row["result"] = entryResultKey((*results)[i]);
         entries.push_back(std::move(row));
     }
+    const Totals sums = totalsOf(container, results);
     document["entries"] = std::move(entries);
-    document["total_size"] = totalSize;
-    document["total_stored_size"] = totalStored;
-    if (results) document["failed"] = failed;
+    document["total_size"] = sums.size;
+    document["total_stored_size"] = sums.stored;
+    if (results) document["failed"] = sums.failed;
     return document;
 }
 
