@@ -122,14 +122,26 @@ TEST(RestoolCreate, VolumeIndexListsTheNamesForUnpackres) {
     }
 }
 
+// A request that is refused: nothing on standard output, its message and
+// status, and the directory exactly as it was.
+struct Refusal {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string err;
+    int status;
+};
+
+void expectRefused(const ScratchDir& dir, const Refusal& c) {
+    const Files before = snapshot(dir.path());
+    const ProgramResult result = restool(dir.path(), c.arguments);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
 // Refused requests write nothing and leave what was there.
 TEST(RestoolCreate, ErrorsWriteNothing) {
-    struct Refusal {
-        const char* what;
-        std::vector<std::string> arguments;
-        std::string err;
-        int status;
-    };
     const Refusal cases[] = {
         {"a missing input file", {"create", "new.res", "A.TXT", "MISSING"},
          "restool: MISSING: cannot open: No such file or directory\n", 2},
@@ -150,12 +162,7 @@ TEST(RestoolCreate, ErrorsWriteNothing) {
         fs::create_directory(dir / "sub");
         writeFile(dir / "sub/a.txt", bytesOf("c"));
         writeFile(dir / "OLD.RES", bytesOf("old"));
-        const Files before = snapshot(dir.path());
-        const ProgramResult result = restool(dir.path(), c.arguments);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(snapshot(dir.path()), before);
+        expectRefused(dir, c);
     }
 }
 
@@ -213,12 +220,6 @@ TEST(RestoolReplace, OutputElsewhereAndDamagedEntriesKept) {
 }
 
 TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
-    struct Refusal {
-        const char* what;
-        std::vector<std::string> arguments;
-        std::string err;
-        int status;
-    };
     const Refusal cases[] = {
         {"no such entry", {"replace", "in.res", "NOPE=Y"}, "restool: in.res: no entry 'NOPE' to replace\n", 2},
         {"no such entry to remove", {"replace", "in.res", "--remove", "NOPE"},
@@ -241,12 +242,7 @@ TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
         writeFile(dir / "Y", bytesOf("y"));
         fs::create_directory(dir / "sub");
         writeFile(dir / "sub/xyz.txt", bytesOf("z"));
-        const Files before = snapshot(dir.path());
-        const ProgramResult result = restool(dir.path(), c.arguments);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(snapshot(dir.path()), before);
+        expectRefused(dir, c);
     }
 }
 
