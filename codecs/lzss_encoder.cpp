@@ -5,6 +5,7 @@
 
 #include "lzss_format.h"
 #include "match_finder.h"
+#include "support.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ LzssEncodeResult encodeLzss(const std::uint8_t* data, std::size_t length) {
     std::vector<std::uint8_t>& out = result.block;
     out.reserve(kLzssLengthFieldSize + (result.streamBits + 7) / 8);
     out.resize(kLzssLengthFieldSize);
-    for (std::size_t i = 0; i < kLzssLengthFieldSize; ++i) out[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    storeU32LE(out.data(), static_cast<std::uint32_t>(length));
     std::size_t flagAt = 0;
     for (std::size_t t = 0; t < starts.size(); ++t) {
         if (t % kLzssTokensPerFlagByte == 0) {

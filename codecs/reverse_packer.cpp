@@ -7,6 +7,7 @@
 
 #include "match_finder.h"
 #include "packed_block_format.h"
+#include "support.h"
 
 namespace {
 
@@ -226,46 +227,27 @@ public:
         std::uint32_t checksum = 0;
         std::size_t at = 0;
         for (std::size_t i = words_.size(); i-- > 0;) {
-            storeWord(bytes.data() + at, words_[i]);
+            storeU32BE(bytes.data() + at, words_[i]);
             checksum ^= words_[i];
             at += kPackedWordSize;
         }
-        storeWord(bytes.data() + at, checksum);
-        storeWord(bytes.data() + at + kPackedWordSize, unpackedLength);
+        storeU32BE(bytes.data() + at, checksum);
+        storeU32BE(bytes.data() + at + kPackedWordSize, unpackedLength);
         return bytes;
     }
 
 private:
-    static void storeWord(std::uint8_t* at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-    }
     unsigned firstBits_;
     std::uint64_t next_ = 0;
     std::vector<std::uint32_t> words_;
 };
 
-// The bits of one token, prefix and fields included.
-std::uint64_t bitsOf(const Step& step) {
-    switch (step.token) {
-    case Token::Literals:
-        return (step.length <= kShortLiteralMax ? kShortLiteralBits : kLongLiteralBits) + 8 * std::uint64_t{step.length};
-    case Token::Copy2:
-        return kCopy2Bits;
-    case Token::Copy3:
-        return kCopy3Bits;
-    case Token::Copy4:
-        return kCopy4Bits;
-    case Token::LongCopy:
-        return kLongCopyBits;
-    }
-    return 0;
-}
-
 // The block of `tokens` (in the order the decoder reads them) over the
-// reversed bytes.
-ReversePackResult blockOf(const std::vector<std::uint8_t>& bytes, const std::vector<Step>& tokens) {
+// reversed bytes; `streamBits` is what the parse found they cost.
+ReversePackResult blockOf(const std::vector<std::uint8_t>& bytes, const std::vector<Step>& tokens,
+                          std::uint64_t streamBits) {
     ReversePackResult result;
-    for (const Step& step : tokens) result.streamBits += bitsOf(step);
+    result.streamBits = streamBits;
     BitWords words(result.streamBits);
     std::uint64_t from = 0;
     for (const Step& step : tokens) {
@@ -353,7 +335,7 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
     std::vector<Step> tokens;
     for (std::uint64_t p = length; p > 0; p -= steps[p].length) tokens.push_back(steps[p]);
     std::reverse(tokens.begin(), tokens.end());
-    return blockOf(bytes, tokens);
+    return blockOf(bytes, tokens, steps[length].cost);
 }
 
 ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t length) {
@@ -408,5 +390,5 @@ ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t lengt
 
     std::vector<Step> tokens;
     for (std::size_t p = 0; p < length; p += rest[p].length) tokens.push_back(rest[p]);
-    return blockOf(bytes, tokens);
+    return blockOf(bytes, tokens, rest[0].cost);
 }

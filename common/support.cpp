@@ -133,12 +133,6 @@ void printFramed(std::FILE* stream, const char* frame, const char* format, std::
 
 }  // namespace
 
-std::string formatMessage(const char* format, std::va_list args) {
-    char text[kMessageBuffer];
-    formatInto(text, format, args);
-    return std::string(text);
-}
-
 void printNotice(const char* format, ...) {
     std::va_list args;
     va_start(args, format);

@@ -132,7 +132,3 @@ void printWarning(const char* format, ...) SUPPORT_PRINTF(1, 2);
 // "ERROR: %s!\n" on standard error, then exit(1): exit handlers run and open
 // streams are flushed and closed.
 [[noreturn]] void printError(const char* format, ...) SUPPORT_PRINTF(1, 2);
-
-// The text that the message routines print: `format` expanded into at most
-// 1023 characters.
-std::string formatMessage(const char* format, std::va_list args);

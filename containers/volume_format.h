@@ -23,6 +23,7 @@
 
 inline constexpr char kVolumeMagic[] = "ABASECP";        // the header's first 7 bytes
 inline constexpr std::size_t kVolumeMagicLength = 7;
+inline constexpr std::size_t kVolumeMagicField = 8;       // bytes of the magic field; the sizes follow
 inline constexpr std::size_t kVolumeHeaderSize = 16;     // magic field and both sizes
 inline constexpr std::size_t kVolumeIndexHeaderSize = 4; // count and entrySize of the plain index
 inline constexpr std::size_t kVolumeNameField = 8;       // bytes of a name

@@ -26,7 +26,7 @@ ContainerRead readVolumeIndex(ByteView file) {
         if (file.size() < kVolumeHeaderSize)
             return failed("packed-index header cut short (" + std::to_string(file.size()) +
                           " bytes)");
-        info.size = loadU32BE(file.data() + 8);
+        info.size = loadU32BE(file.data() + kVolumeMagicField);
         info.storedSize = loadU32BE(file.data() + 12);
         if (info.storedSize > file.size() - kVolumeHeaderSize)
             return failed("index data of " + std::to_string(info.storedSize) +

@@ -29,7 +29,7 @@ std::vector<std::uint8_t> volumeFileFromIndex(const std::vector<std::uint8_t>& i
     const std::vector<std::uint8_t>& data = packed.empty() ? index : packed;
     std::vector<std::uint8_t> file(kVolumeHeaderSize + data.size(), 0);
     std::copy(kVolumeMagic, kVolumeMagic + kVolumeMagicLength, file.begin());
-    storeU32BE(file.data() + 8, static_cast<std::uint32_t>(index.size()));
+    storeU32BE(file.data() + kVolumeMagicField, static_cast<std::uint32_t>(index.size()));
     storeU32BE(file.data() + 12, static_cast<std::uint32_t>(data.size()));
     std::copy(data.begin(), data.end(), file.begin() + kVolumeHeaderSize);
     return file;

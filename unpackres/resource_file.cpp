@@ -68,7 +68,7 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
         // A stored entry is read straight into its output; only a packed one
         // needs its block apart from what it unpacks to. What the read fills
         // need not be zeroed first; what the decoder may leave unwritten must.
-        const bool stored = entry.packedSize == entry.unpackedSize;
+        const bool stored = entry.isStored();
         ByteBuffer data = stored ? allocateUninitialized(entry.unpackedSize)
                                  : allocateZeroed(entry.unpackedSize);
         ByteBuffer packedData = stored ? nullptr : allocateUninitialized(entry.packedSize);

@@ -22,7 +22,7 @@ struct Sizes {
 // Reads the header when there is one and leaves the stream at the start of
 // the stored index data.
 Sizes readSizes(std::FILE* stream) {
-    std::uint8_t magic[8] = {};
+    std::uint8_t magic[kVolumeMagicField] = {};
     const std::size_t got = std::fread(magic, 1, sizeof magic, stream);
     if (std::ferror(stream)) return {0, 0, streamFailure(UnpackStop::ReadFailed)};
     if (hasVolumeMagic(magic, got)) {
@@ -103,7 +103,7 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
     for (std::uint32_t index = 0; index < count; ++index) {
         // The names choose which files are opened: only plain file names in
         // the working directory are.
-        const std::string name = volumeNameAt(buf.get() + 4 + std::size_t{index} * entrySize);
+        const std::string name = volumeNameAt(buf.get() + kVolumeIndexHeaderSize + std::size_t{index} * entrySize);
         std::FILE* resource = isPlainFileName(name) ? std::fopen(name.c_str(), "rb") : nullptr;
         if (resource == nullptr) {
             std::printf("ERROR: Unable to open resource file %s\n", name.c_str());
