@@ -22,6 +22,10 @@ std::string fileNameOf(const std::string& path);
 // separator is the first character.
 std::string directoryOf(const std::string& path);
 
+// A name as the games' file systems compare names: letters a-z taken as
+// A-Z, every other byte as it is.
+std::string foldNameCase(std::string name);
+
 // True when `name` can be used as a file name inside one directory and never
 // reaches outside it: not empty, not "." or "..", and free of '/', '\' and ':'.
 bool isPlainFileName(const std::string& name);
@@ -62,6 +66,10 @@ inline std::uint16_t loadU16BE(const std::uint8_t* bytes) {
 inline std::uint32_t loadU32BE(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+inline std::uint16_t loadU16LE(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 inline std::uint32_t loadU32LE(const std::uint8_t* bytes) {

@@ -6,11 +6,6 @@
 
 namespace {
 
-// The record count, u16 little-endian at the start of the file.
-std::uint16_t recordCount(ByteView file) {
-    return static_cast<std::uint16_t>(file[0] | (file[1] << 8));
-}
-
 std::uint64_t directoryEnd(std::uint16_t count) {
     return kArchiveHeaderSize + std::uint64_t{count} * kArchiveRecordSize;
 }
@@ -27,7 +22,7 @@ ContainerRead readArchive(ByteView file) {
         read.error = "too short for an archive header (" + std::to_string(file.size()) + " bytes)";
         return read;
     }
-    const std::uint16_t count = recordCount(file);
+    const std::uint16_t count = loadU16LE(file.data());
     if (directoryEnd(count) > file.size()) {
         read.error = "directory of " + std::to_string(count) + " records needs " +
                      std::to_string(directoryEnd(count)) + " bytes, the file has " +
@@ -55,7 +50,7 @@ ContainerRead readArchive(ByteView file) {
 
 bool looksLikeArchive(ByteView file) {
     if (file.size() < kArchiveHeaderSize) return false;
-    const std::uint16_t count = recordCount(file);
+    const std::uint16_t count = loadU16LE(file.data());
     const std::uint64_t end = directoryEnd(count);
     if (end > file.size()) return false;
     for (std::size_t i = 0; i < count; ++i) {

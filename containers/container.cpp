@@ -27,12 +27,6 @@ const char* methodName(EntryMethod method) {
     return "";
 }
 
-std::string foldNameCase(std::string name) {
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
 std::optional<ContainerFormat> formatFromKey(const std::string& key) {
     for (ContainerFormat format :
          {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex}) {

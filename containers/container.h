@@ -25,10 +25,6 @@ const char* methodName(EntryMethod method);
 // The format named by "res", "arc" or "vol"; none for anything else.
 std::optional<ContainerFormat> formatFromKey(const std::string& key);
 
-// A name as the games' file systems compare names: letters a-z taken as
-// A-Z, every other byte as it is.
-std::string foldNameCase(std::string name);
-
 struct ContainerEntry {
     std::string name;
     std::uint64_t size = 0;        // bytes once decoded, as the container declares them

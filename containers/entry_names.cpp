@@ -9,17 +9,6 @@ WriteError entryError(WriteProblem problem, std::size_t entry, const std::string
     return WriteError{problem, entry, name, "entry " + std::to_string(entry) + " '" + name + "': " + why};
 }
 
-namespace {
-
-// The name as the games' file systems compare it: letter case aside.
-std::string foldCase(std::string name) {
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
-}  // namespace
-
 std::optional<WriteError> checkEntryNames(const std::vector<std::string>& names, std::size_t maxLength) {
     if (names.size() > kMaxEntries)
         return entryError(WriteProblem::TooManyEntries, kMaxEntries, names[kMaxEntries],
@@ -33,7 +22,7 @@ std::optional<WriteError> checkEntryNames(const std::vector<std::string>& names,
         if (name.size() > maxLength)
             return entryError(WriteProblem::NameTooLong, i, name,
                               "name is longer than " + std::to_string(maxLength) + " characters");
-        const auto [at, fresh] = seen.emplace(foldCase(name), i);
+        const auto [at, fresh] = seen.emplace(foldNameCase(name), i);
         if (!fresh)
             return entryError(WriteProblem::DuplicateName, i, name,
                               "name is the same as that of entry " + std::to_string(at->second));

@@ -7,7 +7,7 @@
 #include "volume_reader.h"
 
 std::optional<ContainerFormat> detectFormat(const std::string& fileName, ByteView file) {
-    if (hasVolumeMagic(file.data(), file.size()) || foldNameCase(fileNameOf(fileName)) == "VOL.CNF")
+    if (hasVolumeMagic(file.data(), file.size()) || isVolumeIndexName(fileNameOf(fileName)))
         return ContainerFormat::VolumeIndex;
     if (readResourceFile(file).container) return ContainerFormat::Resource;
     if (looksLikeArchive(file)) return ContainerFormat::Archive;

@@ -4,6 +4,10 @@
 
 #include "support.h"
 
+bool isVolumeIndexName(const std::string& name) {
+    return foldNameCase(name) == "VOL.CNF";
+}
+
 bool hasVolumeMagic(const std::uint8_t* bytes, std::size_t size) {
     return size >= kVolumeMagicLength && std::memcmp(bytes, kVolumeMagic, kVolumeMagicLength) == 0;
 }

@@ -28,6 +28,10 @@ inline constexpr std::size_t kVolumeHeaderSize = 16;     // magic field and both
 inline constexpr std::size_t kVolumeIndexHeaderSize = 4; // count and entrySize of the plain index
 inline constexpr std::size_t kVolumeNameField = 8;       // bytes of a name
 
+// True when `name` is the volume index's: "vol.cnf" in any letter case,
+// with nothing before or after it (so no directory part either).
+bool isVolumeIndexName(const std::string& name);
+
 // True when the `size` bytes at `bytes` start with the packed-index magic.
 bool hasVolumeMagic(const std::uint8_t* bytes, std::size_t size);
 

@@ -8,6 +8,7 @@
 #include "progress.h"
 #include "resource_writer.h"
 #include "support.h"
+#include "volume_format.h"
 #include "volume_writer.h"
 
 namespace {
@@ -57,8 +58,7 @@ std::string readBackProblem(ByteView file, const std::vector<PlannedEntry>& entr
         if (planned.kept) {
             const bool same = storedDataInFile(file, entry) && entry.method == planned.keptMethod &&
                               std::equal(planned.bytes.begin(), planned.bytes.end(),
-                                         file.begin() + entry.offset, file.begin() + entry.offset + entry.storedSize) &&
-                              entry.storedSize == planned.bytes.size();
+                                         file.begin() + entry.offset, file.begin() + entry.offset + entry.storedSize);
             if (!same) return which + "does not keep its stored bytes";
             continue;
         }
@@ -85,7 +85,7 @@ std::optional<std::vector<std::uint8_t>> buildContainer(const std::vector<Planne
 
 ContainerFormat formatForOutputName(const std::string& output) {
     const std::string name = foldNameCase(fileNameOf(output));
-    if (name == "VOL.CNF") return ContainerFormat::VolumeIndex;
+    if (isVolumeIndexName(name)) return ContainerFormat::VolumeIndex;
     if (name.size() > 4 && name.ends_with(".ARC")) return ContainerFormat::Archive;
     return ContainerFormat::Resource;
 }

@@ -43,8 +43,7 @@ int runInventory(const InventoryOptions& options, bool decode) {
     visitor.visit = [&](const OpenedContainer& opened) {
         std::vector<EntryResult> results;
         if (decode) results = testEntries(opened, options.jobs, status);
-        const std::vector<EntryResult>* shown =
-            decode && opened.container.format != ContainerFormat::VolumeIndex ? &results : nullptr;
+        const std::vector<EntryResult>* shown = decode ? &results : nullptr;
         if (options.json) {
             containers.push_back(containerJson(opened, shown));
         } else if (!options.quiet) {

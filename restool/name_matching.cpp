@@ -2,7 +2,7 @@
 
 #include <fnmatch.h>
 
-#include "container.h"
+#include "support.h"
 
 NameSelection::NameSelection(std::vector<std::string> patterns)
     : patterns_(std::move(patterns)), matched_(patterns_.size(), false) {

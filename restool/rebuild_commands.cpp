@@ -2,7 +2,6 @@
 // replace, from the entries of an existing one, whose stored bytes are
 // copied as they stand), read back, then moved into place. Nothing is
 // written unless the whole new container is right.
-#include <filesystem>
 
 #include "commands.h"
 #include "container_building.h"
@@ -17,7 +16,7 @@ namespace {
 constexpr int kUnusable = static_cast<int>(ExitStatus::Unusable);
 constexpr int kNotWritten = static_cast<int>(ExitStatus::EntriesFailed);
 
-// A fresh entry named after the last component of `path`, with its bytes.
+// A fresh entry called `name`, with the bytes of the file at `path`.
 std::optional<PlannedEntry> freshEntry(const std::string& name, const std::string& path) {
     std::string error;
     std::optional<InputFile> input = readInputFile(path, error);
@@ -91,7 +90,7 @@ int runReplace(const ReplaceOptions& options) {
     build.format = container.format;
     build.storeOnly = options.storeOnly;
     build.entrySize = container.volume.entrySize;
-    build.output = options.output.empty() ? options.container : options.output;
+    build.output = output;
     if (build.format == ContainerFormat::VolumeIndex && !options.replacements.empty()) {
         reportProblem(options.container, "a volume index lists names only: nothing to replace with NAME=FILE");
         return kUnusable;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "resource_file.h"
+#include "volume_format.h"
 #include "volume_index.h"
 
 namespace {

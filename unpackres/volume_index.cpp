@@ -43,14 +43,6 @@ Sizes readSizes(std::FILE* stream) {
 
 }  // namespace
 
-bool isVolumeIndexName(const std::string& argument) {
-    std::string upper = argument;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper == "VOL.CNF";
-}
-
 int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDirectory) {
     std::FILE* stream = std::fopen(indexPath.c_str(), "rb");
     if (stream == nullptr) {

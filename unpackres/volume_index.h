@@ -4,9 +4,6 @@
 
 #include <string>
 
-// True when `argument` names the volume index: "vol.cnf" in any letter case,
-// with nothing before or after it.
-bool isVolumeIndexName(const std::string& argument);
 
 // Unpacks every resource file that the index at `indexPath` lists, each
 // opened relative to the working directory, into `outputDirectory`. Prints
