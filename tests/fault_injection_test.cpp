@@ -23,10 +23,6 @@ namespace {
 
 const char* const kKinds[] = {"fopen", "fread", "fwrite", "fgetc", "fseeko", "ftello", "fclose", "alloc"};
 
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // How a program tells that an entry got through.
 enum class Promise {
     OkLine,        // unpackres: each entry whose line says "ok"

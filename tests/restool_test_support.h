@@ -15,8 +15,6 @@
 
 using Files = Tree;
 
-inline std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 inline ProgramResult restool(const std::filesystem::path& dir, const std::vector<std::string>& arguments) {
     return runProgram(RESTOOL_PATH, arguments, dir);
 }

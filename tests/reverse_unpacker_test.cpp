@@ -67,7 +67,7 @@ TEST_P(ReverseUnpackerTest, WorkedExampleUnpacksToThirtyBytes) {
     EXPECT_EQ(result.output, bytesOf(kThirtyBytes));
 }
 
-TEST_P(ReverseUnpackerTest, TestBuilderReproducesTheWorkedExample) {
+TEST(ReverseUnpacker, TestBuilderReproducesTheWorkedExample) {
     // Three literals, then a 27-byte copy from three ahead.
     const Bytes built = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build();
     EXPECT_EQ(built, kWorkedExample);

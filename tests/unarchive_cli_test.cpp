@@ -27,10 +27,6 @@ const std::string kCannotCreate = "ERROR: Couldn't write file!\n";
 const std::string kCannotWrite = "ERROR: Couldn't write!\n";
 const std::string kOutOfMemory = "unarchive: out of memory\n";
 
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
 std::string extracting(const std::string& name) {
     return "Extracting \"" + name + "\"\n";
 }

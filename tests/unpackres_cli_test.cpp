@@ -25,10 +25,6 @@ const std::string kUsage =
 const std::string kThirtyBytes =
     "ABCABCABCABCABCABCABCABCABCABC";
 
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class Unpackres : public testing::Test {
 protected:
     ProgramResult run(const std::vector<std::string>& arguments, const RunOptions& options = {}) {

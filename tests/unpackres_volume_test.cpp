@@ -17,10 +17,6 @@ namespace {
 
 using Files = Tree;
 
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
 const std::string kWorkedExampleLines =
     "unpacking 'out/ABC.BIN' ... ok, packedSize 16 unpackedSize 30\n"
     "unpacking 'out/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n";

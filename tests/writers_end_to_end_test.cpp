@@ -22,10 +22,6 @@ namespace {
 
 using Files = Tree;
 
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
 struct Content {
     std::string name;
     Bytes data;

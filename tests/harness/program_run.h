@@ -15,6 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(const std::string& text);
 
+// The bytes as a string, for comparing with texts and snapshots.
+inline std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 // Bytes written as hexadecimal pairs separated by spaces: "C0 05 87".
 Bytes hex(const std::string& text);
 
