@@ -1,8 +1,9 @@
-// The volume index packer's in-place property: a packed index is given only
-// when the reader's in-place unpacking (block at the start of an index-sized
-// buffer, here an exact-size heap copy) gives back the index. The input is
-// taken as the plain index bytes; the first byte, when it is 'N', makes them
-// a list of names instead, written through writeVolumeIndex.
+// The volume index packer's in-place property: every block that the
+// in-place packer gives and that fits at the start of an index-sized buffer
+// (here an exact-size heap copy) unpacks there, in place, to the index. The input
+// is taken as the plain index bytes; the first byte, when it is 'N', makes
+// them a list of names instead, written through writeVolumeIndex and read
+// back the same way.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "reverse_packer.h"
 #include "reverse_unpacker.h"
 #include "support.h"
 #include "volume_format.h"
@@ -19,8 +21,7 @@
 namespace {
 
 std::vector<std::uint8_t> unpackInPlace(const std::uint8_t* block, std::size_t blockSize, std::size_t indexSize) {
-    const auto buffer = std::make_unique<std::uint8_t[]>(indexSize);
-    std::memset(buffer.get(), 0, indexSize);
+    const auto buffer = std::make_unique<std::uint8_t[]>(indexSize);  // zero-filled
     std::memcpy(buffer.get(), block, blockSize);
     ReverseUnpacker state;
     require(unpack(state, buffer.get(), static_cast<std::uint32_t>(blockSize), buffer.get(),
@@ -76,10 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         throughTheWriter(data, size);
         return 0;
     }
-    const std::vector<std::uint8_t> index(data, data + size);
-    const std::vector<std::uint8_t> block = packIndexInPlace(index);
-    if (block.empty()) return 0;
-    require(block.size() < index.size(), "packed only when smaller");
-    require(unpackInPlace(block.data(), block.size(), index.size()) == index, "in place gives back the index");
+    // The packer itself, not packIndexInPlace: that one checks its block
+    // the same way before it gives it, so a check of its result could not
+    // fail.
+    const std::vector<std::uint8_t> block = packReverseInPlace(data, size).block;
+    // A block longer than the index (a short one: its 12-byte trailer alone
+    // may be) has no buffer to be unpacked in; the writer stores such an
+    // index plain.
+    if (block.empty() || block.size() > size) return 0;
+    require(unpackInPlace(block.data(), block.size(), size) == std::vector<std::uint8_t>(data, data + size),
+            "in place gives back the index");
     return 0;
 }
