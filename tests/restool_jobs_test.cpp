@@ -113,7 +113,7 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         for (const std::vector<std::string>& jobs :
              {std::vector<std::string>{"-j", "1"}, {"-j", "4"}, {"--jobs=3"}, {}}) {
             ScratchDir dir;
-            for (const auto& [name, node] : inputs) writeFile(dir / name, bytesOf(node.content));
+            writeTree(dir.path(), inputs);
             std::vector<std::string> arguments{c.arguments.front()};
             arguments.insert(arguments.end(), jobs.begin(), jobs.end());
             arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());

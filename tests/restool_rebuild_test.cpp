@@ -27,10 +27,6 @@ Files inputFiles() {
     return {{"TEXT.TXT", text}, {"ZEROS.BIN", std::string(5000, '\0')}, {"NOISE.BIN", noise}, {"EMPTY", ""}};
 }
 
-void writeAll(const fs::path& dir, const Files& files) {
-    for (const auto& [name, node] : files) writeFile(dir / name, bytesOf(node.content));
-}
-
 std::vector<std::string> names(const Files& files) {
     std::vector<std::string> result;
     for (const auto& [name, content] : files) result.push_back(name);
@@ -72,7 +68,7 @@ TEST(RestoolCreate, LegacyProgramsGiveBackEveryFile) {
     for (const Round& round : rounds) {
         SCOPED_TRACE(round.what);
         ScratchDir dir;
-        writeAll(dir.path(), inputs);
+        writeTree(dir.path(), inputs);
         std::vector<std::string> arguments{"create"};
         arguments.insert(arguments.end(), round.options.begin(), round.options.end());
         arguments.push_back(round.output);
@@ -171,7 +167,7 @@ TEST(RestoolReplace, UntouchedEntriesKeepTheirStoredBytesAndOrder) {
         SCOPED_TRACE(container);
         ScratchDir dir;
         const Files inputs = inputFiles();
-        writeAll(dir.path(), inputs);
+        writeTree(dir.path(), inputs);
         std::vector<std::string> arguments{"create", container};
         for (const std::string& name : names(inputs)) arguments.push_back(name);
         ASSERT_EQ(restool(dir.path(), arguments).status, 0);
