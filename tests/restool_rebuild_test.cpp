@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "harness/packer_inputs.h"
 #include "restool_test_support.h"
 
 namespace fs = std::filesystem;
@@ -16,15 +17,12 @@ const std::string kText = "the quick brown fox jumps over the lazy dog; the quic
 // Input files of every kind the packers meet: repetitive text, runs,
 // bytes that do not pack, and an empty file.
 Files inputFiles() {
-    std::string noise;
-    std::uint32_t state = 12345;
-    for (int i = 0; i < 3000; ++i) {
-        state = state * 1103515245u + 12345u;
-        noise.push_back(static_cast<char>(state >> 24));
-    }
-    std::string text;
-    for (int i = 0; i < 40; ++i) text += kText;
-    return {{"TEXT.TXT", text}, {"ZEROS.BIN", std::string(5000, '\0')}, {"NOISE.BIN", noise}, {"EMPTY", ""}};
+    std::string repeated;
+    for (int i = 0; i < 40; ++i) repeated += kText;
+    return {{"TEXT.TXT", repeated},
+            {"ZEROS.BIN", std::string(5000, '\0')},
+            {"NOISE.BIN", text(packerInput("random", 3000, 12345))},
+            {"EMPTY", ""}};
 }
 
 std::vector<std::string> names(const Files& files) {
@@ -248,13 +246,7 @@ TEST(RestoolReplace, InterruptedWriteLeavesTheOriginal) {
     ScratchDir dir;
     const Bytes original = workedResourceFile();
     writeFile(dir / "in.res", original);
-    std::string noise;
-    std::uint32_t state = 7;
-    for (int i = 0; i < 40000; ++i) {
-        state = state * 1103515245u + 12345u;
-        noise.push_back(static_cast<char>(state >> 24));
-    }
-    writeFile(dir / "BIG", bytesOf(noise));
+    writeFile(dir / "BIG", packerInput("random", 40000, 7));
     const Files before = snapshot(dir.path());
     const ProgramResult result = shell(dir.path(), "ulimit -f 16; exec \"$RESTOOL\" replace in.res --add BIG");
     EXPECT_EQ(result.status, 128 + SIGXFSZ);
