@@ -1,7 +1,6 @@
 #include "file_tree.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -13,10 +12,16 @@ void writeFile(const fs::path& path, const Bytes& content) {
     if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
+// In pieces rather than byte by byte: the fuzz targets read every output of
+// every input, under the sanitizers.
 Bytes readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + path.string());
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    Bytes bytes;
+    char piece[1 << 16];
+    while (file.read(piece, sizeof piece) || file.gcount() > 0) bytes.insert(bytes.end(), piece, piece + file.gcount());
+    if (file.bad()) throw std::runtime_error("cannot read " + path.string());
+    return bytes;
 }
 
 Tree snapshot(const fs::path& root) {
