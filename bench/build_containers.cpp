@@ -8,11 +8,12 @@
 // mebibytes.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive_writer.h"
+#include "corpus_files.h"
 #include "resource_writer.h"
 
 namespace {
@@ -20,14 +21,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kEntrySize = std::size_t{4} << 20;
-const char* const kKinds[] = {"text", "exe", "runs", "random"};
-
-bool readFile(const std::string& path, Bytes& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(file), {});
-    return file.good() || file.eof();
-}
-
 bool writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -45,13 +38,13 @@ int main(int argc, char** argv) {
     const std::size_t total = (argc == 4 ? std::stoul(argv[3]) : 128) << 20;
 
     std::vector<Bytes> kinds;
-    for (const char* kind : kKinds) {
-        Bytes bytes;
-        if (!readFile(corpus + "/" + kind, bytes) || bytes.empty()) {
+    for (const char* kind : kCorpusKinds) {
+        std::optional<Bytes> bytes = readFile(corpus + "/" + kind);
+        if (!bytes || bytes->empty()) {
             std::fprintf(stderr, "build_containers: cannot read %s/%s\n", corpus.c_str(), kind);
             return 1;
         }
-        kinds.push_back(std::move(bytes));
+        kinds.push_back(std::move(*bytes));
     }
 
     std::vector<ResourceWriterEntry> resources;
@@ -68,7 +61,7 @@ int main(int argc, char** argv) {
         }
         made += entry.size();
         char name[16];
-        std::snprintf(name, sizeof name, "%.4s%04zu.BIN", kKinds[k], i);
+        std::snprintf(name, sizeof name, "%.4s%04zu.BIN", kCorpusKinds[k], i);
         archived.push_back(archiveEntryFromData(name, entry));
         resources.push_back(resourceEntryFromData(name, std::move(entry)));
     }

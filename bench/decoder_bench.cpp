@@ -10,15 +10,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "fast_lzss_decoder.h"
 #include "fast_reverse_unpacker.h"
 #include "greedy_packers.h"
@@ -68,8 +69,12 @@ std::vector<Kind> loadCorpus(const std::filesystem::path& dir) {
     std::sort(files.begin(), files.end());
     std::vector<Kind> kinds;
     for (const auto& file : files) {
-        std::ifstream stream(file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream), {}};
+        const std::optional<std::vector<std::uint8_t>> read = readFile(file);
+        if (!read) {
+            std::fprintf(stderr, "decoder_bench: cannot read %s\n", file.c_str());
+            std::exit(1);
+        }
+        const std::vector<std::uint8_t>& bytes = *read;
         Kind kind{file.filename().string(), {}, bytes.size()};
         std::size_t lzssBytes = 0, packedBytes = 0;
         for (std::size_t at = 0; at < bytes.size(); at += kPieceSize) {

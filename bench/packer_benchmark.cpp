@@ -8,15 +8,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "greedy_packers.h"
 #include "lzss_decoder.h"
 #include "lzss_encoder.h"
@@ -27,8 +26,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Packer = std::function<Bytes(const Bytes&)>;
-
-const char* const kKinds[] = {"text", "exe", "runs", "random"};
 
 struct Coder {
     const char* name;
@@ -61,15 +58,6 @@ const std::vector<Coder> kCoders = {
 std::map<std::string, Bytes> gCorpus;
 std::map<std::string, std::size_t> gOutput;  // "coder/packer/kind" -> output bytes
 std::map<std::string, double> gSeconds;      // "coder/packer/kind" -> seconds a pass
-
-Bytes readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "packer_benchmark: cannot read %s (run bench/make_corpus.sh first)\n", path.c_str());
-        std::exit(2);
-    }
-    return Bytes(std::istreambuf_iterator<char>(file), {});
-}
 
 void packOnce(benchmark::State& state, const Coder& coder, bool optimal, const std::string& kind) {
     const Bytes& data = gCorpus[kind];
@@ -107,7 +95,7 @@ void printGains() {
             std::printf("%-9s %-12s %10zu %10zu %10zu %7.2f%% %13.1f %12.1f\n", coder.name, kind, i, o, g,
                         100.0 * (1.0 - static_cast<double>(o) / static_cast<double>(g)), mib / os, mib / gs);
         };
-        for (const char* kind : kKinds) {
+        for (const char* kind : kCorpusKinds) {
             const std::string optimalKey = std::string(coder.name) + "/optimal/" + kind;
             const std::string greedyKey = std::string(coder.name) + "/greedy/" + kind;
             const std::size_t o = gOutput[optimalKey], g = gOutput[greedyKey];
@@ -131,10 +119,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: packer_benchmark CORPUS_DIR [Google Benchmark flags]\n");
         return 2;
     }
-    for (const char* kind : kKinds) gCorpus[kind] = readFile(std::string(argv[1]) + "/" + kind);
+    for (const char* kind : kCorpusKinds) {
+        const std::string path = std::string(argv[1]) + "/" + kind;
+        std::optional<Bytes> bytes = readFile(path);
+        if (!bytes) {
+            std::fprintf(stderr, "packer_benchmark: cannot read %s (run bench/make_corpus.sh first)\n", path.c_str());
+            return 2;
+        }
+        gCorpus[kind] = std::move(*bytes);
+    }
     for (const Coder& coder : kCoders) {
         for (const bool optimal : {true, false}) {
-            for (const char* kind : kKinds) {
+            for (const char* kind : kCorpusKinds) {
                 const std::string name = std::string(coder.name) + (optimal ? "/optimal/" : "/greedy/") + kind;
                 benchmark::RegisterBenchmark(name.c_str(), [&coder, optimal, kind](benchmark::State& state) {
                     packOnce(state, coder, optimal, kind);

@@ -38,9 +38,13 @@ else
 fi
 work=$(cd "$work" && pwd)
 
-# The corpus split into entries of $1 bytes, named KIND00, KIND01, ...
+# The corpus split into entries of $1 bytes, named KIND00, KIND01, ..., in
+# the directory `pieces $1` names. Each size is split once a run: its pieces
+# are both what a container is made of and what its extraction must give.
+pieces() { echo "$work/pieces.$1"; }
 split_corpus() {
-  local size=$1 into=$2 kind
+  local size=$1 into kind
+  into=$(pieces "$size")
   rm -rf "$into"
   mkdir -p "$into"
   for kind in text exe runs random; do
@@ -52,10 +56,9 @@ split_corpus() {
 make_container() {
   local container=$1 size=$2
   [ -f "$work/$container" ] && return
-  split_corpus "$size" "$work/pieces"
   # The format follows the name: keep its ending.
   rm -f "$work/partial.$container"
-  (cd "$work/pieces" && "$restool" create "$work/partial.$container" *) >/dev/null
+  (cd "$(pieces "$size")" && "$restool" create "$work/partial.$container" *) >/dev/null
   mv "$work/partial.$container" "$work/$container"
 }
 
@@ -64,10 +67,12 @@ if [ ! -f "$work/corpus/random" ]; then
   mv "$work/corpus.new" "$work/corpus"
 fi
 echo "building the containers in $work ..." >&2
+split_corpus $((4 * 1048576))
+split_corpus 1048576
 make_container big.arc $((4 * 1048576))
 make_container big.res $((4 * 1048576))
-make_container par.arc $((1048576))
-split_corpus $((4 * 1048576)) "$work/expected"
+make_container par.arc 1048576
+expected=$(pieces $((4 * 1048576)))
 
 # Seconds (with nanoseconds) taken by the command line "$@", run in "$dir".
 elapsed() {
@@ -91,18 +96,18 @@ median() {
 out=$work/out
 fresh_out() { rm -rf "$out"; mkdir -p "$out"; }
 
-# Every program gives back the corpus once, before the timing.
+# Every program gives back the corpus once, before the timing: $1 the
+# program, $2 the pieces it must have written.
 check_output() {
-  if ! diff -r "$work/expected" "$out" >/dev/null; then
+  if ! diff -r "$2" "$out" >/dev/null; then
     echo "whole_runs.sh: $1 did not give back the corpus" >&2
     exit 1
   fi
 }
-fresh_out; dir=$out; (cd "$dir" && "$unarchive" "$work/big.arc") >/dev/null; check_output unarchive
-fresh_out; dir=$work; "$unpackres" "$work/big.res" "$out" >/dev/null; check_output unpackres
-fresh_out; dir=$work; "$restool" extract -q -d "$out" "$work/par.arc"; split_corpus 1048576 "$work/expected"
-check_output "restool extract"
-split_corpus $((4 * 1048576)) "$work/expected"
+fresh_out; dir=$out; (cd "$dir" && "$unarchive" "$work/big.arc") >/dev/null; check_output unarchive "$expected"
+fresh_out; dir=$work; "$unpackres" "$work/big.res" "$out" >/dev/null; check_output unpackres "$expected"
+fresh_out; dir=$work; "$restool" extract -q -d "$out" "$work/par.arc"
+check_output "restool extract" "$(pieces 1048576)"
 
 composition() {
   "$restool" list "$work/$1" | awk '($3 == "stored" || $3 == "packed" || $3 == "lzss") { n[$3]++ }
@@ -120,7 +125,7 @@ printf '%-44s %10s %9s  %s\n' "command" "ms" "ratio" "target"
 
 setup() { fresh_out; }
 dir=$work
-cp_time=$(median cp -r "$work/expected/." "$out")
+cp_time=$(median cp -r "$expected/." "$out")
 row "cp -r of the output" "$cp_time" "1.00" ""
 
 dir=$out

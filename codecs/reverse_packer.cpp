@@ -51,56 +51,48 @@ struct CopiesAt {
     std::uint32_t longest = 0, longestOffset = 0;
 };
 
-// The long copies that reach the current position: one a starting position
-// `from`, any length up to its longest at `offset`, each for `cost` bits in
-// total. Their ends never decrease from one starting position to the next
-// (the copy at p, moved on by a byte, is a copy at p + 1 one byte shorter),
-// so a later start that costs no more makes an earlier one useless, and the
-// cheapest live one is at the front.
-class LongCopies {
-public:
-    void push(std::uint64_t cost, std::uint64_t from, std::uint64_t end, std::uint32_t offset) {
-        while (!entries_.empty() && entries_.back().cost >= cost) entries_.pop_back();
-        entries_.push_back({cost, from, end, offset});
-    }
-    void dropEndingBefore(std::uint64_t position) {
-        while (!entries_.empty() && entries_.front().end < position) entries_.pop_front();
-    }
-    bool empty() const { return entries_.empty(); }
-    std::uint64_t cost() const { return entries_.front().cost; }
-    std::uint64_t from() const { return entries_.front().from; }
-    std::uint32_t offset() const { return entries_.front().offset; }
-
-private:
-    struct Entry {
-        std::uint64_t cost, from, end;
-        std::uint32_t offset;
-    };
-    std::deque<Entry> entries_;
-};
-
-// The minimum of cost[j] - 8 j over a sliding range of positions j, for the
-// literal runs: a run from j to p costs cost[j] + 8 (p - j) + its prefix.
+// The cheapest of the candidates still usable at the current position: a
+// sliding minimum over a monotone queue. Each candidate has a key (its
+// cost, to be minimised) and the last position it reaches (`lastUse`), and
+// candidates come in with last positions that never decrease; so a later
+// one whose key is no greater makes every earlier one useless, the queue
+// holds strictly increasing keys, and the cheapest live one is at the front.
+//
+// The parse keeps three: the literal runs of either form, keyed by
+// cost[j] - 8 j (a run from j to p costs cost[j] + 8 (p - j) + its prefix),
+// and the long copies, one a starting position, any length up to the
+// longest found there, each for the same cost in total. Their ends never
+// decrease from one starting position to the next (the copy at p, moved on
+// by a byte, is a copy at p + 1 one byte shorter).
+template <typename Key, typename Value>
 class SlidingMinimum {
 public:
-    void push(std::int64_t key, std::uint64_t position) {
-        while (!entries_.empty() && entries_.back().key >= key) entries_.pop_back();
-        entries_.push_back({key, position});
+    struct Entry {
+        Key key;
+        std::uint64_t lastUse;
+        Value value;
+    };
+    void push(const Entry& entry) {
+        while (!entries_.empty() && entries_.back().key >= entry.key) entries_.pop_back();
+        entries_.push_back(entry);
     }
-    void dropBefore(std::uint64_t position) {
-        while (!entries_.empty() && entries_.front().position < position) entries_.pop_front();
+    void dropEndingBefore(std::uint64_t position) {
+        while (!entries_.empty() && entries_.front().lastUse < position) entries_.pop_front();
     }
     bool empty() const { return entries_.empty(); }
-    std::int64_t key() const { return entries_.front().key; }
-    std::uint64_t position() const { return entries_.front().position; }
+    const Entry& cheapest() const { return entries_.front(); }
 
 private:
-    struct Entry {
-        std::int64_t key;
-        std::uint64_t position;
-    };
     std::deque<Entry> entries_;
 };
+
+// A literal run's start, and a long copy's start and offset.
+using LiteralRuns = SlidingMinimum<std::int64_t, std::uint64_t>;
+struct LongCopy {
+    std::uint64_t from;
+    std::uint32_t offset;
+};
+using LongCopies = SlidingMinimum<std::uint64_t, LongCopy>;
 
 // The copies at each position, asked for in increasing order.
 //
@@ -298,27 +290,27 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
     std::vector<Step> steps(length + 1);
     steps[0].cost = 0;
     CopyFinder finder(bytes.data(), length);
-    SlidingMinimum shortRuns, longRuns;
+    LiteralRuns shortRuns, longRuns;
     LongCopies longCopies;
 
     for (std::uint64_t p = 0; p <= length; ++p) {
         Step& step = steps[p];
         if (p > 0) {
             const auto base = static_cast<std::int64_t>(8 * p);
-            shortRuns.push(static_cast<std::int64_t>(steps[p - 1].cost) - 8 * static_cast<std::int64_t>(p - 1), p - 1);
-            shortRuns.dropBefore(p < kShortLiteralMax ? 0 : p - kShortLiteralMax);
-            offer(step, static_cast<std::uint64_t>(shortRuns.key() + base) + kShortLiteralBits,
-                  Token::Literals, p - shortRuns.position(), 0);
-            if (p >= kLongLiteralMin) {
-                const std::uint64_t j = p - kLongLiteralMin;
-                longRuns.push(static_cast<std::int64_t>(steps[j].cost) - 8 * static_cast<std::int64_t>(j), j);
-                longRuns.dropBefore(p < kLongLiteralMax ? 0 : p - kLongLiteralMax);
-                offer(step, static_cast<std::uint64_t>(longRuns.key() + base) + kLongLiteralBits,
-                      Token::Literals, p - longRuns.position(), 0);
-            }
+            const auto literalRun = [&](LiteralRuns& runs, std::uint64_t j, std::uint64_t longest,
+                                        std::uint64_t prefixBits) {
+                runs.push({static_cast<std::int64_t>(steps[j].cost) - 8 * static_cast<std::int64_t>(j), j + longest, j});
+                runs.dropEndingBefore(p);
+                offer(step, static_cast<std::uint64_t>(runs.cheapest().key + base) + prefixBits, Token::Literals,
+                      p - runs.cheapest().value, 0);
+            };
+            literalRun(shortRuns, p - 1, kShortLiteralMax, kShortLiteralBits);
+            if (p >= kLongLiteralMin) literalRun(longRuns, p - kLongLiteralMin, kLongLiteralMax, kLongLiteralBits);
             longCopies.dropEndingBefore(p);
-            if (!longCopies.empty())
-                offer(step, longCopies.cost(), Token::LongCopy, p - longCopies.from(), longCopies.offset());
+            if (!longCopies.empty()) {
+                const LongCopies::Entry& copy = longCopies.cheapest();
+                offer(step, copy.key, Token::LongCopy, p - copy.value.from, copy.value.offset);
+            }
         }
         if (p == length) break;
 
@@ -328,7 +320,7 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
         if (copies.copy2Offset != 0) offer(steps[p + 2], cost + kCopy2Bits, Token::Copy2, 2, copies.copy2Offset);
         if (copies.copy3Offset != 0) offer(steps[p + 3], cost + kCopy3Bits, Token::Copy3, 3, copies.copy3Offset);
         if (copies.copy4Offset != 0) offer(steps[p + 4], cost + kCopy4Bits, Token::Copy4, 4, copies.copy4Offset);
-        if (copies.longest != 0) longCopies.push(cost + kLongCopyBits, p, p + copies.longest, copies.longestOffset);
+        if (copies.longest != 0) longCopies.push({cost + kLongCopyBits, p + copies.longest, {p, copies.longestOffset}});
     }
 
     // The tokens, from the end of the path back to its start.

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::filesystem::remove_all(entry.path());
     }
     const std::string path = (area / "archive").string();
-    writeBytes(path, data, size);
+    writeFile(path, Bytes(data, data + size));
 
     std::FILE* archive = std::fopen(path.c_str(), "rb");
     require(archive != nullptr, "archive opened");
@@ -97,10 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the chain holds every directory record");
     }
 
-    const auto tree = listTree(area.path());
+    const Tree tree = snapshot(area.path());
     for (const auto& [name, entry] : tree) {
         if (name == "archive") {
-            require(entry.isFileHolding({reinterpret_cast<const char*>(data), size}),
+            require(entry == TreeNode(std::string(data, data + size)),
                     "archive left unchanged");
         } else if (name != "out") {
             require(name.rfind("out/", 0) == 0, "nothing written outside the working directory");

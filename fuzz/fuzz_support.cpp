@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -25,30 +23,6 @@ ScratchArea::ScratchArea() {
 
 void ScratchArea::clear() {
     for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
-}
-
-std::map<std::string, TreeEntry> listTree(const fs::path& root) {
-    std::map<std::string, TreeEntry> entries;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        TreeEntry& entry = entries[it->path().lexically_relative(root).string()];
-        if (it->is_symlink()) {
-            entry.kind = TreeEntry::Kind::Link;
-        } else if (it->is_directory()) {
-            entry.kind = TreeEntry::Kind::Directory;
-        } else if (it->is_regular_file()) {
-            entry.kind = TreeEntry::Kind::File;
-            std::ifstream file(it->path(), std::ios::binary);
-            entry.content.assign(std::istreambuf_iterator<char>(file), {});
-        }
-    }
-    return entries;
-}
-
-void writeBytes(const fs::path& path, const std::uint8_t* data, std::size_t size) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    require(file.good(), "scratch file written");
 }
 
 bool resourceFileFitsBudget(const std::uint8_t* data, std::size_t size, std::uint64_t budget) {

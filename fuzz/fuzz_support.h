@@ -1,14 +1,15 @@
 // Shared pieces of the fuzz targets: a scratch directory per process, the
 // invariant check that turns a broken promise into a finding, and the size
-// budget that keeps a single input from asking for gigabytes.
+// budget that keeps a single input from asking for gigabytes. Files and
+// snapshots of the scratch directory are the tests' own (file_tree.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <string_view>
+
+#include "file_tree.h"
 
 // Aborts with a message when `condition` does not hold; libFuzzer reports
 // it as a finding and saves the input.
@@ -26,24 +27,6 @@ public:
 private:
     std::filesystem::path root_;
 };
-
-// One path of a tree listing: its kind, and for a regular file its bytes.
-// The kind is never read from the content, so a file that holds any text
-// at all is still a file.
-struct TreeEntry {
-    enum class Kind { File, Directory, Link, Other };
-    Kind kind = Kind::Other;
-    std::string content;  // a regular file's bytes; empty for every other kind
-
-    bool isFile() const { return kind == Kind::File; }
-    // A regular file holding exactly `bytes`.
-    bool isFileHolding(std::string_view bytes) const { return isFile() && content == bytes; }
-};
-
-// Every entry below `root` by relative path; symbolic links are not followed.
-std::map<std::string, TreeEntry> listTree(const std::filesystem::path& root);
-
-void writeBytes(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);
 
 // True when every entry that the resource-file bytes list asks for at most
 // `budget` bytes of memory and output in all (so that one input cannot

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScratchArea& area = scratch();
     area.clear();
     const std::string input = (area / "in.res").string();
-    writeBytes(input, data, size);
+    writeFile(input, Bytes(data, data + size));
     std::filesystem::create_directory(area / "out");
 
     std::FILE* stream = std::fopen(input.c_str(), "rb");
@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)stop;
 
     // Only plain files directly inside out/, and the input unchanged.
-    for (const auto& [name, entry] : listTree(area.path())) {
+    for (const auto& [name, entry] : snapshot(area.path())) {
         if (name == "in.res") {
-            require(entry.isFileHolding({reinterpret_cast<const char*>(data), size}),
+            require(entry == TreeNode(std::string(data, data + size)),
                     "input left unchanged");
         } else if (name != "out") {
             require(name.rfind("out/", 0) == 0, "nothing written outside out/");

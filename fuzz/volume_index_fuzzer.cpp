@@ -85,17 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         inputs.push_back({"RES" + std::to_string(i - 1), parts[i]});
     }
     for (const auto& [name, content] : inputs) {
-        writeBytes(area / name, reinterpret_cast<const std::uint8_t*>(content.data()),
-                   content.size());
+        writeFile(area / name, Bytes(content.begin(), content.end()));
     }
     std::filesystem::create_directory(area / "out");
 
     const int status = unpackVolumeIndex("vol.cnf", "out");
     require(status == 0 || status == 1 || status == 2, "a documented status");
 
-    const auto tree = listTree(area.path());
+    const Tree tree = snapshot(area.path());
     for (const auto& [name, content] : inputs) {
-        require(tree.count(name) == 1 && tree.at(name).isFileHolding(content),
+        require(tree.count(name) == 1 && tree.at(name) == TreeNode(std::string(content)),
                 "inputs left unchanged");
     }
     for (const auto& [name, entry] : tree) {

@@ -8,6 +8,7 @@
 
 #include "archive_format.h"
 #include "archive_writer.h"
+#include "harness/in_place_unpacking.h"
 #include "harness/packer_inputs.h"
 #include "lzss_decoder.h"
 #include "resource_format.h"
@@ -160,11 +161,9 @@ TEST(VolumeWriter, PackedIndexUnpacksInPlaceAsTheReaderDoesIt) {
             ASSERT_EQ(unpackedSize, index.size());
             ASSERT_LT(packedSize, unpackedSize);
             ASSERT_EQ(file.size(), 16 + packedSize);
-            Bytes buffer(unpackedSize, 0);
-            std::copy(file.begin() + 16, file.end(), buffer.begin());
-            ReverseUnpacker state;
-            EXPECT_TRUE(unpack(state, buffer.data(), packedSize, buffer.data(), unpackedSize));
-            EXPECT_EQ(buffer, index) << count << " names, entrySize " << entrySize;
+            const InPlaceUnpacking inPlace = unpackInPlace(Bytes(file.begin() + 16, file.end()), unpackedSize);
+            EXPECT_TRUE(inPlace.ok);
+            EXPECT_EQ(inPlace.buffer, index) << count << " names, entrySize " << entrySize;
         }
     }
     // Forty names pack well; three do not.
@@ -183,21 +182,17 @@ TEST(VolumeWriter, IndexIsPackedByAParseThatDoesNotOverwriteUnfetchedWords) {
     Bytes index = packerInput("random", 39, 3);
     for (int i = 0; i < 22; ++i) index.insert(index.end(), {'A', 'B', 'C'});
     const ReversePackResult smallest = packReverse(index.data(), index.size());
-    Bytes buffer(index.size(), 0);
-    std::copy(smallest.block.begin(), smallest.block.end(), buffer.begin());
-    ReverseUnpacker state;
-    const bool smallestInPlace = unpack(state, buffer.data(), static_cast<std::uint32_t>(smallest.block.size()),
-                                        buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-    ASSERT_FALSE(smallestInPlace && buffer == index);
+    const InPlaceUnpacking smallestInPlace = unpackInPlace(smallest.block, index.size());
+    ASSERT_FALSE(smallestInPlace.ok && smallestInPlace.buffer == index);
 
     const Bytes file = volumeFileFromIndex(index);
     ASSERT_TRUE(hasVolumeMagic(file.data(), file.size()));
     const std::uint32_t packedSize = loadU32BE(file.data() + 12);
     EXPECT_LT(packedSize, index.size());
-    std::fill(buffer.begin(), buffer.end(), 0);
-    std::copy(file.begin() + 16, file.end(), buffer.begin());
-    EXPECT_TRUE(unpack(state, buffer.data(), packedSize, buffer.data(), static_cast<std::uint32_t>(buffer.size())));
-    EXPECT_EQ(buffer, index);
+    ASSERT_EQ(file.size(), 16 + packedSize);
+    const InPlaceUnpacking inPlace = unpackInPlace(Bytes(file.begin() + 16, file.end()), index.size());
+    EXPECT_TRUE(inPlace.ok);
+    EXPECT_EQ(inPlace.buffer, index);
 }
 
 TEST(VolumeWriter, IndexThatCannotUnpackInPlaceIsStoredPlain) {

@@ -40,7 +40,7 @@ struct SweepCase {
 
 void layOut(const fs::path& root, const Tree& inputs) {
     fs::create_directory(root / "out");
-    for (const auto& [name, node] : inputs) writeFile(root / name, bytesOf(node.content));
+    writeTree(root, inputs);
 }
 
 ProgramResult runOnce(const SweepCase& c, const fs::path& root, RunOptions options) {

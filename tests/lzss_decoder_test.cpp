@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fast_lzss_decoder.h"
+#include "harness/packer_inputs.h"
 #include "harness/program_run.h"
 #include "lzss_decoder.h"
 
@@ -158,7 +159,7 @@ public:
     Bytes expected;
 
     void literal() {
-        const auto byte = static_cast<std::uint8_t>((seed_ = seed_ * 1103515245 + 12345) >> 16);
+        const std::uint8_t byte = noise_[literals_++ % noise_.size()];
         flag(true);
         block.push_back(byte);
         expected.push_back(byte);
@@ -185,7 +186,8 @@ private:
         if (literal) block[flagAt_] |= static_cast<std::uint8_t>(1 << token_);
         ++token_;
     }
-    std::uint32_t seed_ = 777;
+    Bytes noise_ = packerInput("random", 8192, 777);  // the literals' bytes, taken in turn
+    std::size_t literals_ = 0;
     std::size_t flagAt_ = 0;
     int token_ = 8;
 };

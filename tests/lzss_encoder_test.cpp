@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <random>
 
 #include "fuzz_support.h"
 #include "harness/packer_inputs.h"
@@ -76,10 +75,8 @@ TEST(LzssEncoder, BlocksAreAsSmallAsAnExhaustiveSearchAllows) {
 // Past 4096 bytes every window position has been overwritten: repeats at
 // distances around the window's size, with random bytes between.
 TEST(LzssEncoder, RepeatsAroundTheWindowSizeAreOptimal) {
-    std::mt19937 rng(5);
     for (const std::size_t distance : {4095u, 4096u, 4097u}) {
-        Bytes data(distance + 24);
-        for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+        Bytes data = packerInput("random", distance + 24, static_cast<std::uint32_t>(distance));
         std::copy(data.begin() + 2, data.begin() + 22, data.begin() + 2 + distance);
         const LzssEncodeResult encoded = encodeLzss(data.data(), data.size());
         ASSERT_EQ(decoded(encoded.block), data);

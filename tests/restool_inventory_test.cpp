@@ -18,7 +18,7 @@ struct InventoryCase {
 void expectInventory(const Files& files, const InventoryCase& c) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    for (const auto& [name, node] : files) writeFile(dir / name, bytesOf(node.content));
+    writeTree(dir.path(), files);
     const ProgramResult result = restool(dir.path(), c.arguments);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);

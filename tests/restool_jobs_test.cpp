@@ -4,20 +4,10 @@
 // times, damaged ones and unusable names among them.
 #include <gtest/gtest.h>
 
+#include "harness/packer_inputs.h"
 #include "restool_test_support.h"
 
 namespace {
-
-// Bytes that differ from position to position, so a misplaced copy shows.
-Bytes pattern(std::size_t length, unsigned seed) {
-    Bytes bytes(length);
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (std::uint8_t& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<std::uint8_t>(state >> 16);
-    }
-    return bytes;
-}
 
 // PREFIX, the number, SUFFIX (built up in place: g++ 12 warns wrongly on
 // the concatenation of temporaries here).
@@ -45,7 +35,7 @@ Bytes lzssLiterals(const Bytes& data) {
 Bytes packedBlock(std::size_t literalLength, std::size_t copies, unsigned seed) {
     const std::uint32_t length = static_cast<std::uint32_t>(literalLength + copies * 256);
     PackedBlockBuilder builder(length);
-    builder.literals(pattern(literalLength, seed));
+    builder.literals(packerInput("random", literalLength, seed));
     for (std::size_t i = 0; i < copies; ++i) builder.copy(static_cast<std::uint32_t>(literalLength), 256);
     return builder.build();
 }
@@ -63,12 +53,14 @@ Bytes manyEntryResourceFile() {
             entries.push_back({name, block, std::nullopt, 4000 + (400 + 50 * i) * 256, std::nullopt});
             break;
         }
-        case 1: entries.push_back(plainEntry(name, pattern(10 + i, i))); break;
+        case 1: entries.push_back(plainEntry(name, packerInput("random", 10 + i, i))); break;
         case 2: entries.push_back({name, badChecksum, std::nullopt, 30, std::nullopt}); break;
         case 3: entries.push_back({name, workedExamplePackedBlock(), std::nullopt, 30, std::nullopt}); break;
-        case 4: entries.push_back(plainEntry(i == 12 ? numberedName("SUB/E", i, ".BIN") : name, pattern(3 * i, i))); break;
+        case 4:
+            entries.push_back(plainEntry(i == 12 ? numberedName("SUB/E", i, ".BIN") : name, packerInput("random", 3 * i, i)));
+            break;
         case 5: entries.push_back({name, workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt}); break;
-        case 6: entries.push_back(plainEntry(name, pattern(200000, i))); break;
+        case 6: entries.push_back(plainEntry(name, packerInput("random", 200000, i))); break;
         default: entries.push_back({name, bytesOf("xy"), 5000000, std::nullopt, std::nullopt}); break;
         }
     }
@@ -80,10 +72,10 @@ Bytes manyEntryArchive() {
     for (unsigned i = 0; i < 40; ++i) {
         const std::string name = numberedName("A", i, ".DAT");
         switch (i % 5) {
-        case 0: entries.emplace_back(name, lzssLiterals(pattern(300000 - 5000 * i, i)), true); break;
+        case 0: entries.emplace_back(name, lzssLiterals(packerInput("random", 300000 - 5000 * i, i)), true); break;
         case 1: entries.emplace_back(name, lzssWorkedExampleBlock(), true); break;
         case 2: entries.emplace_back(name, hex("0C 00 00 00 07 41 42 43 EE F3"), true); break;
-        case 3: entries.emplace_back(i == 8 ? ".." : name, pattern(i, i)); break;
+        case 3: entries.emplace_back(i == 8 ? ".." : name, packerInput("random", i, i)); break;
         default: entries.emplace_back(name, hex("FF FF FF FF FF 41 42 43 44 45 46 47 48"), true); break;
         }
     }
@@ -113,7 +105,7 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         for (const std::vector<std::string>& jobs :
              {std::vector<std::string>{"-j", "1"}, {"-j", "4"}, {"--jobs=3"}, {}}) {
             ScratchDir dir;
-            for (const auto& [name, node] : inputs) writeFile(dir / name, bytesOf(node.content));
+            writeTree(dir.path(), inputs);
             std::vector<std::string> arguments{c.arguments.front()};
             arguments.insert(arguments.end(), jobs.begin(), jobs.end());
             arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
@@ -141,7 +133,7 @@ TEST(RestoolJobs, LargeContainerReadInStretches) {
     Files expected;
     for (unsigned i = 0; i < 3; ++i) {
         const std::string name = numberedName("BIG", i, "");
-        const Bytes data = pattern(6 * 1024 * 1024 + 1000 * i, 100 + i);
+        const Bytes data = packerInput("random", 6 * 1024 * 1024 + 1000 * i, 100 + i);
         entries.push_back(plainEntry(name, data));
         expected["out/" + name] = text(data);
     }

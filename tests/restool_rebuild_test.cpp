@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "harness/packer_inputs.h"
 #include "restool_test_support.h"
 
 namespace fs = std::filesystem;
@@ -16,19 +17,12 @@ const std::string kText = "the quick brown fox jumps over the lazy dog; the quic
 // Input files of every kind the packers meet: repetitive text, runs,
 // bytes that do not pack, and an empty file.
 Files inputFiles() {
-    std::string noise;
-    std::uint32_t state = 12345;
-    for (int i = 0; i < 3000; ++i) {
-        state = state * 1103515245u + 12345u;
-        noise.push_back(static_cast<char>(state >> 24));
-    }
-    std::string text;
-    for (int i = 0; i < 40; ++i) text += kText;
-    return {{"TEXT.TXT", text}, {"ZEROS.BIN", std::string(5000, '\0')}, {"NOISE.BIN", noise}, {"EMPTY", ""}};
-}
-
-void writeAll(const fs::path& dir, const Files& files) {
-    for (const auto& [name, node] : files) writeFile(dir / name, bytesOf(node.content));
+    std::string repeated;
+    for (int i = 0; i < 40; ++i) repeated += kText;
+    return {{"TEXT.TXT", repeated},
+            {"ZEROS.BIN", std::string(5000, '\0')},
+            {"NOISE.BIN", text(packerInput("random", 3000, 12345))},
+            {"EMPTY", ""}};
 }
 
 std::vector<std::string> names(const Files& files) {
@@ -72,7 +66,7 @@ TEST(RestoolCreate, LegacyProgramsGiveBackEveryFile) {
     for (const Round& round : rounds) {
         SCOPED_TRACE(round.what);
         ScratchDir dir;
-        writeAll(dir.path(), inputs);
+        writeTree(dir.path(), inputs);
         std::vector<std::string> arguments{"create"};
         arguments.insert(arguments.end(), round.options.begin(), round.options.end());
         arguments.push_back(round.output);
@@ -171,7 +165,7 @@ TEST(RestoolReplace, UntouchedEntriesKeepTheirStoredBytesAndOrder) {
         SCOPED_TRACE(container);
         ScratchDir dir;
         const Files inputs = inputFiles();
-        writeAll(dir.path(), inputs);
+        writeTree(dir.path(), inputs);
         std::vector<std::string> arguments{"create", container};
         for (const std::string& name : names(inputs)) arguments.push_back(name);
         ASSERT_EQ(restool(dir.path(), arguments).status, 0);
@@ -252,13 +246,7 @@ TEST(RestoolReplace, InterruptedWriteLeavesTheOriginal) {
     ScratchDir dir;
     const Bytes original = workedResourceFile();
     writeFile(dir / "in.res", original);
-    std::string noise;
-    std::uint32_t state = 7;
-    for (int i = 0; i < 40000; ++i) {
-        state = state * 1103515245u + 12345u;
-        noise.push_back(static_cast<char>(state >> 24));
-    }
-    writeFile(dir / "BIG", bytesOf(noise));
+    writeFile(dir / "BIG", packerInput("random", 40000, 7));
     const Files before = snapshot(dir.path());
     const ProgramResult result = shell(dir.path(), "ulimit -f 16; exec \"$RESTOOL\" replace in.res --add BIG");
     EXPECT_EQ(result.status, 128 + SIGXFSZ);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
-#include <random>
 
+#include "harness/in_place_unpacking.h"
 #include "harness/packer_inputs.h"
 #include "packed_block_format.h"
 #include "reverse_packer.h"
@@ -106,12 +106,11 @@ TEST(ReversePacker, BlocksAreAsSmallAsAnExhaustiveSearchAllows) {
 // the choice between the short and the long form is tested on both sides
 // of each limit.
 TEST(ReversePacker, ShortAndLongCopyFormsAtTheirOffsetLimitsAreOptimal) {
-    std::mt19937 rng(4);
     for (const std::size_t distance : {254u, 255u, 256u, 510u, 511u, 512u, 1022u, 1023u, 1024u, 4094u, 4095u, 4096u}) {
         for (const std::size_t repeat : {2u, 3u, 4u, 6u}) {
             if (distance > 4000 && repeat % 3 != 0) continue;  // the search is slow at this size
-            Bytes data(distance + repeat + 4);
-            for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+            const auto seed = static_cast<std::uint32_t>(10 * distance + repeat);
+            Bytes data = packerInput("random", distance + repeat + 4, seed);
             // The bytes at the top (decoded first) reappear `distance` below.
             const std::size_t top = data.size() - repeat;
             for (std::size_t i = 0; i < repeat; ++i) data[top - distance + i] = data[top + i];
@@ -125,16 +124,10 @@ TEST(ReversePacker, ShortAndLongCopyFormsAtTheirOffsetLimitsAreOptimal) {
     }
 }
 
-// Unpacks `block` the volume reader's way: at the start of a zeroed buffer
-// of the data's size, into that same buffer.
+// True when `block` unpacks in place, the volume reader's way, to `data`.
 bool unpacksInPlaceTo(const Bytes& block, const Bytes& data) {
-    if (block.size() > data.size()) return false;
-    Bytes buffer(data.size(), 0);
-    std::copy(block.begin(), block.end(), buffer.begin());
-    ReverseUnpacker state;
-    return unpack(state, buffer.data(), static_cast<std::uint32_t>(block.size()), buffer.data(),
-                  static_cast<std::uint32_t>(buffer.size())) &&
-           buffer == data;
+    const InPlaceUnpacking inPlace = unpackInPlace(block, data.size());
+    return inPlace.ok && inPlace.buffer == data;
 }
 
 // The in-place packer's blocks unpack in place; where the smallest block
@@ -194,10 +187,9 @@ TEST(ReversePacker, RoundTripsEveryStreamLengthModulo32) {
     // every remainder of its length in bits modulo 32, so the first bit word
     // holds every count of data bits from 0 to 31.
     std::vector<bool> remainders(32, false);
-    std::mt19937 rng(32);
     for (std::size_t length = 1; length < 400; ++length) {
-        Bytes data(length);
-        for (auto& b : data) b = static_cast<std::uint8_t>(rng() % 7 == 0 ? 'x' : rng());
+        Bytes data = packerInput("random", length, static_cast<std::uint32_t>(32 + length));
+        for (auto& b : data) b = b % 7 == 0 ? 'x' : b;
         const ReversePackResult packed = packReverse(data.data(), data.size());
         remainders[packed.streamBits % 32] = true;
         expectRoundTrip(data);

@@ -7,13 +7,12 @@
 #include <string>
 
 #include "fast_reverse_unpacker.h"
+#include "harness/in_place_unpacking.h"
 #include "harness/packed_block_builder.h"
+#include "harness/packer_inputs.h"
 #include "reverse_unpacker.h"
 
 namespace {
-
-using UnpackFunction = bool (*)(ReverseUnpacker&, const std::uint8_t*, std::uint32_t,
-                                std::uint8_t*, std::uint32_t);
 
 struct Decoder {
     const char* name;
@@ -74,11 +73,9 @@ TEST(ReverseUnpacker, TestBuilderReproducesTheWorkedExample) {
 }
 
 TEST_P(ReverseUnpackerTest, WorkedExampleInPlace) {
-    Bytes buffer(30, 0);
-    std::copy(kWorkedExample.begin(), kWorkedExample.end(), buffer.begin());
-    ReverseUnpacker state;
-    EXPECT_TRUE(run(state, buffer.data(), 16, buffer.data(), 30));
-    EXPECT_EQ(buffer, bytesOf(kThirtyBytes));
+    const InPlaceUnpacking inPlace = unpackInPlace(kWorkedExample, 30, GetParam().unpack);
+    EXPECT_TRUE(inPlace.ok);
+    EXPECT_EQ(inPlace.buffer, bytesOf(kThirtyBytes));
 }
 
 TEST_P(ReverseUnpackerTest, EverySingleBitFlipFails) {
@@ -242,11 +239,12 @@ LongBlock longBlock() {
     Bytes expected(total, kUntouched);
     PackedBlockBuilder builder(total);
     std::int64_t pos = total - 1;
-    std::uint32_t seed = 12345;
+    const Bytes noise = packerInput("random", total, 12345);  // the literals' bytes, taken in turn
+    auto nextNoise = noise.begin();
     for (const auto& [literal, token] : tokens) {
         if (literal) {
-            Bytes bytes(token.count);
-            for (auto& byte : bytes) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+            const Bytes bytes(nextNoise, nextNoise + token.count);
+            nextNoise += token.count;
             std::copy(bytes.begin(), bytes.end(), expected.begin() + (pos - token.count + 1));
             builder.literals(bytes);
             pos -= token.count;
@@ -267,12 +265,9 @@ TEST_P(ReverseUnpackerTest, LongBlockSeparateAndInPlace) {
     EXPECT_TRUE(separate.ok);
     EXPECT_EQ(separate.output, fixture.expected);
 
-    Bytes buffer(length, 0);
-    std::copy(fixture.block.begin(), fixture.block.end(), buffer.begin());
-    ReverseUnpacker state;
-    EXPECT_TRUE(run(state, buffer.data(), static_cast<std::uint32_t>(fixture.block.size()),
-                    buffer.data(), length));
-    EXPECT_EQ(buffer, fixture.expected);
+    const InPlaceUnpacking inPlace = unpackInPlace(fixture.block, length, GetParam().unpack);
+    EXPECT_TRUE(inPlace.ok);
+    EXPECT_EQ(inPlace.buffer, fixture.expected);
 }
 
 TEST_P(ReverseUnpackerTest, LongBlockCutShortFailsAfterTheSameBytes) {

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,19 +43,6 @@ ScratchDir::~ScratchDir() {
     fs::remove_all(path_, ignored);
 }
 
-void writeFile(const fs::path& path, const Bytes& content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(content.data()),
-               static_cast<std::streamsize>(content.size()));
-    if (!file) throw std::runtime_error("cannot write " + path.string());
-}
-
-Bytes readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path.string());
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 void PrintTo(const TreeNode& node, std::ostream* out) {
     switch (node.kind) {
     case TreeNode::Kind::File:
@@ -74,34 +59,6 @@ void PrintTo(const TreeNode& node, std::ostream* out) {
         break;
     }
 }
-
-Tree snapshot(const fs::path& root) {
-    Tree entries;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        const std::string key = it->path().lexically_relative(root).string();
-        if (it->is_symlink()) {
-            entries.insert_or_assign(key, TreeNode::link(fs::read_symlink(it->path()).string()));
-        } else if (it->is_directory()) {
-            entries.insert_or_assign(key, TreeNode::directory());
-        } else if (it->is_regular_file()) {
-            const Bytes content = readFile(it->path());
-            entries.insert_or_assign(key, TreeNode(std::string(content.begin(), content.end())));
-        } else {
-            entries.insert_or_assign(key, TreeNode::other());
-        }
-    }
-    return entries;
-}
-
-namespace {
-
-std::string slurp(const fs::path& path) {
-    const Bytes content = readFile(path);
-    return std::string(content.begin(), content.end());
-}
-
-}  // namespace
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const fs::path& workingDirectory, const RunOptions& options) {
@@ -163,8 +120,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     if (waitpid(child, &waitStatus, 0) != child) throw std::runtime_error("waitpid failed");
 
     ProgramResult result;
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.out = text(readFile(outPath));
+    result.err = text(readFile(errPath));
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
     result.signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
     return result;
