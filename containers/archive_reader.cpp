@@ -48,15 +48,10 @@ ContainerRead readArchive(ByteView file) {
     return read;
 }
 
-bool looksLikeArchive(ByteView file) {
-    if (file.size() < kArchiveHeaderSize) return false;
-    const std::uint16_t count = loadU16LE(file.data());
-    const std::uint64_t end = directoryEnd(count);
-    if (end > file.size()) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const ArchiveRecord record = recordAt(file, i);
-        if (record.offset < end || std::uint64_t{record.offset} + record.size > file.size())
-            return false;
+bool archiveDataFollowsDirectory(const Container& archive, ByteView file) {
+    const std::uint64_t end = directoryEnd(static_cast<std::uint16_t>(archive.entries.size()));
+    for (const ContainerEntry& entry : archive.entries) {
+        if (entry.offset < end || std::uint64_t{entry.offset} + entry.storedSize > file.size()) return false;
     }
     return true;
 }

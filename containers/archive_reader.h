@@ -9,6 +9,7 @@
 // block does not hold it.
 ContainerRead readArchive(ByteView file);
 
-// True when the bytes hold a whole directory and every record's data lies
-// after the directory and inside the file.
-bool looksLikeArchive(ByteView file);
+// True when every entry of `archive`, as readArchive read it from `file`,
+// has its data after the directory and inside the file: what tells an
+// archive from bytes whose first two happen to give a count that fits.
+bool archiveDataFollowsDirectory(const Container& archive, ByteView file);

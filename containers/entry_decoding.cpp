@@ -1,6 +1,6 @@
 #include "entry_decoding.h"
 
-#include <new>
+#include <utility>
 
 #include "fast_lzss_decoder.h"
 #include "lzss_format.h"
@@ -58,23 +58,26 @@ DecodedEntry failure(EntryResult result) {
     return decoded;
 }
 
+DecodedEntry decoded(ByteBuffer buffer, std::size_t length) {
+    DecodedEntry entry;
+    entry.bytes = ByteView(buffer.get(), length);
+    entry.buffer = std::move(buffer);
+    return entry;
+}
+
 DecodedEntry unpackPacked(ByteView stored, const ContainerEntry& entry) {
     if (entry.size < stored.size()) return failure(EntryResult::SizesInconsistent);
     if (entry.size > maxPackedOutput(static_cast<std::uint32_t>(stored.size())))
         return failure(EntryResult::SizeImpossible);
-    DecodedEntry decoded;
-    try {
-        decoded.bytes.resize(entry.size);
-    } catch (const std::bad_alloc&) {
-        return failure(EntryResult::OutOfMemory);
-    }
     // Bytes between the block's own N and the declared size stay zero, as
     // the games read them.
+    ByteBuffer output = allocateZeroed(entry.size);
+    if (!output) return failure(EntryResult::OutOfMemory);
     ReverseUnpacker state{};
-    if (!unpackFast(state, stored.data(), static_cast<std::uint32_t>(stored.size()),
-                    decoded.bytes.data(), static_cast<std::uint32_t>(entry.size)))
+    if (!unpackFast(state, stored.data(), static_cast<std::uint32_t>(stored.size()), output.get(),
+                    static_cast<std::uint32_t>(entry.size)))
         return failure(EntryResult::ChecksumError);
-    return decoded;
+    return decoded(std::move(output), static_cast<std::size_t>(entry.size));
 }
 
 DecodedEntry decodeLzssBlock(ByteView stored) {
@@ -85,13 +88,7 @@ DecodedEntry decodeLzssBlock(ByteView stored) {
     LzssResult lzss = decodeLzssFast(stored.data(), blockLength);
     if (lzss.status == LzssStatus::OutOfMemory) return failure(EntryResult::OutOfMemory);
     if (lzss.status == LzssStatus::BlockEnded) return failure(EntryResult::DataEndsEarly);
-    DecodedEntry decoded;
-    try {
-        decoded.bytes.assign(lzss.bytes.get(), lzss.bytes.get() + lzss.length);
-    } catch (const std::bad_alloc&) {
-        return failure(EntryResult::OutOfMemory);
-    }
-    return decoded;
+    return decoded(std::move(lzss.bytes), lzss.length);
 }
 
 }  // namespace
@@ -107,11 +104,7 @@ DecodedEntry decodeEntry(ByteView file, const ContainerEntry& entry) {
     case EntryMethod::Stored:
         break;
     }
-    DecodedEntry decoded;
-    try {
-        decoded.bytes.assign(stored.begin(), stored.end());
-    } catch (const std::bad_alloc&) {
-        return failure(EntryResult::OutOfMemory);
-    }
-    return decoded;
+    DecodedEntry viewed;
+    viewed.bytes = stored;
+    return viewed;
 }

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "container.h"
+#include "support.h"
 
 enum class EntryResult {
     Ok,
@@ -24,9 +24,13 @@ const char* entryResultText(EntryResult result);
 // "ok", "data_outside_file", ... for JSON.
 const char* entryResultKey(EntryResult result);
 
+// The decoder's output buffer is handed over as it is, never copied: a
+// packed or LZSS entry's bytes lie in `buffer`, a stored entry's in the
+// container's file itself, which must then outlive them.
 struct DecodedEntry {
     EntryResult result = EntryResult::Ok;
-    std::vector<std::uint8_t> bytes;  // the entry's bytes; empty unless Ok
+    ByteView bytes;     // the entry's bytes; empty unless Ok
+    ByteBuffer buffer;  // holds `bytes` when they were decoded; null otherwise
 };
 
 // The most bytes a packed block of `storedSize` bytes can unpack to
@@ -42,7 +46,8 @@ std::uint64_t maxPackedOutput(std::uint32_t storedSize);
 std::uint64_t maxLzssOutput(std::uint32_t blockLength);
 
 // Decodes `entry` of the container whose whole file is `file`. Nothing is
-// allocated for a size the stored bytes cannot produce.
+// allocated for a size the stored bytes cannot produce, nor for a stored
+// entry, whose bytes are viewed where they lie in `file`.
 DecodedEntry decodeEntry(ByteView file, const ContainerEntry& entry);
 
 // True when the entry's stored data lies wholly inside `file`.

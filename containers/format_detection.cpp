@@ -6,12 +6,15 @@
 #include "volume_format.h"
 #include "volume_reader.h"
 
-std::optional<ContainerFormat> detectFormat(const std::string& fileName, ByteView file) {
+DetectedRead readDetected(const std::string& fileName, ByteView file) {
     if (hasVolumeMagic(file.data(), file.size()) || isVolumeIndexName(fileNameOf(fileName)))
-        return ContainerFormat::VolumeIndex;
-    if (readResourceFile(file).container) return ContainerFormat::Resource;
-    if (looksLikeArchive(file)) return ContainerFormat::Archive;
-    return std::nullopt;
+        return DetectedRead{ContainerFormat::VolumeIndex, readVolumeIndex(file)};
+    ContainerRead resource = readResourceFile(file);
+    if (resource.container) return DetectedRead{ContainerFormat::Resource, std::move(resource)};
+    ContainerRead archive = readArchive(file);
+    if (archive.container && archiveDataFollowsDirectory(*archive.container, file))
+        return DetectedRead{ContainerFormat::Archive, std::move(archive)};
+    return {};
 }
 
 ContainerRead readContainer(ContainerFormat format, ByteView file) {

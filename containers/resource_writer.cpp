@@ -1,8 +1,6 @@
 #include "resource_writer.h"
 
-#include <algorithm>
-#include <limits>
-
+#include "block_layout.h"
 #include "entry_names.h"
 #include "resource_format.h"
 #include "reverse_packer.h"
@@ -19,64 +17,38 @@ ResourceWriterEntry resourceEntryFromStored(std::string name, std::vector<std::u
 
 WriteResult writeResourceFile(const std::vector<ResourceWriterEntry>& entries,
                               const ResourceWriteOptions& options) {
+    BlockRules rules;
+    rules.nameMax = kResourceNameMax;
+    rules.firstOffset = kResourceHeaderSize + std::uint64_t{kResourceEntrySize} * entries.size();
+    rules.storeOnly = options.storeOnly;
+    rules.code = [](const std::uint8_t* data, std::size_t size) { return packReverse(data, size).block; };
+    rules.checkKept = [&entries](std::size_t i) -> std::optional<WriteError> {
+        if (entries[i].unpackedSize >= entries[i].bytes.size()) return std::nullopt;
+        return entryError(WriteProblem::StoredBlockMismatch, i, entries[i].name,
+                          "stored block is longer than its unpackedSize");
+    };
+    rules.entryDone = options.entryDone;
+    const std::vector<BlockSource> sources = blockSources(entries);
+    BlockLayout layout = layOutBlocks(sources, rules);
     WriteResult result;
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const ResourceWriterEntry& entry : entries) names.push_back(entry.name);
-    if (auto error = checkEntryNames(names, kResourceNameMax)) {
-        result.error = std::move(error);
+    if (layout.error) {
+        result.error = std::move(layout.error);
         return result;
     }
 
-    const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
-    std::vector<ResourceEntry> table(entries.size());
-    std::vector<std::vector<std::uint8_t>> packed(entries.size());
-    std::uint64_t offset = kResourceHeaderSize + std::uint64_t{kResourceEntrySize} * entries.size();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ResourceWriterEntry& entry = entries[i];
-        ResourceEntry& record = table[i];
-        record.name = entry.name;
-        if (entry.bytes.size() > limit) {
-            result.error = entryError(WriteProblem::TooLarge, i, entry.name, "data is larger than 4294967295 bytes");
-            return result;
-        }
-        const auto size = static_cast<std::uint32_t>(entry.bytes.size());
-        if (entry.keepStored) {
-            if (entry.unpackedSize < size) {
-                result.error = entryError(WriteProblem::StoredBlockMismatch, i, entry.name,
-                                          "stored block is longer than its unpackedSize");
-                return result;
-            }
-            record.packedSize = size;
-            record.unpackedSize = entry.unpackedSize;
-        } else {
-            record.packedSize = size;
-            record.unpackedSize = size;
-            if (!options.storeOnly && size > 0) {
-                ReversePackResult block = packReverse(entry.bytes.data(), size);
-                if (block.block.size() < size) {
-                    record.packedSize = static_cast<std::uint32_t>(block.block.size());
-                    packed[i] = std::move(block.block);
-                }
-            }
-        }
-        if (offset > limit) {
-            result.error = entryError(WriteProblem::TooLarge, i, entry.name, "offset is past 4294967295");
-            return result;
-        }
-        record.offset = static_cast<std::uint32_t>(offset);
-        offset += record.packedSize;
-        if (options.entryDone) options.entryDone(i + 1);
-    }
-
+    result.file = fileWithBlocks(sources, layout);
     std::vector<std::uint8_t>& file = result.file;
-    file.resize(static_cast<std::size_t>(offset));
     storeU16BE(file.data(), static_cast<std::uint16_t>(entries.size()));
     storeU16BE(file.data() + 2, kResourceEntrySize);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        storeResourceEntry(table[i], file.data() + kResourceHeaderSize + kResourceEntrySize * i);
-        const std::vector<std::uint8_t>& data = packed[i].empty() ? entries[i].bytes : packed[i];
-        std::copy(data.begin(), data.end(), file.begin() + table[i].offset);
+        const ResourceWriterEntry& entry = entries[i];
+        const StoredBlock& stored = layout.blocks[i];
+        ResourceEntry record;
+        record.name = entry.name;
+        record.offset = stored.offset;
+        record.packedSize = stored.size;
+        record.unpackedSize = entry.keepStored ? entry.unpackedSize : static_cast<std::uint32_t>(entry.bytes.size());
+        storeResourceEntry(record, file.data() + kResourceHeaderSize + kResourceEntrySize * i);
     }
     return result;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "entry_names.h"
+#include "fast_reverse_unpacker.h"
 #include "reverse_packer.h"
-#include "reverse_unpacker.h"
 #include "support.h"
 #include "volume_format.h"
 
@@ -12,12 +12,13 @@ std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& inde
     ReversePackResult packed = packReverseInPlace(index.data(), index.size());
     if (packed.block.empty() || packed.block.size() >= index.size()) return {};
     // Checked the reader's way exactly: one buffer of the index's size, the
-    // block at its start, the rest zero, unpacked in place.
+    // block at its start, the rest zero, unpacked in place by the decoder
+    // the reader uses.
     std::vector<std::uint8_t> buffer(index.size(), 0);
     std::copy(packed.block.begin(), packed.block.end(), buffer.begin());
     ReverseUnpacker state{};
-    const bool unpacked = unpack(state, buffer.data(), static_cast<std::uint32_t>(packed.block.size()),
-                                 buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    const bool unpacked = unpackFast(state, buffer.data(), static_cast<std::uint32_t>(packed.block.size()),
+                                     buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     if (!unpacked || buffer != index) return {};
     return std::move(packed.block);
 }

@@ -58,9 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string name = (data[0] & 1) ? "vol.cnf" : "in.bin";
     const ByteView file(data + 1, size - 1);
-    const std::optional<ContainerFormat> detected = detectFormat(name, file);
-    if (detected && *detected != ContainerFormat::VolumeIndex)
-        require(readContainer(*detected, file).container.has_value(), "a detected container reads");
+    const DetectedRead detected = readDetected(name, file);
+    if (detected.format) {
+        if (*detected.format != ContainerFormat::VolumeIndex)
+            require(detected.read.container.has_value(), "a detected container reads");
+        const ContainerRead again = readContainer(*detected.format, file);
+        require(detected.read.error == again.error && detected.read.container.has_value() == again.container.has_value() &&
+                    (!again.container || detected.read.container->entries.size() == again.container->entries.size()),
+                "detection gives what reading as the detected format gives");
+    } else {
+        require(!detected.read.container && detected.read.error.empty(), "no format, nothing read");
+    }
     for (ContainerFormat format :
          {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex})
         listAndTest(name, file, format);

@@ -138,15 +138,14 @@ std::optional<OpenedContainer> openContainer(const std::string& path,
     std::optional<InputFile> input = readInputFile(path, error, readers);
     if (!input) return std::nullopt;
     const ByteView bytes(input->bytes);
-    if (!format) format = detectFormat(path, bytes);
-    if (!format) {
+    DetectedRead found = format ? DetectedRead{format, readContainer(*format, bytes)} : readDetected(path, bytes);
+    if (!found.format) {
         error = "not a resource file, archive or volume index";
         return std::nullopt;
     }
-    ContainerRead read = readContainer(*format, bytes);
-    if (!read.container) {
-        error = std::string("damaged ") + formatDescription(*format) + ": " + read.error;
+    if (!found.read.container) {
+        error = std::string("damaged ") + formatDescription(*found.format) + ": " + found.read.error;
         return std::nullopt;
     }
-    return OpenedContainer{std::move(*input), std::move(*read.container)};
+    return OpenedContainer{std::move(*input), std::move(*found.read.container)};
 }

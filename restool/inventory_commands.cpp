@@ -19,8 +19,8 @@ std::vector<EntryResult> testEntries(const OpenedContainer& opened, unsigned job
     if (opened.container.format == ContainerFormat::VolumeIndex) return results;
     Progress progress("testing " + opened.input.path, entries.size());
     const auto decode = [&](std::size_t i) {
-        DecodedEntry decoded = decodeEntry(opened.input.bytes, entries[i]);
-        decoded.bytes = {};  // only the result is kept
+        DecodedEntry decoded;  // only the result is kept; the bytes are let go here
+        decoded.result = decodeEntry(opened.input.bytes, entries[i]).result;
         return decoded;
     };
     const auto use = [&](std::size_t i, DecodedEntry& decoded) {

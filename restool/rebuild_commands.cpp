@@ -27,6 +27,15 @@ std::optional<PlannedEntry> freshEntry(const std::string& name, const std::strin
     return PlannedEntry{name, {input->bytes.begin(), input->bytes.end()}, false, EntryMethod::Stored, 0};
 }
 
+// The entry that the file at `path` gives a container of `format`, named
+// after its file name: a volume index lists the name alone (the file need
+// not exist yet), the other formats take the file's bytes.
+std::optional<PlannedEntry> entryForFile(ContainerFormat format, const std::string& path) {
+    if (format == ContainerFormat::VolumeIndex)
+        return PlannedEntry{fileNameOf(path), {}, false, EntryMethod::Stored, 0};
+    return freshEntry(fileNameOf(path), path);
+}
+
 // Builds, reads back and writes `output`; the exit status.
 int buildAndWrite(const std::string& output, const std::vector<PlannedEntry>& entries,
                   const BuildOptions& build, bool overwrite) {
@@ -61,12 +70,7 @@ int runCreate(const CreateOptions& options) {
     }
     std::vector<PlannedEntry> entries;
     for (const std::string& path : options.files) {
-        if (build.format == ContainerFormat::VolumeIndex) {
-            // A volume index lists names; the files need not exist yet.
-            entries.push_back(PlannedEntry{fileNameOf(path), {}, false, EntryMethod::Stored, 0});
-            continue;
-        }
-        std::optional<PlannedEntry> entry = freshEntry(fileNameOf(path), path);
+        std::optional<PlannedEntry> entry = entryForFile(build.format, path);
         if (!entry) return kUnusable;
         entries.push_back(std::move(*entry));
     }
@@ -141,10 +145,7 @@ int runReplace(const ReplaceOptions& options) {
         entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*at));
     }
     for (const std::string& path : options.additions) {
-        std::optional<PlannedEntry> entry =
-            build.format == ContainerFormat::VolumeIndex
-                ? PlannedEntry{fileNameOf(path), {}, false, EntryMethod::Stored, 0}
-                : freshEntry(fileNameOf(path), path);
+        std::optional<PlannedEntry> entry = entryForFile(build.format, path);
         if (!entry) return kUnusable;
         entries.push_back(std::move(*entry));
     }

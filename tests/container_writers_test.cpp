@@ -288,6 +288,49 @@ TEST(ContainerWriters, NameLengthsFollowEachField) {
     }
 }
 
+// The progress hook: called once per entry laid out, in entry order with
+// the count done so far, and not past an entry that is refused.
+TEST(ContainerWriters, EntryDoneCountsTheEntriesLaidOut) {
+    struct Progress {
+        const char* what;
+        std::function<WriteResult(const std::function<void(std::size_t)>&)> write;
+        std::vector<std::size_t> expected;
+    };
+    const std::vector<Progress> cases = {
+        {"resource file",
+         [](const auto& done) {
+             return writeResourceFile({resourceEntryFromData("A", kText), resourceEntryFromStored("B", {'b'}, 1),
+                                       resourceEntryFromData("C", {})},
+                                      {.entryDone = done});
+         },
+         {1, 2, 3}},
+        {"archive",
+         [](const auto& done) {
+             return writeArchive({archiveEntryFromData("A", kText), archiveEntryFromStored("B", {'b'}, false)},
+                                 {.entryDone = done});
+         },
+         {1, 2}},
+        {"resource file, kept block refused at entry 1",
+         [](const auto& done) {
+             return writeResourceFile({resourceEntryFromData("A", {}), resourceEntryFromStored("B", Bytes(2, 0), 1),
+                                       resourceEntryFromData("C", {})},
+                                      {.entryDone = done});
+         },
+         {1}},
+        {"archive, names refused",
+         [](const auto& done) {
+             return writeArchive({archiveEntryFromData("A", kText), archiveEntryFromData("a", {})}, {.entryDone = done});
+         },
+         {}},
+    };
+    for (const Progress& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::size_t> calls;
+        c.write([&calls](std::size_t done) { calls.push_back(done); });
+        EXPECT_EQ(calls, c.expected);
+    }
+}
+
 TEST(ContainerWriters, FormatSpecificRefusals) {
     const WriteResult longerThanUnpacked = writeResourceFile(
         {resourceEntryFromData("A", {}), resourceEntryFromStored("B", Bytes(20, 0), 19)});

@@ -210,6 +210,12 @@ TEST(RestoolList, UnreadableContainers) {
     const Unreadable cases[] = {
         {"empty file", "in", {}, {}, "not a resource file, archive or volume index"},
         {"garbage", "in", bytesOf("hello, world"), {}, "not a resource file, archive or volume index"},
+        // A directory that fits is not enough to be taken for an archive.
+        {"archive-like, data past the end", "in", archiveFile({ArchiveFixtureEntry("A.TXT", bytesOf("xyz")).withSize(4)}),
+         {}, "not a resource file, archive or volume index"},
+        {"archive-like, data inside the directory", "in",
+         archiveFile({ArchiveFixtureEntry("A.TXT", bytesOf("xyz")).at(23)}), {},
+         "not a resource file, archive or volume index"},
         {"archive count 65535 with 98 bytes", "in", count65535, {"--format", "arc"},
          "damaged archive: directory of 65535 records needs 1441772 bytes, the file has 100"},
         {"resource table cut short", "in", hex("00 03 00 1E 41"), {"--format", "res"},
