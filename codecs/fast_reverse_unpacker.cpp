@@ -420,9 +420,18 @@ struct Decoder {
         local.loadNextWord();
         std::uint64_t recent = loadLE64(local.output + local.outPos + 1);
         const std::int64_t outLow = local.outBegin + kMostTokenBytes - 1;
-        do {
-            local.tokenFast(recent);
-        } while (local.outPos >= outLow && local.fastInputAllowed());
+        if (local.overlapping) {
+            do {
+                local.tokenFast(recent);
+            } while (local.outPos >= outLow && local.fastInputAllowed());
+        } else {
+            // Apart, only the words left in the block bound the run: one
+            // comparison a token instead of the in-place checks.
+            const std::int64_t inLow = local.inBegin + 4 * kMostTokenWords;
+            do {
+                local.tokenFast(recent);
+            } while (local.outPos >= outLow && local.inPos >= inLow);
+        }
         *this = local;
     }
 
