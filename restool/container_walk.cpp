@@ -9,7 +9,7 @@ namespace {
 void visitOne(const std::string& path, std::optional<ContainerFormat> format, RunStatus& status,
               const ContainerVisitor& visitor) {
     std::string error;
-    std::optional<OpenedContainer> opened = openContainer(path, format, error, visitor.readers);
+    std::optional<OpenedContainer> opened = openContainer(path, format, error);
     if (!opened) {
         reportProblem(path, error);
         status.raise(ExitStatus::Unusable);

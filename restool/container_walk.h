@@ -16,8 +16,6 @@ struct ContainerVisitor {
     // A container that could not be read at all; already reported on
     // standard error, and the status raised to 2.
     std::function<void(const std::string& file, const std::string& reason)> unreadable;
-    // Threads that read each large file, a stretch each.
-    unsigned readers = 1;
 };
 
 void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,

@@ -96,7 +96,6 @@ int runExtract(const ExtractOptions& options) {
     Extraction extraction{options, NameSelection(options.names), status};
     ContainerVisitor visitor;
     visitor.visit = [&](const OpenedContainer& opened) { extraction.extractFrom(opened); };
-    visitor.readers = options.jobs;
     walkContainers({options.file}, options.format, status, visitor);
     // A container that could not be read has no entries to match.
     if (status.code() == static_cast<int>(ExitStatus::Unusable)) return status.code();

@@ -4,16 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "format_detection.h"
+#include "messages.h"
+#include "safe_file_writer.h"
 
 namespace {
+
+// A page of a mapped file that cannot be read (the file was shortened
+// after it was mapped, or the device failed) is a SIGBUS, not a read
+// error: the run ends as a container that cannot be read does, and takes
+// no half-written output with it. Only async-signal-safe calls here.
+void stopOnUnreadableMapping(int) {
+    removeTemporaryFileNow();
+    static const char message[] = "restool: an input file was shortened while it was read, or a read of it failed\n";
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(static_cast<int>(ExitStatus::Unusable));
+}
 
 // The size of the open regular file `stream`; -1 for anything else.
 std::int64_t regularFileLength(std::FILE* stream) {
@@ -22,27 +33,17 @@ std::int64_t regularFileLength(std::FILE* stream) {
     return status.st_size;
 }
 
-// Asks for the buffer's memory in huge pages where the system gives them
-// on request: a large container then costs a few hundred page faults
-// instead of one per 4 KiB.
-void adviseHugePages(std::uint8_t* buffer, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(buffer) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + size) & ~(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-struct StretchRead {
+struct FileRead {
     std::size_t got = 0;  // bytes from the start that were read
     int error = 0;        // errno of a failed read; 0: none
 };
 
-// Reads `stretch` (at `offset` in the file) whole, unless the file ends
-// first or a read fails.
-StretchRead readStretch(int fd, std::uint8_t* stretch, std::size_t size, std::size_t offset) {
-    StretchRead read;
+// Reads the first `size` bytes of the file `fd` into `into`, unless the
+// file ends first or a read fails.
+FileRead readFromStart(int fd, std::uint8_t* into, std::size_t size) {
+    FileRead read;
     while (read.got < size) {
-        const ssize_t got = pread(fd, stretch + read.got, size - read.got, static_cast<off_t>(offset + read.got));
+        const ssize_t got = pread(fd, into + read.got, size - read.got, static_cast<off_t>(read.got));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) read.error = errno;
         if (got <= 0) break;
@@ -51,44 +52,60 @@ StretchRead readStretch(int fd, std::uint8_t* stretch, std::size_t size, std::si
     return read;
 }
 
-// Fills `buffer` from the start of the file `fd`, in up to `readers`
-// stretches of at least 8 MiB read side by side (copying from the page
-// cache is most of the time of reading a large file). Gives how far the
-// file was read without a gap: a file that shrinks meanwhile ends there.
-StretchRead readStretches(int fd, InputBytes& buffer, unsigned readers) {
-    constexpr std::size_t kLeast = 8 * 1024 * 1024;
-    const std::size_t parts = std::clamp<std::size_t>(buffer.size() / kLeast, 1, std::max(readers, 1u));
-    const std::size_t each = buffer.size() / parts;
-    std::vector<StretchRead> reads(parts);
-    auto readPart = [&](std::size_t part) {
-        const std::size_t offset = part * each;
-        const std::size_t size = part + 1 == parts ? buffer.size() - offset : each;
-        reads[part] = readStretch(fd, buffer.data() + offset, size, offset);
-    };
-    std::vector<std::thread> threads;
-    std::size_t part = 1;
-    try {
-        for (; part < parts; ++part) threads.emplace_back(readPart, part);
-    } catch (const std::system_error&) {
-        // The parts without a thread are read here.
+// The first `length` bytes of the regular file `stream` mapped, with the
+// handler of unreadable pages in place; none when the system will not map
+// it or the file already holds more (it is being written: read it then).
+std::optional<InputBytes> mapUnlessGrowing(std::FILE* stream, std::size_t length) {
+    std::optional<InputBytes> mapped = InputBytes::map(fileno(stream), length);
+    if (!mapped) return std::nullopt;
+    if (fseeko(stream, static_cast<off_t>(length), SEEK_SET) != 0 || std::fgetc(stream) != EOF) {
+        std::clearerr(stream);
+        return std::nullopt;
     }
-    for (std::size_t rest = part; rest < parts; ++rest) readPart(rest);
-    readPart(0);
-    for (std::thread& thread : threads) thread.join();
-
-    StretchRead whole;
-    for (std::size_t i = 0; i < parts; ++i) {
-        whole.got += reads[i].got;
-        if (reads[i].error != 0 && whole.error == 0) whole.error = reads[i].error;
-        const std::size_t size = i + 1 == parts ? buffer.size() - i * each : each;
-        if (reads[i].got < size) break;
-    }
-    return whole;
+    struct sigaction action {};
+    action.sa_handler = stopOnUnreadableMapping;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, nullptr);
+    return mapped;
 }
 
 }  // namespace
 
-std::optional<InputFile> readInputFile(const std::string& path, std::string& error, unsigned readers) {
+InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
+    if (this != &other) {
+        unmap();
+        buffer_ = std::move(other.buffer_);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        mappingSize_ = std::exchange(other.mappingSize_, 0);
+    }
+    return *this;
+}
+
+InputBytes::~InputBytes() { unmap(); }
+
+void InputBytes::unmap() {
+    if (mapping_ != nullptr) munmap(const_cast<std::uint8_t*>(mapping_), mappingSize_);
+    mapping_ = nullptr;
+    mappingSize_ = 0;
+}
+
+std::optional<InputBytes> InputBytes::map(int fd, std::size_t size) {
+    if (size == 0) return std::nullopt;
+    void* const mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping == MAP_FAILED) return std::nullopt;
+    madvise(mapping, size, MADV_WILLNEED);
+    InputBytes bytes;
+    bytes.mapping_ = static_cast<const std::uint8_t*>(mapping);
+    bytes.mappingSize_ = size;
+    return bytes;
+}
+
+InputBytes::Buffer& InputBytes::buffer() {
+    unmap();
+    return buffer_;
+}
+
+std::optional<InputFile> readInputFile(const std::string& path, std::string& error) {
     const bool standardInput = path == "-";
     std::FILE* stream = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (stream == nullptr) {
@@ -96,19 +113,26 @@ std::optional<InputFile> readInputFile(const std::string& path, std::string& err
         return std::nullopt;
     }
     InputFile input{path, {}};
-    // A regular file is read straight into a buffer of its size, in large
-    // reads side by side; anything else (a pipe, a terminal, a file that
-    // grows meanwhile) in chunks after that.
     const std::int64_t length = standardInput ? -1 : regularFileLength(stream);
+    // A regular file is mapped, unless it grows meanwhile.
+    if (length > 0) {
+        if (std::optional<InputBytes> mapped = mapUnlessGrowing(stream, static_cast<std::size_t>(length))) {
+            std::fclose(stream);
+            input.bytes = std::move(*mapped);
+            return input;
+        }
+    }
+    // Otherwise a regular file is read straight into a buffer of its size;
+    // anything else (a pipe, a terminal, a file that grows meanwhile) in
+    // chunks after that.
+    InputBytes::Buffer& buffer = input.bytes.buffer();
     bool readFailed = false;
     int readErrno = 0;
     bool wholeFile = true;
     if (length > 0) {
-        input.bytes.reserve(static_cast<std::size_t>(length));
-        adviseHugePages(input.bytes.data(), input.bytes.capacity());
-        input.bytes.resize(static_cast<std::size_t>(length));
-        const StretchRead read = readStretches(fileno(stream), input.bytes, readers);
-        input.bytes.resize(read.got);
+        buffer.resize(static_cast<std::size_t>(length));
+        const FileRead read = readFromStart(fileno(stream), buffer.data(), buffer.size());
+        buffer.resize(read.got);
         readFailed = read.error != 0;
         readErrno = read.error;
         wholeFile = read.got == static_cast<std::size_t>(length) &&
@@ -118,7 +142,7 @@ std::optional<InputFile> readInputFile(const std::string& path, std::string& err
         std::uint8_t chunk[65536];
         std::size_t got = 0;
         while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-            input.bytes.insert(input.bytes.end(), chunk, chunk + got);
+            buffer.insert(buffer.end(), chunk, chunk + got);
         if (std::ferror(stream) != 0) {
             readFailed = true;
             readErrno = errno;
@@ -134,8 +158,8 @@ std::optional<InputFile> readInputFile(const std::string& path, std::string& err
 
 std::optional<OpenedContainer> openContainer(const std::string& path,
                                              std::optional<ContainerFormat> format,
-                                             std::string& error, unsigned readers) {
-    std::optional<InputFile> input = readInputFile(path, error, readers);
+                                             std::string& error) {
+    std::optional<InputFile> input = readInputFile(path, error);
     if (!input) return std::nullopt;
     const ByteView bytes(input->bytes);
     DetectedRead found = format ? DetectedRead{format, readContainer(*format, bytes)} : readDetected(path, bytes);

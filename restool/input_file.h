@@ -1,5 +1,6 @@
-// Reading a container given on the command line whole into memory: a file,
-// a pipe, or standard input for "-". Nothing later depends on seeking.
+// Holding a container given on the command line whole in memory: a file
+// (mapped), a pipe, or standard input for "-". Nothing later depends on
+// seeking.
 #pragma once
 
 #include <cstdint>
@@ -35,16 +36,49 @@ struct UnzeroedAllocator : std::allocator<T> {
     }
 };
 
-using InputBytes = std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>>;
+// The bytes of an input file: a read-only mapping of a regular file (no
+// copy, and no fresh memory to fault in), or a buffer that reads filled.
+class InputBytes {
+public:
+    InputBytes() = default;
+    template <typename Iterator>
+    InputBytes(Iterator first, Iterator last) : buffer_(first, last) {}
+    InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
+    InputBytes& operator=(InputBytes&& other) noexcept;
+    InputBytes(const InputBytes&) = delete;
+    InputBytes& operator=(const InputBytes&) = delete;
+    ~InputBytes();
+
+    // The `size` bytes of the open file `fd` mapped, or none when the
+    // system will not map it.
+    static std::optional<InputBytes> map(int fd, std::size_t size);
+
+    using Buffer = std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>>;
+    Buffer& buffer();  // for filling; a mapping is let go first
+    const std::uint8_t* data() const { return mapping_ != nullptr ? mapping_ : buffer_.data(); }
+    std::size_t size() const { return mapping_ != nullptr ? mappingSize_ : buffer_.size(); }
+    const std::uint8_t* begin() const { return data(); }
+    const std::uint8_t* end() const { return data() + size(); }
+
+private:
+    void unmap();
+
+    Buffer buffer_;
+    const std::uint8_t* mapping_ = nullptr;
+    std::size_t mappingSize_ = 0;
+};
 
 struct InputFile {
     std::string path;  // as given ("-" for standard input)
     InputBytes bytes;
 };
 
-// The whole file, or none with `error` set to the reason. A large regular
-// file is read by up to `readers` threads, each a stretch of it.
-std::optional<InputFile> readInputFile(const std::string& path, std::string& error, unsigned readers = 1);
+// The whole file, or none with `error` set to the reason. A regular file is
+// mapped; one that cannot be, or that grows meanwhile, is read. A mapped
+// file that cannot be read where it is touched (it was shortened meanwhile,
+// or the device failed) ends the process with a message and status 2, after
+// the temporary file of a write in progress is removed.
+std::optional<InputFile> readInputFile(const std::string& path, std::string& error);
 
 // A container read from an input file: its bytes and what the reader found.
 struct OpenedContainer {
@@ -53,7 +87,7 @@ struct OpenedContainer {
 };
 
 // Reads `path` whole and as `format` (detected from its content when none).
-// On failure none, with `error` set to the reason; `readers` as above.
+// On failure none, with `error` set to the reason.
 std::optional<OpenedContainer> openContainer(const std::string& path,
                                              std::optional<ContainerFormat> format,
-                                             std::string& error, unsigned readers = 1);
+                                             std::string& error);

@@ -55,7 +55,6 @@ int runInventory(const InventoryOptions& options, bool decode) {
     visitor.unreadable = [&](const std::string& file, const std::string& reason) {
         containers.push_back(unreadableJson(file, reason));
     };
-    visitor.readers = options.jobs;
     walkContainers(options.files, options.format, status, visitor);
     if (options.json) {
         const nlohmann::json document{{"command", decode ? "test" : "list"},

@@ -17,7 +17,7 @@ char pendingPath[4096];
 volatile std::sig_atomic_t pendingActive = 0;
 
 void removePendingAndRaise(int signalNumber) {
-    if (pendingActive) unlink(pendingPath);
+    removeTemporaryFileNow();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
@@ -83,6 +83,10 @@ bool holdsExactly(const std::string& path, ByteView bytes) {
 }
 
 }  // namespace
+
+void removeTemporaryFileNow() {
+    if (pendingActive) unlink(pendingPath);
+}
 
 void installTemporaryFileCleanup() {
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) std::signal(signalNumber, removePendingAndRaise);

@@ -25,3 +25,7 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
 // ended by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, then ends it as the signal
 // would have.
 void installTemporaryFileCleanup();
+
+// Removes the temporary file of a write in progress, if any; safe to call
+// from a signal handler.
+void removeTemporaryFileNow();

@@ -126,9 +126,9 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
     }
 }
 
-// A container large enough to be read in stretches side by side: every byte
-// comes out where it belongs, the stretch boundaries falling inside entries.
-TEST(RestoolJobs, LargeContainerReadInStretches) {
+// A container of large entries, each split among the decoding threads'
+// turns: every byte comes out where it belongs for any number of threads.
+TEST(RestoolJobs, LargeEntriesComeOutWholeOnAnyNumberOfThreads) {
     std::vector<FixtureEntry> entries;
     Files expected;
     for (unsigned i = 0; i < 3; ++i) {
