@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lzss_format.h"
+#include "support.h"
 
 namespace {
 
@@ -77,6 +78,17 @@ struct Decoder {
                     std::memcpy(dst, src, 8);
                     std::memcpy(dst + 8, src + 8, 8);
                     if (length > 16) std::memcpy(dst + 16, src + 16, 8);
+                } else if ((distance & (distance - 1)) == 0) {
+                    // A period of 1, 2 or 4 bytes divides eight: one word of
+                    // it, built from the period's bytes in a register, fills
+                    // every eight bytes without waiting on bytes just stored.
+                    constexpr std::uint64_t kRepeat[5] = {0, 0x0101010101010101u, 0x0001000100010001u, 0,
+                                                          0x0000000100000001u};
+                    const std::uint64_t period = loadU64LE(src) & (~std::uint64_t{0} >> (64 - 8 * distance));
+                    const std::uint64_t pattern = period * kRepeat[distance];
+                    storeU64LE(dst, pattern);
+                    storeU64LE(dst + 8, pattern);
+                    if (length > 16) storeU64LE(dst + 16, pattern);
                 } else {
                     // A short distance repeats a pattern of that period: its
                     // first eight bytes one at a time, then eight at a time

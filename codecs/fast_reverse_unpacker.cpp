@@ -27,30 +27,6 @@ std::uint32_t reverseBits(std::uint32_t x) {
     return __builtin_bswap32(reverseBitsInBytes(x));
 }
 
-std::uint32_t loadLE32(const std::uint8_t* bytes) {
-    std::uint32_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-    return word;
-}
-
-void storeLE32(std::uint8_t* bytes, std::uint32_t word) {
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-    std::memcpy(bytes, &word, sizeof word);
-}
-
-std::uint64_t loadLE64(const std::uint8_t* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-void storeLE64(std::uint8_t* bytes, std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    std::memcpy(bytes, &word, sizeof word);
-}
-
 // The most bits one token can take: the long literal run's prefix and count
 // and 264 bytes of 8 bits. A fast token loads one word whenever fewer bits
 // are left than its next field needs, so it loads at most this many words.
@@ -237,7 +213,7 @@ struct Decoder {
     std::uint32_t nextReversed = 0;
 
     [[gnu::always_inline]] void loadNextWord() {
-        const std::uint32_t raw = loadLE32(input + inPos);
+        const std::uint32_t raw = loadU32LE(input + inPos);
         nextWord = __builtin_bswap32(raw);
         nextReversed = reverseBitsInBytes(raw);
     }
@@ -268,7 +244,7 @@ struct Decoder {
     [[gnu::always_inline]] void storeLowest(std::uint64_t word, std::int64_t count, std::uint64_t& recent) {
         outPos -= count;
         recent = lowBytes(word, count) | shiftUpBytes(recent, count);
-        storeLE64(output + outPos + 1, recent);
+        storeU64LE(output + outPos + 1, recent);
     }
 
     // Literals come four at a time from a field of 32 bits: its top byte is
@@ -281,12 +257,12 @@ struct Decoder {
             const std::int64_t held = bitCount;  // under 64
             std::uint64_t wordsFolded = 0;
             for (; count > 8; count -= 8) {
-                const std::uint64_t raw = loadLE64(input + inPos - 4);  // the words at inPos and below
+                const std::uint64_t raw = loadU64LE(input + inPos - 4);  // the words at inPos and below
                 wordsFolded ^= raw;
                 const std::uint64_t fresh = reverseBitsInBytes(raw);
                 const std::uint64_t field = bits | (fresh >> held);
                 bits = (fresh << 1) << (63 - held);
-                storeLE64(output + outPos - 7, field);
+                storeU64LE(output + outPos - 7, field);
                 recent = field;
                 outPos -= 8;
                 inPos -= 8;
@@ -297,7 +273,7 @@ struct Decoder {
         for (; count > 4; count -= 4) {
             refill(32);
             const std::uint32_t field = take(32);
-            storeLE32(output + outPos - 3, field);
+            storeU32LE(output + outPos - 3, field);
             recent = (recent << 32) | field;
             outPos -= 4;
         }
@@ -312,15 +288,15 @@ struct Decoder {
     [[gnu::always_inline]] void shortCopyFast(std::int64_t offset, std::int64_t count, std::uint64_t& recent) {
         outPos -= count;
         std::uint8_t* const low = output + outPos + 1;
-        const std::uint64_t lower = loadLE64(low + offset);
-        const std::uint64_t upper = loadLE64(low + offset + 8);
+        const std::uint64_t lower = loadU64LE(low + offset);
+        const std::uint64_t upper = loadU64LE(low + offset + 8);
         const bool overEight = count > 8;
         const std::int64_t lowerCount = overEight ? 8 : count;
         const std::int64_t upperCount = overEight ? count - 8 : 8;
         const std::uint64_t upperWord = lowBytes(upper, upperCount) | shiftUpBytes(recent, upperCount);
         recent = lowBytes(lower, lowerCount) | shiftUpBytes(recent, lowerCount);
-        storeLE64(overEight ? low + 8 : low, overEight ? upperWord : recent);
-        storeLE64(low, recent);
+        storeU64LE(overEight ? low + 8 : low, overEight ? upperWord : recent);
+        storeU64LE(low, recent);
     }
 
     // Copies of more than 16 bytes, or from fewer bytes above than the
@@ -332,13 +308,13 @@ struct Decoder {
         std::uint8_t* const low = output + outPos + 1;  // lowest byte of the copy
         if (offset >= count) {  // source and copy apart: any order, 16 bytes at a time
             const std::uint8_t* const from = low + offset;
-            recent = loadLE64(from);
+            recent = loadU64LE(from);
             for (std::int64_t k = 0; k < count - 16; k += 16) std::memcpy(low + k, from + k, 16);
             std::memcpy(low + count - 16, from + count - 16, 16);
             return;
         }
         if (offset == 0) {  // each byte onto itself
-            recent = loadLE64(low);
+            recent = loadU64LE(low);
             return;
         }
         if (offset == 1 || offset == 2 || offset == 4) {
@@ -356,8 +332,8 @@ struct Decoder {
                 return;
             }
             std::uint8_t* to = output + top - 7;
-            for (std::int64_t left = count; left > 8; left -= 8, to -= 8) storeLE64(to, pattern);
-            storeLE64(low, lowest);
+            for (std::int64_t left = count; left > 8; left -= 8, to -= 8) storeU64LE(to, pattern);
+            storeU64LE(low, lowest);
             recent = lowest;
             return;
         }
@@ -377,12 +353,12 @@ struct Decoder {
         // The last eight bytes of the copy, from `stride` above, where that
         // keeps the period (the bytes they come from are the copy's own).
         if (left > 0 && count >= 8 + stride - offset) {
-            recent = loadLE64(low + stride);
-            storeLE64(low, recent);
+            recent = loadU64LE(low + stride);
+            storeU64LE(low, recent);
             return;
         }
         for (; left > 0; --left, --to) to[0] = to[offset];
-        recent = loadLE64(low);
+        recent = loadU64LE(low);
     }
 
     // One token where none can fail (see fastAllowed): no bounds checks.
@@ -418,7 +394,7 @@ struct Decoder {
     void fastTokens() {
         Decoder local = *this;
         local.loadNextWord();
-        std::uint64_t recent = loadLE64(local.output + local.outPos + 1);
+        std::uint64_t recent = loadU64LE(local.output + local.outPos + 1);
         const std::int64_t outLow = local.outBegin + kMostTokenBytes - 1;
         if (local.overlapping) {
             do {

@@ -3,10 +3,12 @@
 // console message routines.
 #pragma once
 
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -72,9 +74,20 @@ inline std::uint16_t loadU16LE(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
+// The wider little-endian loads and stores are one memory access each (the
+// decoders' inner loops rely on that), in whatever order the host keeps.
 inline std::uint32_t loadU32LE(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
-           (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+    std::uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+    return value;
+}
+
+inline std::uint64_t loadU64LE(const std::uint8_t* bytes) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
 }
 
 // Stores into a byte array; the caller guarantees the room.
@@ -93,7 +106,13 @@ inline void storeU16LE(std::uint8_t* bytes, std::uint16_t value) {
 }
 
 inline void storeU32LE(std::uint8_t* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+    std::memcpy(bytes, &value, sizeof value);
+}
+
+inline void storeU64LE(std::uint8_t* bytes, std::uint64_t value) {
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    std::memcpy(bytes, &value, sizeof value);
 }
 
 // The text of a fixed-size name field of `field` bytes: up to the first NUL,
