@@ -90,10 +90,13 @@ struct Decoder {
                     storeU64LE(dst + 8, pattern);
                     if (length > 16) storeU64LE(dst + 16, pattern);
                 } else {
-                    // A short distance repeats a pattern of that period: its
-                    // first eight bytes one at a time, then eight at a time
-                    // from a whole number of periods (eight or more) back.
-                    for (std::uint32_t k = 0; k < 8; ++k) dst[k] = src[k];
+                    // A period of 3, 5, 6 or 7 bytes: its first eight bytes
+                    // are the period doubled up in a register, then eight at
+                    // a time from a whole number of periods (eight or more)
+                    // back.
+                    std::uint64_t pattern = loadU64LE(src) & (~std::uint64_t{0} >> (64 - 8 * distance));
+                    for (std::uint32_t have = distance; have < 8; have *= 2) pattern |= pattern << (8 * have);
+                    storeU64LE(dst, pattern);
                     const std::uint32_t stride = distance * ((8 + distance - 1) / distance);
                     if (length > 8) std::memcpy(dst + 8, dst + 8 - stride, 8);
                     if (length > 16) std::memcpy(dst + 16, dst + 16 - stride, 8);
