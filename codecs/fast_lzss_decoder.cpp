@@ -145,9 +145,9 @@ struct Decoder {
 
 LzssResult decodeLzssFast(const std::uint8_t* block, std::uint32_t blockLength) {
     // Every byte up to N is written, or zeroed when the block ends early.
-    LzssResult result = startLzssResult(block, blockLength, false);
+    std::uint32_t decodedLength = 0;
+    LzssResult result = startLzssResult(block, blockLength, false, decodedLength);
     if (!result.bytes) return result;
-    const std::uint32_t decodedLength = loadU32LE(block);
     Decoder d{block, blockLength, result.bytes.get(), decodedLength};
     bool blockEnded = false;
     while (d.outPos < decodedLength && !blockEnded) {

@@ -4,13 +4,15 @@
 
 #include "lzss_format.h"
 
-LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength, bool zeroFilled) {
+LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength, bool zeroFilled,
+                           std::uint32_t& decodedLength) {
     LzssResult result;
+    decodedLength = 0;
     if (blockLength < kLzssLengthFieldSize) {
         result.status = LzssStatus::BlockEnded;
         return result;
     }
-    const std::uint32_t decodedLength = loadU32LE(block);
+    decodedLength = loadU32LE(block);
     if (decodedLength == 0) return result;
 
     result.bytes = zeroFilled ? allocateZeroed(decodedLength) : allocateUninitialized(decodedLength);
@@ -19,9 +21,9 @@ LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength,
 }
 
 LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
-    LzssResult result = startLzssResult(block, blockLength, true);
+    std::uint32_t decodedLength = 0;
+    LzssResult result = startLzssResult(block, blockLength, true, decodedLength);
     if (!result.bytes) return result;
-    const std::uint32_t decodedLength = loadU32LE(block);
     std::uint8_t* const out = result.bytes.get();
 
     // inPos: next stream byte of the block, moving forward up to blockLength.

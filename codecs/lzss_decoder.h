@@ -27,5 +27,8 @@ LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength);
 // field, status BlockEnded; for N = 0, an empty Complete result; otherwise a
 // buffer of N bytes to decode into, zero-filled when `zeroFilled` (status
 // OutOfMemory and no buffer when it cannot be had). Decoding is to be done
-// exactly when `bytes` is set.
-LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength, bool zeroFilled);
+// exactly when `bytes` is set, up to `decodedLength`: N as it was read for
+// the buffer. N is read once, so that a block that changes meanwhile (a
+// mapped file being rewritten) can never be decoded past its buffer.
+LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength, bool zeroFilled,
+                           std::uint32_t& decodedLength);
