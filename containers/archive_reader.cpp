@@ -24,9 +24,8 @@ ContainerRead readArchive(ByteView file) {
     }
     const std::uint16_t count = loadU16LE(file.data());
     if (directoryEnd(count) > file.size()) {
-        read.error = "directory of " + std::to_string(count) + " records needs " +
-                     std::to_string(directoryEnd(count)) + " bytes, the file has " +
-                     std::to_string(file.size());
+        read.error = tableDoesNotFit("directory of " + std::to_string(count) + " records", directoryEnd(count),
+                                     file.size());
         return read;
     }
     Container container;

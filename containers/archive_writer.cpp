@@ -20,15 +20,9 @@ WriteResult writeArchive(const std::vector<ArchiveWriterEntry>& entries, const A
     rules.storeOnly = options.storeOnly;
     rules.code = [](const std::uint8_t* data, std::size_t size) { return encodeLzss(data, size).block; };
     rules.entryDone = options.entryDone;
-    const std::vector<BlockSource> sources = blockSources(entries);
-    BlockLayout layout = layOutBlocks(sources, rules);
-    WriteResult result;
-    if (layout.error) {
-        result.error = std::move(layout.error);
-        return result;
-    }
-
-    result.file = fileWithBlocks(sources, layout);
+    BlockLayout layout;
+    WriteResult result = fileOfBlocks(entries, rules, layout);
+    if (!result.ok()) return result;
     std::vector<std::uint8_t>& file = result.file;
     storeU16LE(file.data(), static_cast<std::uint16_t>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "write_result.h"
@@ -66,3 +67,19 @@ BlockLayout layOutBlocks(const std::vector<BlockSource>& entries, const BlockRul
 // A file of the layout's size with every block at its offset; the header
 // and the table are left zero for the writer to fill in.
 std::vector<std::uint8_t> fileWithBlocks(const std::vector<BlockSource>& entries, const BlockLayout& layout);
+
+// The writers' shared part: `entries` laid out under `rules` into `layout`
+// and, when they can be written, the file of fileWithBlocks for the writer
+// to fill in its header and table; otherwise no file and the error.
+template <typename WriterEntry>
+WriteResult fileOfBlocks(const std::vector<WriterEntry>& entries, const BlockRules& rules, BlockLayout& layout) {
+    const std::vector<BlockSource> sources = blockSources(entries);
+    layout = layOutBlocks(sources, rules);
+    WriteResult result;
+    if (layout.error) {
+        result.error = std::move(layout.error);
+    } else {
+        result.file = fileWithBlocks(sources, layout);
+    }
+    return result;
+}

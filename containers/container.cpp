@@ -34,3 +34,7 @@ std::optional<ContainerFormat> formatFromKey(const std::string& key) {
     }
     return std::nullopt;
 }
+
+std::string tableDoesNotFit(const std::string& table, std::uint64_t needed, std::size_t fileSize) {
+    return table + " needs " + std::to_string(needed) + " bytes, the file has " + std::to_string(fileSize);
+}

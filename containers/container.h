@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,9 @@ struct ContainerRead {
     std::optional<Container> container;
     std::string error;
 };
+
+// The readers' reason for a table that reaches past the end of the file:
+// "`table` needs N bytes, the file has M".
+std::string tableDoesNotFit(const std::string& table, std::uint64_t needed, std::size_t fileSize);
 
 using ByteView = std::span<const std::uint8_t>;

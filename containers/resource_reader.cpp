@@ -18,9 +18,7 @@ ContainerRead readResourceFile(ByteView file) {
     }
     const std::uint64_t tableEnd = kResourceHeaderSize + std::uint64_t{count} * kResourceEntrySize;
     if (tableEnd > file.size()) {
-        read.error = "table of " + std::to_string(count) + " entries needs " +
-                     std::to_string(tableEnd) + " bytes, the file has " +
-                     std::to_string(file.size());
+        read.error = tableDoesNotFit("table of " + std::to_string(count) + " entries", tableEnd, file.size());
         return read;
     }
     Container container;

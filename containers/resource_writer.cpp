@@ -28,15 +28,9 @@ WriteResult writeResourceFile(const std::vector<ResourceWriterEntry>& entries,
                           "stored block is longer than its unpackedSize");
     };
     rules.entryDone = options.entryDone;
-    const std::vector<BlockSource> sources = blockSources(entries);
-    BlockLayout layout = layOutBlocks(sources, rules);
-    WriteResult result;
-    if (layout.error) {
-        result.error = std::move(layout.error);
-        return result;
-    }
-
-    result.file = fileWithBlocks(sources, layout);
+    BlockLayout layout;
+    WriteResult result = fileOfBlocks(entries, rules, layout);
+    if (!result.ok()) return result;
     std::vector<std::uint8_t>& file = result.file;
     storeU16BE(file.data(), static_cast<std::uint16_t>(entries.size()));
     storeU16BE(file.data() + 2, kResourceEntrySize);
