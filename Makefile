@@ -7,13 +7,18 @@ FUZZ_SECONDS ?= 30
 
 all: build
 
+# Each entry point first installs the Debian packages it needs that are
+# missing (as root), or says which ones to install; with all of them there
+# it does nothing.
 build:
+	scripts/ensure-packages.sh build
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
 # The whole suite, in the release build and again under the sanitizers,
 # then every fuzz target for FUZZ_SECONDS on its corpus.
 check:
+	scripts/ensure-packages.sh check
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
