@@ -13,8 +13,11 @@
 //     byte what it was, and there is a message saying why.
 //
 // Each case is its own test, so that ctest runs them side by side. The
-// decoding threads are fixed (-j 1, and -j 2 in a case of its own) so that
-// the calls come in the same order in every run.
+// decoding threads are fixed (-j 1) so that the calls come in the same order
+// in every run. The case with -j 2 is the exception: its file calls all come
+// from the main thread, in order, but its workers allocate alongside it, so
+// a given k may hit another allocation from one run to the next; each run
+// is checked as strictly all the same.
 #include <gtest/gtest.h>
 
 #include <csignal>
