@@ -3,7 +3,8 @@
 // them in turn, over a resource file, a packed volume index and an archive.
 // Whatever fails, a run never ends on a signal, never writes outside its
 // output directory, and never reports an entry as done when its file does
-// not hold exactly the right bytes.
+// not hold exactly the right bytes. The library itself is tested first, on
+// a probe program (tests/fault_injection/fault_probe.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
