@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/types.h>
 
 namespace {
@@ -176,4 +177,9 @@ std::string nameInField(const std::uint8_t* bytes, std::size_t field) {
 void storeNameInField(const std::string& name, std::uint8_t* bytes, std::size_t field) {
     std::memset(bytes, 0, field);
     std::memcpy(bytes, name.data(), name.size() < field ? name.size() : field);
+}
+
+bool symbolicLinkAt(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink;
 }

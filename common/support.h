@@ -32,6 +32,13 @@ std::string foldNameCase(std::string name);
 // reaches outside it: not empty, not "." or "..", and free of '/', '\' and ':'.
 bool isPlainFileName(const std::string& name);
 
+// True when a symbolic link stands at `path`, dangling or not. The extractors
+// write no entry through one, so none can reach outside the output
+// directory. A link made between this look and the open that follows is
+// still followed: <cstdio> has no way to refuse one, and that window is
+// accepted.
+bool symbolicLinkAt(const std::string& path);
+
 // --- Streams ----------------------------------------------------------------
 
 // Length of the open file in bytes; the stream's position is left where it

@@ -1,7 +1,6 @@
 #include "archive.h"
 
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <sys/types.h>
@@ -31,14 +30,6 @@ ArchiveFailure closeWritten(std::FILE* output, ArchiveFailure failure) {
 ArchiveFailure abandon(std::FILE* output, ArchiveFailure failure) {
     std::fclose(output);
     return failure;
-}
-
-// True when a symbolic link stands at `name`, dangling or not. A link made
-// between this look and the open is still followed; <cstdio> has no way to
-// refuse one, and that window is accepted.
-bool symbolicLinkAt(const char* name) {
-    std::error_code error;
-    return std::filesystem::symlink_status(name, error).type() == std::filesystem::file_type::symlink;
 }
 
 ArchiveFailure extractEntry(std::FILE* archive, const ArchiveEntry& entry) {

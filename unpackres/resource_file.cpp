@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <sys/types.h>
 
 #include "resource_format.h"
@@ -16,15 +15,6 @@ bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::uint32_t siz
     const bool written = std::fwrite(bytes, 1, size, file) == size;
     const bool closed = std::fclose(file) == 0;
     return written && closed;
-}
-
-// True when a symbolic link stands at `path`, dangling or not: an entry is
-// never written through one, so it cannot reach outside the output
-// directory. A link made between this look and the open is still followed;
-// <cstdio> has no way to refuse one, and that window is accepted.
-bool symbolicLinkAt(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink;
 }
 
 }  // namespace
