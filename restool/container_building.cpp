@@ -84,7 +84,7 @@ std::optional<std::vector<std::uint8_t>> buildContainer(const std::vector<Planne
 }
 
 ContainerFormat formatForOutputName(const std::string& output) {
-    const std::string name = foldNameCase(fileNameOf(output));
+    const std::string name = foldNameCase(localFileNameOf(output));
     if (isVolumeIndexName(name)) return ContainerFormat::VolumeIndex;
     if (name.size() > 4 && name.ends_with(".ARC")) return ContainerFormat::Archive;
     return ContainerFormat::Resource;

@@ -28,12 +28,13 @@ std::optional<PlannedEntry> freshEntry(const std::string& name, const std::strin
 }
 
 // The entry that the file at `path` gives a container of `format`, named
-// after its file name: a volume index lists the name alone (the file need
-// not exist yet), the other formats take the file's bytes.
+// after its file name (all after the last '/'): a volume index lists the
+// name alone (the file need not exist yet), the other formats take the
+// file's bytes.
 std::optional<PlannedEntry> entryForFile(ContainerFormat format, const std::string& path) {
     if (format == ContainerFormat::VolumeIndex)
-        return PlannedEntry{fileNameOf(path), {}, false, EntryMethod::Stored, 0};
-    return freshEntry(fileNameOf(path), path);
+        return PlannedEntry{localFileNameOf(path), {}, false, EntryMethod::Stored, 0};
+    return freshEntry(localFileNameOf(path), path);
 }
 
 // Builds, reads back and writes `output`; the exit status.
