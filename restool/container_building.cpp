@@ -63,6 +63,7 @@ std::string readBackProblem(ByteView file, const std::vector<PlannedEntry>& entr
             continue;
         }
         const DecodedEntry decoded = decodeEntry(file, entry);
+        if (decoded.result == EntryResult::OutOfMemory) return "out of memory";
         if (decoded.result != EntryResult::Ok || !std::ranges::equal(decoded.bytes, planned.bytes))
             return which + "does not decode to its data";
     }
