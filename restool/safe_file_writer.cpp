@@ -248,17 +248,23 @@ bool noHardLinksHere(int error) {
 // in one step; where that is not supported either, the name is checked
 // just before a plain rename, and a name that appears in between is
 // replaced.
+//
+// Nothing is allocated once the file is in place: memory running out then
+// would report a file in place as not written.
 WriteOutcome moveIntoPlaceUnlessTaken(TemporaryFile& temporary, const std::filesystem::path& target) {
     const std::string taken = "exists (--force overwrites it)";
     WriteOutcome outcome;
     outcome.inPlace = true;
+    std::string& leftOver = outcome.reason;
+    leftOver.assign("written, but its temporary name ").append(temporary.path()).append(" could not be removed: ");
+    leftOver.reserve(leftOver.size() + 256);  // room for the reason
     if (link(temporary.path(), target.c_str()) == 0) {
-        if (unlink(temporary.path()) != 0 && errno != ENOENT && unlink(temporary.path()) != 0 && errno != ENOENT) {
-            outcome.reason = "written, but its temporary name " + std::string(temporary.path()) +
-                             " could not be removed: " + std::strerror(errno);
-        }
+        if (unlink(temporary.path()) != 0 && errno != ENOENT && unlink(temporary.path()) != 0 && errno != ENOENT)
+            leftOver.append(std::strerror(errno));
+        else
+            leftOver.clear();
         temporary.forget();
-        outcome.written = outcome.reason.empty();
+        outcome.written = leftOver.empty();
         return outcome;
     }
     if (errno == EEXIST) return refused(taken);
@@ -273,6 +279,7 @@ WriteOutcome moveIntoPlaceUnlessTaken(TemporaryFile& temporary, const std::files
     }
     temporary.forget();
     outcome.written = true;
+    outcome.reason.clear();
     return outcome;
 }
 
@@ -360,6 +367,7 @@ void installTemporaryFileCleanup() {
 // --- Writing -----------------------------------------------------------------
 
 WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options) {
+    const std::filesystem::path directory = target.parent_path().empty() ? "." : target.parent_path();
     struct stat existing;
     const bool exists = lstat(target.c_str(), &existing) == 0;
     if (exists && !options.overwrite) return refused("exists (--force overwrites it)");
@@ -375,7 +383,10 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
     if (options.readBack && !holdsExactly(temporary.path(), bytes))
         return refused("the file written does not read back as built");
 
+    // From here on nothing is allocated once the file is in place.
     WriteOutcome outcome;
+    std::string notFlushed = "in place, but its directory could not be flushed to the disk: ";
+    notFlushed.reserve(notFlushed.size() + 256);
     if (options.overwrite) {
         if (rename(temporary.path(), target.c_str()) != 0) return refused(systemReason("cannot rename into place"));
         temporary.forget();
@@ -385,10 +396,9 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
         if (!outcome.inPlace) return outcome;
     }
     if (replacesFile) outcome.replacedLinks = existing.st_nlink;
-    const std::filesystem::path directory = target.parent_path().empty() ? "." : target.parent_path();
     if (options.durable && !flushDirectory(directory) && outcome.written) {
         outcome.written = false;
-        outcome.reason = systemReason("in place, but its directory could not be flushed to the disk");
+        outcome.reason = std::move(notFlushed.append(std::strerror(errno)));
     }
     return outcome;
 }
