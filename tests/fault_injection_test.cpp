@@ -3,7 +3,8 @@
 // them in turn, over a resource file, a packed volume index and an archive.
 // Whatever fails, a run never ends on a signal, never writes outside its
 // output directory, and never reports an entry as done when its file does
-// not hold exactly the right bytes.
+// not hold exactly the right bytes. The library itself is tested first, on
+// a probe program (tests/fault_injection/fault_probe.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -176,6 +177,134 @@ TEST(FaultInjection, NoFailedCallIsReportedAsSuccess) {
             if (HasFailure()) return;  // one broken run is enough to read
         }
     }
+}
+
+// The library itself, on a probe that makes two calls of one kind (the
+// last two of that kind in its run): the call chosen fails as the real one
+// does, the other is untouched, and the counts are exact.
+struct ProbeRun {
+    ProgramResult result;
+    std::map<std::string, unsigned> counts;
+};
+
+ProbeRun probe(const std::string& kind, std::vector<std::pair<std::string, std::string>> environment) {
+    ScratchDir dir;
+    writeTree(dir.path(), {{"data.bin", "abcdefgh"}, {"a1", "1"}, {"a2", "2"}});
+    environment.push_back({"LD_PRELOAD", FAULT_INJECTION_PATH});
+    environment.push_back({"FAULT_INJECT_COUNTS", (dir / "counts").string()});
+    RunOptions options;
+    options.environment = std::move(environment);
+    ProbeRun run{runProgram(FAULT_PROBE_PATH, {kind}, dir.path(), options), {}};
+    if (fs::exists(dir / "counts")) run.counts = readCounts(dir / "counts");
+    return run;
+}
+
+TEST(FaultInjection, TheChosenCallFailsAsTheRealOneDoes) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    struct KindCase {
+        const char* kind;
+        std::string failure;  // the probe's line for a failed call
+    };
+    const std::string eacces = "failed: Permission denied\n";
+    const std::string eio = "failed: Input/output error\n";
+    const std::string enospc = "failed: No space left on device\n";
+    const std::string eperm = "failed: Operation not permitted\n";
+    const KindCase kinds[] = {
+        {"fopen", eacces},   {"fread", eio},     {"fwrite", enospc},  {"fgetc", eio},
+        {"fseeko", "failed: Illegal seek\n"}, {"ftello", "failed: Illegal seek\n"}, {"fclose", enospc},
+        {"open", eacces},    {"read", eio},      {"pread", eio},      {"write", enospc},
+        {"pwrite", enospc},  {"mmap", "failed: Cannot allocate memory\n"},           {"mkstemp", eacces},
+        {"link", eacces},    {"rename", eacces}, {"unlink", eacces},  {"close", eio},
+        {"fchmod", eperm},   {"fchown", eperm},  {"fsync", eio},      {"stat", eio},
+        {"alloc", "failed: bad_alloc\n"},
+    };
+    for (const KindCase& c : kinds) {
+        SCOPED_TRACE(c.kind);
+        const ProbeRun clean = probe(c.kind, {});
+        ASSERT_EQ(clean.result.out, "ok\nok\n");
+        ASSERT_GE(clean.counts.count(c.kind), 1u);
+        const unsigned last = clean.counts.at(c.kind);
+        ASSERT_GE(last, 2u);
+        const struct {
+            std::string at;
+            std::string out;
+        } placements[] = {
+            {std::to_string(last - 1), c.failure + "ok\n"},
+            {std::to_string(last), "ok\n" + c.failure},
+            {std::to_string(last - 1) + "+", c.failure + c.failure},
+            {std::to_string(last + 1), "ok\nok\n"},
+            {"0", "ok\nok\n"},
+        };
+        for (const auto& placement : placements) {
+            SCOPED_TRACE("at " + placement.at);
+            const ProbeRun run = probe(c.kind, {{"FAULT_INJECT_KIND", c.kind}, {"FAULT_INJECT_AT", placement.at}});
+            EXPECT_EQ(run.result.out, placement.out);
+            EXPECT_EQ(run.result.status, 0) << run.result.err;
+            // A failed call is counted like any other; what it saves or adds
+            // is of other kinds (a failed operator new allocates its
+            // exception).
+            if (std::string(c.kind) != "alloc") {
+                EXPECT_EQ(run.counts.at(c.kind), last);
+            }
+        }
+        EXPECT_EQ(probe(c.kind, {{"FAULT_INJECT_KIND", c.kind}, {"FAULT_INJECT_AT", "1000000"}}).counts,
+                  clean.counts);
+    }
+}
+
+TEST(FaultInjection, ErrnoShortTransfersAndThreads) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    struct VariantCase {
+        const char* what;
+        const char* kind;  // of the probe; the fault is of that kind, at its last call
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string out;
+    };
+    const std::string notSupported = "failed: Operation not supported\n";
+    const VariantCase cases[] = {
+        {"errno by name", "link", {{"FAULT_INJECT_ERRNO", "EOPNOTSUPP"}}, "ok\n" + notSupported},
+        {"errno by number", "rename", {{"FAULT_INJECT_ERRNO", "18"}}, "ok\nfailed: Invalid cross-device link\n"},
+        {"errno of a stream", "fwrite", {{"FAULT_INJECT_ERRNO", "EFBIG"}}, "ok\nfailed: File too large\n"},
+        {"short read", "read", {{"FAULT_INJECT_SHORT", "1"}}, "ok\nshort 4\n"},
+        {"short pread", "pread", {{"FAULT_INJECT_SHORT", "1"}}, "ok\nshort 4\n"},
+        {"short write", "write", {{"FAULT_INJECT_SHORT", "1"}}, "ok\nshort 4\n"},
+        {"short pwrite", "pwrite", {{"FAULT_INJECT_SHORT", "1"}}, "ok\nshort 4\n"},
+    };
+    for (const VariantCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned last = probe(c.kind, {}).counts.at(c.kind);
+        auto environment = c.environment;
+        environment.push_back({"FAULT_INJECT_KIND", c.kind});
+        environment.push_back({"FAULT_INJECT_AT", std::to_string(last)});
+        const ProbeRun run = probe(c.kind, environment);
+        EXPECT_EQ(run.result.out, c.out);
+        EXPECT_EQ(run.result.status, 0) << run.result.err;
+    }
+
+    // A misspelt setting ends the run before it starts.
+    const struct {
+        const char* variable;
+        const char* value;
+    } misspelt[] = {{"FAULT_INJECT_KIND", "links"}, {"FAULT_INJECT_ERRNO", "ENOPE"}, {"FAULT_INJECT_AT", "3-"}};
+    for (const auto& setting : misspelt) {
+        SCOPED_TRACE(setting.variable);
+        const ProbeRun run = probe("link", {{setting.variable, setting.value}});
+        EXPECT_EQ(run.result.status, 125);
+        EXPECT_EQ(run.result.out, "");
+        EXPECT_EQ(run.result.err, std::string("fault injection: ") + setting.variable + "=" + setting.value +
+                                      " is not understood\n");
+    }
+
+    // Four threads allocating at once: every call counted, and the k-th is
+    // one call of one thread.
+    const ProbeRun threads = probe("threads", {});
+    ASSERT_EQ(threads.result.out, "0 failed\n");
+    const unsigned total = threads.counts.at("alloc");
+    EXPECT_GE(total, 80000u);
+    EXPECT_EQ(probe("threads", {}).counts.at("alloc"), total);
+    const ProbeRun one = probe("threads", {{"FAULT_INJECT_KIND", "alloc"}, {"FAULT_INJECT_AT", "40000"}});
+    EXPECT_EQ(one.result.out, "1 failed\n");
+    EXPECT_EQ(one.counts.at("alloc"), total);
 }
 
 // One failed call at a known place, and everything the run leaves.

@@ -50,14 +50,24 @@ ProgramResult run(const fs::path& dir, const std::vector<std::string>& arguments
     return runProgram(UNARCHIVE_PATH, arguments, dir, options);
 }
 
+// Files may grow to this many bytes in a run under the file-size limit, in
+// which SIGXFSZ is ignored (as under `trap '' XFSZ`): every write past it
+// fails with EFBIG, as on a full disk, and the first bytes stay.
+constexpr std::size_t kFileSizeLimit = 512;
+
 // Writes `archive` as in.arc into a fresh directory that `prepare` may add
-// to, runs the program there on in.arc and compares everything.
+// to, runs the program there on in.arc (under the file-size limit, when
+// asked) and compares everything.
 void expectRun(const Bytes& archive, const Expected& expected, const Prepare& prepare = {},
-               const RunOptions& options = {}) {
+               const RunOptions& options = {}, bool underFileSizeLimit = false) {
     ScratchDir dir;
     writeFile(dir / "in.arc", archive);
     if (prepare) prepare(dir.path());
-    const ProgramResult result = run(dir.path(), {"in.arc"}, options);
+    const ProgramResult result =
+        underFileSizeLimit
+            ? runProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" in.arc", UNARCHIVE_PATH}, dir.path(),
+                         options)
+            : run(dir.path(), {"in.arc"}, options);
     EXPECT_EQ(result.out, expected.out);
     EXPECT_EQ(result.err, expected.err);
     EXPECT_EQ(result.status, expected.status);
@@ -149,13 +159,40 @@ struct CaseOf {
     Bytes archive;
     Expected expected;
     Prepare prepare = {};
+    bool underFileSizeLimit = false;
 };
 
 void expectCases(const std::vector<CaseOf>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        expectRun(c.archive, c.expected, c.prepare);
+        expectRun(c.archive, c.expected, c.prepare, {}, c.underFileSizeLimit);
     }
+}
+
+// A symbolic link at an entry's name is never written through, wherever it
+// points (a dangling one included): the entry fails as a file that cannot be
+// created does, which ends the run.
+TEST(Unarchive, SymbolicLinksAtEntryNamesAreNotFollowed) {
+    ScratchDir elsewhere;
+    writeFile(elsewhere / "outside.txt", bytesOf("keep me"));
+    const std::string outside = (elsewhere / "outside.txt").string();
+    const std::string missing = (elsewhere / "missing.txt").string();
+    const auto linkAt = [](const std::string& name, const std::string& target) -> Prepare {
+        return [name, target](const fs::path& dir) { fs::create_symlink(target, dir / name); };
+    };
+    const auto stopsAtB = [](const std::string& target) {
+        return Expected{extracting("A.TXT") + extracting("B.TXT"), kCannotCreate, 1,
+                        {{"A.TXT", "xyz"}, {"B.TXT", TreeNode::link(target)}}};
+    };
+    const Bytes archive = archiveFile(archiveWorkedExampleEntries());
+    expectCases({
+        {"a file outside the directory", archive, stopsAtB(outside), linkAt("B.TXT", outside)},
+        {"a file that does not exist", archive, stopsAtB(missing), linkAt("B.TXT", missing)},
+        {"the file of the entry before", archive, stopsAtB("A.TXT"), linkAt("B.TXT", "A.TXT")},
+        {"at the first entry: nothing is extracted", archive,
+         {extracting("A.TXT"), kCannotCreate, 1, {{"A.TXT", TreeNode::link(outside)}}}, linkAt("A.TXT", outside)},
+    });
+    EXPECT_EQ(snapshot(elsewhere.path()), (Files{{"outside.txt", "keep me"}}));
 }
 
 TEST(Unarchive, DirectoryCutShortStopsBeforeAnyEntry) {
@@ -304,31 +341,43 @@ TEST(Unarchive, CompressedBlockEndingEarlyIsWrittenThenStops) {
 }
 
 TEST(Unarchive, WriteFailuresStopTheRun) {
-    // B.TXT is a symbolic link to /dev/full: every write to it fails with a
-    // full device, but a small one only when the close flushes the buffer.
-    const auto toFull = [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "B.TXT"); };
+    // B.TXT is larger than the file-size limit: a write past the limit
+    // fails, but an entry smaller than the stream buffer (4096 bytes) only
+    // when the close flushes it.
     const auto withSecond = [](Bytes data, bool compressed) {
         auto entries = failingSecond("B.TXT");
         entries[1].data = std::move(data);
         entries[1].compressed = compressed;
         return archiveFile(entries);
     };
-    const Expected cannotWrite = {extracting("A.TXT") + extracting("B.TXT"), kCannotWrite, 1,
-                                  {{"A.TXT", "xyz"}, {"B.TXT", TreeNode::link("/dev/full")}}};
-    Bytes endsEarly = lzssWorkedExampleBlock();
-    endsEarly[0] = 20;
+    const auto cannotWrite = [](const std::string& firstBytes) {
+        return Expected{extracting("A.TXT") + extracting("B.TXT"), kCannotWrite, 1,
+                        {{"A.TXT", "xyz"}, {"B.TXT", firstBytes.substr(0, kFileSizeLimit)}}};
+    };
+    // 5 groups of 8 back-references, each 18 bytes from window position 0,
+    // which starts out holding spaces: 720 spaces, of which N are kept.
+    const auto spaces = [](std::uint32_t n) {
+        Bytes block;
+        appendU32LE(block, n);
+        for (int group = 0; group < 5; ++group) {
+            block.push_back(0x00);
+            for (int reference = 0; reference < 8; ++reference) block.insert(block.end(), {0x00, 0x0F});
+        }
+        return block;
+    };
+    const std::string w1000(1000, 'w');
     expectCases({
-        {"small stored entry, fails on close", withSecond(bytesOf("bytes"), false), cannotWrite,
-         toFull},
+        {"stored entry smaller than the stream buffer, fails on close", withSecond(bytesOf(w1000), false),
+         cannotWrite(w1000), {}, true},
         {"stored entry larger than any stream buffer", withSecond(Bytes(1 << 20, 'w'), false),
-         cannotWrite, toFull},
-        {"compressed entry", withSecond(lzssWorkedExampleBlock(), true), cannotWrite, toFull},
-        {"compressed block ending early: the write fails first", withSecond(endsEarly, true),
-         cannotWrite, toFull},
+         cannotWrite(std::string(1 << 20, 'w')), {}, true},
+        {"compressed entry", withSecond(spaces(600), true), cannotWrite(std::string(600, ' ')), {}, true},
+        {"compressed block ending early: the write fails first", withSecond(spaces(2000), true),
+         cannotWrite(std::string(720, ' ')), {}, true},
         {"empty entry: nothing to write, nothing fails", withSecond({}, false),
          {extracting("A.TXT") + extracting("B.TXT") + extracting("C.TXT"), "", 0,
-          {{"A.TXT", "xyz"}, {"B.TXT", TreeNode::link("/dev/full")}, {"C.TXT", "never"}}},
-         toFull},
+          {{"A.TXT", "xyz"}, {"B.TXT", ""}, {"C.TXT", "never"}}},
+         {}, true},
     });
 }
 

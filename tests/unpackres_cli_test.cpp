@@ -153,6 +153,43 @@ TEST_F(Unpackres, NamesThatAreNotPlainFileNamesAreNotOpened) {
     EXPECT_EQ(files.at("out/SUB"), TreeNode::directory());
 }
 
+// A symbolic link at an entry's name is never written through, wherever it
+// points (a dangling one included): the entry gets the report of a file that
+// cannot be opened and the run goes on. A regular file there is still
+// overwritten.
+TEST_F(Unpackres, SymbolicLinksAtEntryNamesAreNotFollowed) {
+    struct LinkCase {
+        const char* what;
+        std::string target;  // of the link at out/ABC.BIN
+    };
+    const LinkCase cases[] = {
+        {"a file outside the directory", "../outside.txt"},
+        {"the same file by an absolute path", (dir / "outside.txt").string()},
+        {"a file that does not exist", "../missing.txt"},
+        {"another entry's file", "XYZ.TXT"},
+    };
+    writeFile(dir / "in.res", resourceFile(workedExampleEntries()));
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory(dir / "out");
+        writeFile(dir / "outside.txt", bytesOf("keep me"));
+        writeFile(dir / "out" / "XYZ.TXT", bytesOf("an older XYZ.TXT"));
+        fs::create_symlink(c.target, dir / "out" / "ABC.BIN");
+        const ProgramResult result = run({"in.res", "out"});
+        EXPECT_EQ(result.out,
+                  "ERROR: unable to open 'out/ABC.BIN' for writing\n"
+                  "unpacking 'out/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(snapshot(dir.path()), (Files{{"in.res", text(resourceFile(workedExampleEntries()))},
+                                               {"outside.txt", "keep me"},
+                                               {"out", TreeNode::directory()},
+                                               {"out/ABC.BIN", TreeNode::link(c.target)},
+                                               {"out/XYZ.TXT", "xyz"}}));
+        fs::remove_all(dir / "out");
+    }
+}
+
 TEST_F(Unpackres, OutputDirectoryForms) {
     writeFile(dir / "in.res", resourceFile(workedExampleEntries()));
 
@@ -264,22 +301,41 @@ TEST_F(Unpackres, ShortReadsAreReported) {
 }
 
 TEST_F(Unpackres, WriteFailuresAreReported) {
-    auto entries = workedExampleEntries();
-    entries[0].name = "FULL.BIN";  // unpacked, then written to a full device
-    entries.push_back({"FULL.TXT", bytesOf("short"), 5, 9, std::nullopt});  // fails to unpack too
+    // Under a file-size limit of 512 bytes, with SIGXFSZ ignored (as under
+    // `trap '' XFSZ`), every write past the limit fails with EFBIG, as on a
+    // full disk, and the first 512 bytes stay in the file.
+    const Bytes block = PackedBlockBuilder(600).literals("abc").copy(3, 256).copy(3, 256).copy(3, 85).build();
+    std::vector<FixtureEntry> entries = {
+        {"FULL.BIN", block, std::nullopt, 600, std::nullopt},  // unpacked, then cut off
+        {"XYZ.TXT", bytesOf("xyz"), std::nullopt, std::nullopt, std::nullopt},
+        {"FULL.TXT", bytesOf("short"), 5, 600, std::nullopt},  // fails to unpack too
+    };
     writeFile(dir / "in.res", resourceFile(entries));
     fs::create_directory(dir / "out");
-    fs::create_symlink("/dev/full", dir / "out" / "FULL.BIN");
-    fs::create_symlink("/dev/full", dir / "out" / "FULL.TXT");
-    const ProgramResult result = run({"in.res", "out"});
+    fs::create_directory(dir / "unlimited");
+    const ProgramResult unlimited = run({"in.res", "unlimited"});
+    const std::string packedSizes = std::to_string(block.size());
+    ASSERT_EQ(unlimited.out, "unpacking 'unlimited/FULL.BIN' ... ok, packedSize " + packedSizes +
+                                 " unpackedSize 600\n"
+                                 "unpacking 'unlimited/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n"
+                                 "unpacking 'unlimited/FULL.TXT' ... CRC ERROR, packedSize 5 unpackedSize 600\n");
+    const Files whole = snapshot(dir / "unlimited");
+    fs::remove_all(dir / "unlimited");
+
+    const ProgramResult result =
+        runProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" in.res out", UNPACKRES_PATH}, dir.path());
     EXPECT_EQ(result.out,
-              "unpacking 'out/FULL.BIN' ... WRITE ERROR, packedSize 16 unpackedSize 30\n"
+              "unpacking 'out/FULL.BIN' ... WRITE ERROR, packedSize " + packedSizes + " unpackedSize 600\n"
               "unpacking 'out/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n"
-              "unpacking 'out/FULL.TXT' ... WRITE ERROR, packedSize 5 unpackedSize 9\n");
+              "unpacking 'out/FULL.TXT' ... WRITE ERROR, packedSize 5 unpackedSize 600\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(snapshot(dir / "out"),
-              (Files{{"FULL.BIN", TreeNode::link("/dev/full")}, {"FULL.TXT", TreeNode::link("/dev/full")}, {"XYZ.TXT", "xyz"}}));
+    std::string abc;
+    while (abc.size() < 600) abc += "abc";
+    EXPECT_EQ(whole.at("FULL.BIN"), abc);
+    EXPECT_EQ(snapshot(dir / "out"), (Files{{"FULL.BIN", abc.substr(0, 512)},
+                                            {"FULL.TXT", whole.at("FULL.TXT").content.substr(0, 512)},
+                                            {"XYZ.TXT", "xyz"}}));
 }
 
 TEST_F(Unpackres, OffsetsPast2GiBAreReached) {

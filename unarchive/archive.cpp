@@ -1,6 +1,7 @@
 #include "archive.h"
 
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <sys/types.h>
@@ -32,10 +33,21 @@ ArchiveFailure abandon(std::FILE* output, ArchiveFailure failure) {
     return failure;
 }
 
+// True when a symbolic link stands at `name`, dangling or not. A link made
+// between this look and the open is still followed; <cstdio> has no way to
+// refuse one, and that window is accepted.
+bool symbolicLinkAt(const char* name) {
+    std::error_code error;
+    return std::filesystem::symlink_status(name, error).type() == std::filesystem::file_type::symlink;
+}
+
 ArchiveFailure extractEntry(std::FILE* archive, const ArchiveEntry& entry) {
     // The name is only ever a file name in the working directory, never a
-    // path: "..", "SUB/A.TXT", "SUB\A.TXT" and "C:A.TXT" are not opened.
-    if (!isPlainFileName(std::string(entry.name))) return ArchiveFailure::CannotCreateFile;
+    // path: "..", "SUB/A.TXT", "SUB\A.TXT" and "C:A.TXT" are not opened;
+    // nor is a symbolic link there followed, wherever it points.
+    if (!isPlainFileName(std::string(entry.name)) || symbolicLinkAt(entry.name)) {
+        return ArchiveFailure::CannotCreateFile;
+    }
     std::FILE* output = std::fopen(entry.name, "wb");
     if (output == nullptr) return ArchiveFailure::CannotCreateFile;
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/types.h>
 
 #include "resource_format.h"
@@ -15,6 +16,15 @@ bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::uint32_t siz
     const bool written = std::fwrite(bytes, 1, size, file) == size;
     const bool closed = std::fclose(file) == 0;
     return written && closed;
+}
+
+// True when a symbolic link stands at `path`, dangling or not: an entry is
+// never written through one, so it cannot reach outside the output
+// directory. A link made between this look and the open is still followed;
+// <cstdio> has no way to refuse one, and that window is accepted.
+bool symbolicLinkAt(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink;
 }
 
 }  // namespace
@@ -49,7 +59,8 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
         if (nextEntry < 0) return streamFailure(UnpackStop::SeekFailed);
         const std::string path = outputDirectory + "/" + entry.name;
 
-        std::FILE* output = isPlainFileName(entry.name) ? std::fopen(path.c_str(), "wb") : nullptr;
+        std::FILE* output =
+            isPlainFileName(entry.name) && !symbolicLinkAt(path) ? std::fopen(path.c_str(), "wb") : nullptr;
         if (output == nullptr) {
             std::printf("ERROR: unable to open '%s' for writing\n", path.c_str());
             continue;
