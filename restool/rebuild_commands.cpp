@@ -85,6 +85,7 @@ int buildAndWrite(const std::string& output, const std::filesystem::path& target
                                           : "has " + std::to_string(others) +
                                                 " other names (hard links), which keep the old content");
     }
+    if (!outcome.warning.empty()) reportProblem(output, outcome.warning);
     if (!outcome.written) {
         reportProblem(output, outcome.reason);
         return kNotWritten;

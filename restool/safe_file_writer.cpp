@@ -385,7 +385,7 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
 
     // From here on nothing is allocated once the file is in place.
     WriteOutcome outcome;
-    std::string notFlushed = "in place, but its directory could not be flushed to the disk: ";
+    std::string notFlushed = "written, but its directory could not be flushed to the disk: ";
     notFlushed.reserve(notFlushed.size() + 256);
     if (options.overwrite) {
         if (rename(temporary.path(), target.c_str()) != 0) return refused(systemReason("cannot rename into place"));
@@ -396,9 +396,9 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
         if (!outcome.inPlace) return outcome;
     }
     if (replacesFile) outcome.replacedLinks = existing.st_nlink;
-    if (options.durable && !flushDirectory(directory) && outcome.written) {
-        outcome.written = false;
-        outcome.reason = std::move(notFlushed.append(std::strerror(errno)));
-    }
+    // The file is in place, and the old one (if any) gone: a directory that
+    // cannot be flushed is told, but does not fail the write.
+    if (options.durable && !flushDirectory(directory))
+        outcome.warning = std::move(notFlushed.append(std::strerror(errno)));
     return outcome;
 }

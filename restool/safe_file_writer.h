@@ -32,6 +32,9 @@ struct WriteOutcome {
     bool written = false;  // in place, and nothing went wrong on the way
     bool inPlace = false;  // the name holds the bytes (also when `written` is false)
     std::string reason;    // what went wrong, when not written
+    // When written: what the caller should still tell (the directory could
+    // not be flushed, so the new name may not survive a power cut).
+    std::string warning;
     // The number of names (hard links) of the regular file that was
     // replaced; 0 when none was.
     std::uintmax_t replacedLinks = 0;

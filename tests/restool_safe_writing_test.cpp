@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <regex>
 #include <thread>
 
 #include "harness/packer_inputs.h"
@@ -291,6 +292,120 @@ TEST(RestoolSafeWriting, IgnoredFileSizeSignalIsAWriteFailure) {
         expected["in.res"] = text(container);
         expected["NOISE.BIN"] = noise;
         EXPECT_EQ(snapshot(dir.path()), expected);
+    }
+}
+
+// --- File systems that refuse a call ------------------------------------------
+
+// The random letters of a temporary name `.NAME.XXXXXX`, in file names and
+// messages, as XXXXXX.
+std::string withoutRandomLetters(std::string text) {
+    return std::regex_replace(text, std::regex(R"((\.[A-Za-z0-9.]+\.)[A-Za-z0-9]{6}\b)"), "$1XXXXXX");
+}
+
+Files withoutRandomLetters(const Files& files) {
+    Files result;
+    for (const auto& [name, node] : files) result.emplace(withoutRandomLetters(name), node);
+    return result;
+}
+
+// One call the file system refuses (through the interposer), and what
+// restool makes of it: a file system without hard links gets the rename
+// that refuses an existing name; a temporary name that cannot be removed
+// is tried again, then reported; a flush that fails is a write that fails,
+// and a directory that cannot be flushed is told.
+TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> fault;
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+        int status;
+        Files written;  // besides in.res (which is whatever `written` says) and NEW.TXT
+    };
+    const std::string fresh = text(workedResourceFile());
+    Files created;  // what create new.res NEW.TXT writes, from a clean run
+    {
+        ScratchDir clean;
+        writeFile(clean / "NEW.TXT", bytesOf("new"));
+        ASSERT_EQ(restool(clean.path(), {"create", "new.res", "NEW.TXT"}).status, 0);
+        created["new.res"] = text(readFile(clean / "new.res"));
+    }
+    const Files extracted{{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}};
+    const std::string fsyncFailed = "restool: new.res: cannot write: Input/output error; nothing written\n";
+    const Case cases[] = {
+        {"extract where link() is not permitted (FAT)",
+         {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EPERM"}},
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "out/XYZ.TXT: 3 bytes\n", "", 0, extracted},
+        {"create where link() is not supported",
+         {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EOPNOTSUPP"}},
+         {"create", "new.res", "NEW.TXT"}, "", "", 0, created},
+        {"extract where link() fails otherwise",
+         {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EIO"}},
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "",
+         "restool: out/XYZ.TXT: cannot move into place: Input/output error\n", 1, {{"out", TreeNode::directory()}}},
+        {"the temporary name removed at the second try", {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1"}},
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "out/XYZ.TXT: 3 bytes\n", "", 0, extracted},
+        {"extract: a temporary name that stays is reported", {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1+"}},
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "",
+         "restool: out/XYZ.TXT: written, but its temporary name out/.XYZ.TXT.XXXXXX could not be removed: "
+         "Permission denied\n",
+         1, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}, {"out/.XYZ.TXT.XXXXXX", "xyz"}}},
+        {"create: a temporary name that stays is reported", {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1+"}},
+         {"create", "new.res", "NEW.TXT"}, "",
+         "restool: new.res: written, but its temporary name ./.new.res.XXXXXX could not be removed: "
+         "Permission denied\n",
+         1, {{"new.res", created.at("new.res")}, {".new.res.XXXXXX", created.at("new.res")}}},
+        {"create: the file cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
+         {"create", "new.res", "NEW.TXT"}, "", fsyncFailed, 1, {}},
+        {"create --force: the file cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
+         {"create", "--force", "in.res", "NEW.TXT"}, "",
+         "restool: in.res: cannot write: Input/output error; nothing written\n", 1, {{"in.res", fresh}}},
+        {"create: the directory cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "2"}},
+         {"create", "new.res", "NEW.TXT"}, "",
+         "restool: new.res: written, but its directory could not be flushed to the disk: Input/output error\n", 0,
+         created},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile(dir / "in.res", workedResourceFile());
+        writeFile(dir / "NEW.TXT", bytesOf("new"));
+        RunOptions faulted;
+        faulted.environment = c.fault;
+        faulted.environment.push_back({"LD_PRELOAD", FAULT_INJECTION_PATH});
+        const ProgramResult result = runProgram(RESTOOL_PATH, c.arguments, dir.path(), faulted);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(withoutRandomLetters(result.err), c.err);
+        EXPECT_EQ(result.status, c.status);
+        Files expected{{"in.res", fresh}, {"NEW.TXT", "new"}};
+        for (const auto& [name, node] : c.written) expected.insert_or_assign(name, node);
+        EXPECT_EQ(withoutRandomLetters(snapshot(dir.path())), expected);
+    }
+}
+
+// create and replace flush the new container and then its directory;
+// extract flushes nothing (what it writes can be extracted again).
+TEST(RestoolSafeWriting, OnlyCreateAndReplaceFlushToTheDisk) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"create", "new.res", "NEW.TXT"}, "fsync 2"},
+        {{"replace", "in.res", "--add", "NEW.TXT"}, "fsync 2"},
+        {{"extract", "-q", "-d", "out", "in.res"}, "fsync 0"},
+    };
+    for (const auto& [arguments, flushes] : cases) {
+        SCOPED_TRACE(arguments[0]);
+        ScratchDir dir;
+        ScratchDir counted;
+        writeFile(dir / "in.res", workedResourceFile());
+        writeFile(dir / "NEW.TXT", bytesOf("new"));
+        RunOptions counting;
+        counting.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_COUNTS", (counted / "counts").string()}};
+        ASSERT_EQ(runProgram(RESTOOL_PATH, arguments, dir.path(), counting).status, 0);
+        const std::string counts = text(readFile(counted / "counts"));
+        EXPECT_NE(counts.find("\n" + flushes + "\n"), std::string::npos) << counts;
     }
 }
 
