@@ -75,7 +75,7 @@ std::string tooLarge(std::uint64_t maxBytes) {
 // The run ends as a container that cannot be read does, and takes no
 // half-written output with it. Only async-signal-safe calls here.
 void stopOnUnreadableInput() {
-    removeTemporaryFilesNow();
+    removeTemporaryFilesAtExit();
     static const char message[] = "restool: an input file was shortened while it was read, or a read of it failed\n";
     [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
     _exit(static_cast<int>(ExitStatus::Unusable));

@@ -29,8 +29,8 @@ namespace {
 //
 // A slot is Free; Claimed by a TemporaryFile (no file of its name exists,
 // or the owner has given its file up); Registered (a file exists under the
-// name in `path`); or Removing (a handler took it to unlink that name, and
-// no one touches it again).
+// name in `path`); or Removing (a handler took it to unlink that name; only
+// removeTemporaryFileNow, on a run that goes on, gives it back as Claimed).
 //
 // - A file is created only in the creation section: on a thread that blocks
 //   the handled signals, holding `creating`, and only while `stopping` is
@@ -39,10 +39,11 @@ namespace {
 //   is opened), and the slot is made Registered before `creating` is let
 //   go. Outside the section, then, every temporary file that exists is
 //   Registered.
-// - A handler (removeTemporaryFilesNow) sets `stopping`, so that no section
-//   starts after it; waits while `creating` is held, which is by a section
-//   on another thread (its own thread blocks the signals inside one); then
-//   unlinks the name of every slot it turns from Registered to Removing.
+// - A handler (removeTemporaryFilesAtExit) sets `stopping`, so that no
+//   section starts after it; waits while `creating` is held, which is by a
+//   section on another thread (its own thread blocks the signals inside
+//   one); then unlinks the name of every slot it turns from Registered to
+//   Removing.
 //   Both flags are sequentially consistent: either a section sees
 //   `stopping`, or the handler sees the section's hold on `creating`.
 // - An owner writes its slot's name only while the slot is Claimed, and
@@ -132,13 +133,13 @@ void releaseSlot(Slot& slot) {
 std::terminate_handler previousTerminate = nullptr;
 
 void removeTemporariesAndTerminate() {
-    removeTemporaryFilesNow();
+    removeTemporaryFilesAtExit();
     if (previousTerminate != nullptr) previousTerminate();
     std::abort();
 }
 
 void removeTemporariesAndRaise(int signalNumber) {
-    removeTemporaryFilesNow();
+    removeTemporaryFilesAtExit();
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -334,17 +335,36 @@ void TemporaryFile::forget() {
 
 // --- The handlers ------------------------------------------------------------
 
-void removeTemporaryFilesNow() {
+namespace {
+
+// Waits for a file being created on another thread (it is Registered
+// next), then unlinks every Registered name; each slot it takes stays with
+// it (Removing), so that no name is unlinked twice by two threads.
+void removeRegistered() {
     const int savedErrno = errno;
-    stopping.store(true);
     while (creating.test()) {
-        // A file is being created on another thread: it is Registered next.
     }
     for (Slot& slot : slots) {
         int expected = Registered;
         if (slot.state.compare_exchange_strong(expected, Removing)) unlink(slot.path);
     }
     errno = savedErrno;
+}
+
+}  // namespace
+
+void removeTemporaryFilesAtExit() {
+    stopping.store(true);
+    removeRegistered();
+}
+
+void removeTemporaryFileNow() {
+    removeRegistered();
+    // The slots taken are given back: their names are gone.
+    for (Slot& slot : slots) {
+        int expected = Removing;
+        if (!stopping.load()) slot.state.compare_exchange_strong(expected, Claimed);
+    }
 }
 
 void installTemporaryFileCleanup() {

@@ -82,4 +82,9 @@ void installTemporaryFileCleanup();
 // Removes every temporary file of a write in progress, on every thread,
 // and lets no new one be created: for a process about to end. Safe to call
 // from a signal handler.
-void removeTemporaryFilesNow();
+void removeTemporaryFilesAtExit();
+
+// Removes every temporary file of a write in progress, on every thread, and
+// lets the run go on; safe to call from a signal handler. (A write cut short
+// by an exception has removed its own as the exception left it.)
+void removeTemporaryFileNow();

@@ -240,6 +240,22 @@ TEST(SafeWritingDeathTest, HandlerRemovesTheTemporaryFilesOfEveryThread) {
     }
 }
 
+// The removal for a run that goes on (a way out that does not unwind):
+// every temporary file goes, and files can still be written afterwards,
+// however often it happens.
+TEST(SafeWriting, RemovalOnARunThatGoesOn) {
+    ScratchDir dir;
+    for (int i = 0; i < 100; ++i) {
+        TemporaryFile held(dir / "A.BIN");
+        ASSERT_EQ(access(held.path(), F_OK), 0) << held.error();
+        removeTemporaryFileNow();
+        ASSERT_TRUE(snapshot(dir.path()).empty());
+    }
+    const WriteOutcome outcome = writeFileSafely(dir / "B.BIN", bytesOf("b"), false);
+    EXPECT_TRUE(outcome.written) << outcome.reason;
+    EXPECT_EQ(snapshot(dir.path()), (Files{{"B.BIN", "b"}}));
+}
+
 // A write from a mapped input whose pages are gone fails with EFAULT: the
 // run stops as when the input is read directly, and leaves no temporary.
 TEST(SafeWritingDeathTest, WriteFromAShortenedMappingStopsTheRun) {
