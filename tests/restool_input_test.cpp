@@ -1,6 +1,7 @@
-// How restool holds an input file: a regular file is mapped, and a mapped
+// How restool holds an input file: a regular file is mapped, a mapped
 // file that is shortened under it stops the run with a message instead of
-// killing it with SIGBUS.
+// killing it with SIGBUS, and an input larger than the formats can address
+// is refused before it is read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
