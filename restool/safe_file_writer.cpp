@@ -70,21 +70,23 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 constexpr std::size_t kRandomLetters = 6;
 constexpr std::size_t kNameRoom = NAME_MAX - 2 - kRandomLetters;
 
-// Letters for a temporary name from the kernel's random bytes; a counter
-// and the clock when there are none.
-void fillRandomLetters(char* into, std::size_t count) {
+// The six letters of a temporary name, from the kernel's random bytes; a
+// counter and the clock when there are none.
+void fillRandomLetters(char* into) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[kRandomLetters];
-    if (getrandom(random, count, GRND_NONBLOCK) != static_cast<ssize_t>(count)) {
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
         static std::atomic<unsigned> counter{0};
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ (std::uint64_t{counter++} << 32) ^
                             static_cast<std::uint64_t>(getpid());
-        for (std::size_t i = 0; i < count; ++i, mix = mix * 6364136223846793005u + 1442695040888963407u)
-            random[i] = static_cast<unsigned char>(mix >> 56);
+        for (unsigned char& byte : random) {
+            byte = static_cast<unsigned char>(mix >> 56);
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+        }
     }
-    for (std::size_t i = 0; i < count; ++i) into[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    for (std::size_t i = 0; i < kRandomLetters; ++i) into[i] = kLetters[random[i] % (sizeof kLetters - 1)];
 }
 
 // The creation section (see above): creates a fresh file named `prefix` and
@@ -105,7 +107,7 @@ int createRegistered(Slot& slot, const std::string& prefix) {
     if (!stopping.load()) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::memcpy(slot.path, prefix.data(), prefix.size());
-            fillRandomLetters(slot.path + prefix.size(), kRandomLetters);
+            fillRandomLetters(slot.path + prefix.size());
             slot.path[prefix.size() + kRandomLetters] = '\0';
             // 0666: the umask (or the directory's default ACL) gives the
             // mode, as for any new file.
