@@ -144,9 +144,13 @@ struct Decoder {
 }  // namespace
 
 LzssResult decodeLzssFast(const std::uint8_t* block, std::uint32_t blockLength) {
+    return decodeLzssFastUpTo(block, blockLength, UINT32_MAX);
+}
+
+LzssResult decodeLzssFastUpTo(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_t maxLength) {
     // Every byte up to N is written, or zeroed when the block ends early.
     std::uint32_t decodedLength = 0;
-    LzssResult result = startLzssResult(block, blockLength, false, decodedLength);
+    LzssResult result = startLzssResult(block, blockLength, false, maxLength, decodedLength);
     if (!result.bytes) return result;
     Decoder d{block, blockLength, result.bytes.get(), decodedLength};
     bool blockEnded = false;

@@ -5,7 +5,7 @@
 #include "lzss_format.h"
 
 LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength, bool zeroFilled,
-                           std::uint32_t& decodedLength) {
+                           std::uint32_t maxLength, std::uint32_t& decodedLength) {
     LzssResult result;
     decodedLength = 0;
     if (blockLength < kLzssLengthFieldSize) {
@@ -13,6 +13,11 @@ LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength,
         return result;
     }
     decodedLength = loadU32LE(block);
+    if (decodedLength > maxLength) {
+        decodedLength = 0;
+        result.status = LzssStatus::TooLong;
+        return result;
+    }
     if (decodedLength == 0) return result;
 
     result.bytes = zeroFilled ? allocateZeroed(decodedLength) : allocateUninitialized(decodedLength);
@@ -22,7 +27,7 @@ LzssResult startLzssResult(const std::uint8_t* block, std::uint32_t blockLength,
 
 LzssResult decodeLzss(const std::uint8_t* block, std::uint32_t blockLength) {
     std::uint32_t decodedLength = 0;
-    LzssResult result = startLzssResult(block, blockLength, true, decodedLength);
+    LzssResult result = startLzssResult(block, blockLength, true, UINT32_MAX, decodedLength);
     if (!result.bytes) return result;
     std::uint8_t* const out = result.bytes.get();
 

@@ -33,6 +33,10 @@ std::string fileNameOf(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+std::string localFileNameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);  // npos + 1 is 0: the whole path
+}
+
 std::string directoryOf(const std::string& path) {
     const auto separator = separatorOf(path);
     return separator == std::string::npos ? std::string(".") : path.substr(0, separator);

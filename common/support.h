@@ -24,6 +24,12 @@ std::string fileNameOf(const std::string& path);
 // separator is the first character.
 std::string directoryOf(const std::string& path);
 
+// The name of the file at `path` on this system: everything after the last
+// '/' (the whole path without one). Here a '\' is an ordinary byte of a
+// file name, so "A\B.TXT" is one name; fileNameOf splits it as the games'
+// own paths are split.
+std::string localFileNameOf(const std::string& path);
+
 // A name as the games' file systems compare names: letters a-z taken as
 // A-Z, every other byte as it is.
 std::string foldNameCase(std::string name);

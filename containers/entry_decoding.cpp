@@ -1,5 +1,6 @@
 #include "entry_decoding.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "fast_lzss_decoder.h"
@@ -80,12 +81,15 @@ DecodedEntry unpackPacked(ByteView stored, const ContainerEntry& entry) {
     return decoded(std::move(output), static_cast<std::size_t>(entry.size));
 }
 
+// The block's N is read by the decoder alone, which checks that same value
+// against the bound: read here too, a block being rewritten (a mapped file)
+// could pass the check with one N and be decoded with another.
 DecodedEntry decodeLzssBlock(ByteView stored) {
     const auto blockLength = static_cast<std::uint32_t>(stored.size());
     if (blockLength < kLzssLengthFieldSize) return failure(EntryResult::DataEndsEarly);
-    if (loadU32LE(stored.data()) > maxLzssOutput(blockLength))
-        return failure(EntryResult::SizeImpossible);
-    LzssResult lzss = decodeLzssFast(stored.data(), blockLength);
+    const auto maxLength = static_cast<std::uint32_t>(std::min<std::uint64_t>(maxLzssOutput(blockLength), UINT32_MAX));
+    LzssResult lzss = decodeLzssFastUpTo(stored.data(), blockLength, maxLength);
+    if (lzss.status == LzssStatus::TooLong) return failure(EntryResult::SizeImpossible);
     if (lzss.status == LzssStatus::OutOfMemory) return failure(EntryResult::OutOfMemory);
     if (lzss.status == LzssStatus::BlockEnded) return failure(EntryResult::DataEndsEarly);
     return decoded(std::move(lzss.bytes), lzss.length);

@@ -7,7 +7,7 @@
 #include "volume_reader.h"
 
 DetectedRead readDetected(const std::string& fileName, ByteView file) {
-    if (hasVolumeMagic(file.data(), file.size()) || isVolumeIndexName(fileNameOf(fileName)))
+    if (hasVolumeMagic(file.data(), file.size()) || isVolumeIndexName(localFileNameOf(fileName)))
         return DetectedRead{ContainerFormat::VolumeIndex, readVolumeIndex(file)};
     ContainerRead resource = readResourceFile(file);
     if (resource.container) return DetectedRead{ContainerFormat::Resource, std::move(resource)};

@@ -63,6 +63,7 @@ std::string readBackProblem(ByteView file, const std::vector<PlannedEntry>& entr
             continue;
         }
         const DecodedEntry decoded = decodeEntry(file, entry);
+        if (decoded.result == EntryResult::OutOfMemory) return "out of memory";
         if (decoded.result != EntryResult::Ok || !std::ranges::equal(decoded.bytes, planned.bytes))
             return which + "does not decode to its data";
     }
@@ -84,7 +85,7 @@ std::optional<std::vector<std::uint8_t>> buildContainer(const std::vector<Planne
 }
 
 ContainerFormat formatForOutputName(const std::string& output) {
-    const std::string name = foldNameCase(fileNameOf(output));
+    const std::string name = foldNameCase(localFileNameOf(output));
     if (isVolumeIndexName(name)) return ContainerFormat::VolumeIndex;
     if (name.size() > 4 && name.ends_with(".ARC")) return ContainerFormat::Archive;
     return ContainerFormat::Resource;

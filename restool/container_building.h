@@ -30,7 +30,9 @@ struct BuildOptions {
 
 // The whole new container, or none with `error` set. The bytes are read
 // back before they are given: every entry has its name and order, a kept
-// entry its stored block byte for byte, a fresh one decodes to its data.
+// entry its stored block byte for byte, a fresh one decodes to its data
+// (the error is "out of memory" when decoding it could not get the memory).
+// Throws std::bad_alloc when building runs out of memory.
 std::optional<std::vector<std::uint8_t>> buildContainer(const std::vector<PlannedEntry>& entries,
                                                         const BuildOptions& options, std::string& error);
 

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "format_detection.h"
 #include "messages.h"
@@ -17,14 +20,8 @@ namespace {
 
 // A page of a mapped file that cannot be read (the file was shortened
 // after it was mapped, or the device failed) is a SIGBUS, not a read
-// error: the run ends as a container that cannot be read does, and takes
-// no half-written output with it. Only async-signal-safe calls here.
-void stopOnUnreadableMapping(int) {
-    removeTemporaryFileNow();
-    static const char message[] = "restool: an input file was shortened while it was read, or a read of it failed\n";
-    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(static_cast<int>(ExitStatus::Unusable));
-}
+// error.
+void stopOnUnreadableMapping(int) { stopOnUnreadableInput(); }
 
 // The size of the open regular file `stream`; -1 for anything else.
 std::int64_t regularFileLength(std::FILE* stream) {
@@ -69,7 +66,20 @@ std::optional<InputBytes> mapUnlessGrowing(std::FILE* stream, std::size_t length
     return mapped;
 }
 
+std::string tooLarge(std::uint64_t maxBytes) {
+    return "larger than the formats can address (more than " + std::to_string(maxBytes) + " bytes)";
+}
+
 }  // namespace
+
+// The run ends as a container that cannot be read does, and takes no
+// half-written output with it. Only async-signal-safe calls here.
+void stopOnUnreadableInput() {
+    removeTemporaryFilesAtExit();
+    static const char message[] = "restool: an input file was shortened while it was read, or a read of it failed\n";
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(static_cast<int>(ExitStatus::Unusable));
+}
 
 InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
     if (this != &other) {
@@ -105,55 +115,75 @@ InputBytes::Buffer& InputBytes::buffer() {
     return buffer_;
 }
 
-std::optional<InputFile> readInputFile(const std::string& path, std::string& error) {
+std::optional<InputFile> readInputFile(const std::string& path, std::string& error, std::uint64_t maxBytes) {
     const bool standardInput = path == "-";
-    std::FILE* stream = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    // Closed on every way out, standard input aside.
+    const auto closeUnlessStandardInput = [](std::FILE* opened) {
+        if (opened != stdin) std::fclose(opened);
+    };
+    const std::unique_ptr<std::FILE, decltype(closeUnlessStandardInput)> owned(
+        standardInput ? stdin : std::fopen(path.c_str(), "rb"), closeUnlessStandardInput);
+    std::FILE* const stream = owned.get();
     if (stream == nullptr) {
         error = std::string("cannot open: ") + std::strerror(errno);
         return std::nullopt;
     }
-    InputFile input{path, {}};
     const std::int64_t length = standardInput ? -1 : regularFileLength(stream);
-    // A regular file is mapped, unless it grows meanwhile.
-    if (length > 0) {
-        if (std::optional<InputBytes> mapped = mapUnlessGrowing(stream, static_cast<std::size_t>(length))) {
-            std::fclose(stream);
-            input.bytes = std::move(*mapped);
-            return input;
-        }
-    }
-    // Otherwise a regular file is read straight into a buffer of its size;
-    // anything else (a pipe, a terminal, a file that grows meanwhile) in
-    // chunks after that.
-    InputBytes::Buffer& buffer = input.bytes.buffer();
-    bool readFailed = false;
-    int readErrno = 0;
-    bool wholeFile = true;
-    if (length > 0) {
-        buffer.resize(static_cast<std::size_t>(length));
-        const FileRead read = readFromStart(fileno(stream), buffer.data(), buffer.size());
-        buffer.resize(read.got);
-        readFailed = read.error != 0;
-        readErrno = read.error;
-        wholeFile = read.got == static_cast<std::size_t>(length) &&
-                    fseeko(stream, static_cast<off_t>(read.got), SEEK_SET) == 0;
-    }
-    if (!readFailed && wholeFile) {
-        std::uint8_t chunk[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-            buffer.insert(buffer.end(), chunk, chunk + got);
-        if (std::ferror(stream) != 0) {
-            readFailed = true;
-            readErrno = errno;
-        }
-    }
-    if (!standardInput) std::fclose(stream);
-    if (readFailed) {
-        error = std::string("cannot read: ") + std::strerror(readErrno);
+    if (length > 0 && static_cast<std::uint64_t>(length) > maxBytes) {
+        error = tooLarge(maxBytes);
         return std::nullopt;
     }
-    return input;
+    try {
+        InputFile input{path, {}};
+        // A regular file is mapped, unless it grows meanwhile.
+        if (length > 0) {
+            if (std::optional<InputBytes> mapped = mapUnlessGrowing(stream, static_cast<std::size_t>(length))) {
+                input.bytes = std::move(*mapped);
+                return input;
+            }
+        }
+        // Otherwise a regular file is read straight into a buffer of its
+        // size; anything else (a pipe, a terminal, a file that grows
+        // meanwhile) in chunks after that, up to one byte past the most
+        // that is taken.
+        InputBytes::Buffer& buffer = input.bytes.buffer();
+        bool readFailed = false;
+        int readErrno = 0;
+        bool wholeFile = true;
+        if (length > 0) {
+            buffer.resize(static_cast<std::size_t>(length));
+            const FileRead read = readFromStart(fileno(stream), buffer.data(), buffer.size());
+            buffer.resize(read.got);
+            readFailed = read.error != 0;
+            readErrno = read.error;
+            wholeFile = read.got == static_cast<std::size_t>(length) &&
+                        fseeko(stream, static_cast<off_t>(read.got), SEEK_SET) == 0;
+        }
+        if (!readFailed && wholeFile) {
+            std::uint8_t chunk[65536];
+            std::size_t got = 0;
+            while (buffer.size() <= maxBytes &&
+                   (got = std::fread(chunk, 1, std::min<std::uint64_t>(sizeof chunk, maxBytes + 1 - buffer.size()),
+                                     stream)) > 0)
+                buffer.insert(buffer.end(), chunk, chunk + got);
+            if (std::ferror(stream) != 0) {
+                readFailed = true;
+                readErrno = errno;
+            }
+        }
+        if (readFailed) {
+            error = std::string("cannot read: ") + std::strerror(readErrno);
+            return std::nullopt;
+        }
+        if (buffer.size() > maxBytes) {
+            error = tooLarge(maxBytes);
+            return std::nullopt;
+        }
+        return input;
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return std::nullopt;
+    }
 }
 
 std::optional<OpenedContainer> openContainer(const std::string& path,

@@ -73,12 +73,29 @@ struct InputFile {
     InputBytes bytes;
 };
 
-// The whole file, or none with `error` set to the reason. A regular file is
-// mapped; one that cannot be, or that grows meanwhile, is read. A mapped
-// file that cannot be read where it is touched (it was shortened meanwhile,
-// or the device failed) ends the process with a message and status 2, after
-// the temporary file of a write in progress is removed.
-std::optional<InputFile> readInputFile(const std::string& path, std::string& error);
+// The most bytes an input can have that the formats' 32-bit offsets and
+// sizes can address. A container: the farthest byte an entry can name is
+// the last of 4294967295 bytes stored at offset 4294967295. A file to put
+// into a container: an entry's size is 32 bits.
+constexpr std::uint64_t kLargestContainer = 2 * std::uint64_t{0xFFFFFFFF};
+constexpr std::uint64_t kLargestEntryData = 0xFFFFFFFF;
+
+// The whole file, or none with `error` set to the reason: also "out of
+// memory", and a file of more than `maxBytes`, which is refused before it
+// is read (a regular file by its size; a pipe, a device or standard input
+// once that many bytes have come). A regular file is mapped; one that
+// cannot be, or that grows meanwhile, is read. A mapped file that cannot be
+// read where it is touched (it was shortened meanwhile, or the device
+// failed) ends the process as stopOnUnreadableInput does.
+std::optional<InputFile> readInputFile(const std::string& path, std::string& error,
+                                       std::uint64_t maxBytes = kLargestContainer);
+
+// Ends the process because a mapped input cannot be read where it is
+// touched: every temporary file of a write in progress is removed, the
+// message "restool: an input file was shortened while it was read, or a
+// read of it failed" is printed, and the status is 2. Safe to call from a
+// signal handler.
+[[noreturn]] void stopOnUnreadableInput();
 
 // A container read from an input file: its bytes and what the reader found.
 struct OpenedContainer {

@@ -1,7 +1,12 @@
 // `create` and `replace`: a new container built from files (and, for
 // replace, from the entries of an existing one, whose stored bytes are
 // copied as they stand), read back, then moved into place. Nothing is
-// written unless the whole new container is right.
+// written unless the whole new container is right, and what is written is
+// on the disk before it takes the container's name.
+
+#include <filesystem>
+#include <new>
+#include <system_error>
 
 #include "commands.h"
 #include "container_building.h"
@@ -19,26 +24,44 @@ constexpr int kNotWritten = static_cast<int>(ExitStatus::EntriesFailed);
 // A fresh entry called `name`, with the bytes of the file at `path`.
 std::optional<PlannedEntry> freshEntry(const std::string& name, const std::string& path) {
     std::string error;
-    std::optional<InputFile> input = readInputFile(path, error);
+    std::optional<InputFile> input = readInputFile(path, error, kLargestEntryData);
     if (!input) {
         reportProblem(path, error);
         return std::nullopt;
     }
-    return PlannedEntry{name, {input->bytes.begin(), input->bytes.end()}, false, EntryMethod::Stored, 0};
+    try {
+        return PlannedEntry{name, {input->bytes.begin(), input->bytes.end()}, false, EntryMethod::Stored, 0};
+    } catch (const std::bad_alloc&) {
+        reportProblem(path, "out of memory");
+        return std::nullopt;
+    }
 }
 
 // The entry that the file at `path` gives a container of `format`, named
-// after its file name: a volume index lists the name alone (the file need
-// not exist yet), the other formats take the file's bytes.
+// after its file name (all after the last '/'): a volume index lists the
+// name alone (the file need not exist yet), the other formats take the
+// file's bytes.
 std::optional<PlannedEntry> entryForFile(ContainerFormat format, const std::string& path) {
     if (format == ContainerFormat::VolumeIndex)
-        return PlannedEntry{fileNameOf(path), {}, false, EntryMethod::Stored, 0};
-    return freshEntry(fileNameOf(path), path);
+        return PlannedEntry{localFileNameOf(path), {}, false, EntryMethod::Stored, 0};
+    return freshEntry(localFileNameOf(path), path);
 }
 
-// Builds, reads back and writes `output`; the exit status.
-int buildAndWrite(const std::string& output, const std::vector<PlannedEntry>& entries,
-                  const BuildOptions& build, bool overwrite) {
+// The file a replace in place writes: the one a symbolic link names (the
+// link stays, and points at the new content), the container itself
+// otherwise.
+std::filesystem::path fileBehindLinks(const std::string& container) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(container, error))) return container;
+    const std::filesystem::path resolved = std::filesystem::canonical(container, error);
+    return error ? std::filesystem::path(container) : resolved;
+}
+
+// Builds, reads back and writes `output` (to the file `target`); the exit
+// status. A file replaced keeps its mode, owner and group; one with other
+// names (hard links) is replaced under this name only, with a warning.
+int buildAndWrite(const std::string& output, const std::filesystem::path& target,
+                  const std::vector<PlannedEntry>& entries, const BuildOptions& build, bool overwrite) {
     std::string error;
     const std::optional<std::vector<std::uint8_t>> file = buildContainer(entries, build, error);
     if (!file) {
@@ -46,17 +69,31 @@ int buildAndWrite(const std::string& output, const std::vector<PlannedEntry>& en
         return kUnusable;
     }
     installTemporaryFileCleanup();
-    const WriteOutcome outcome = writeFileSafely(output, *file, overwrite, true);
-    if (!outcome.written) {
+    WriteOptions options;
+    options.overwrite = overwrite;
+    options.readBack = true;
+    options.durable = true;
+    options.keepAttributes = true;
+    const WriteOutcome outcome = writeFileSafely(target, *file, options);
+    if (!outcome.inPlace) {
         reportProblem(output, outcome.reason + "; nothing written");
+        return kNotWritten;
+    }
+    if (outcome.replacedLinks > 1) {
+        const std::uintmax_t others = outcome.replacedLinks - 1;
+        reportProblem(output, others == 1 ? "has 1 other name (a hard link), which keeps the old content"
+                                          : "has " + std::to_string(others) +
+                                                " other names (hard links), which keep the old content");
+    }
+    if (!outcome.warning.empty()) reportProblem(output, outcome.warning);
+    if (!outcome.written) {
+        reportProblem(output, outcome.reason);
         return kNotWritten;
     }
     return 0;
 }
 
-}  // namespace
-
-int runCreate(const CreateOptions& options) {
+int createContainer(const CreateOptions& options) {
     BuildOptions build;
     build.format = options.format.value_or(formatForOutputName(options.output));
     build.storeOnly = options.storeOnly;
@@ -74,10 +111,10 @@ int runCreate(const CreateOptions& options) {
         if (!entry) return kUnusable;
         entries.push_back(std::move(*entry));
     }
-    return buildAndWrite(options.output, entries, build, options.force);
+    return buildAndWrite(options.output, options.output, entries, build, options.force);
 }
 
-int runReplace(const ReplaceOptions& options) {
+int replaceEntries(const ReplaceOptions& options) {
     std::string error;
     std::optional<OpenedContainer> opened = openContainer(options.container, options.format, error);
     if (!opened) {
@@ -151,5 +188,32 @@ int runReplace(const ReplaceOptions& options) {
     }
     // Replacing the container itself is what the command is for; another
     // file that exists needs --force.
-    return buildAndWrite(output, entries, build, options.output.empty() || options.force);
+    const bool inPlace = options.output.empty();
+    return buildAndWrite(output, inPlace ? fileBehindLinks(output) : std::filesystem::path(output), entries, build,
+                         inPlace || options.force);
+}
+
+// Memory that runs out anywhere on the way (reading, copying, packing,
+// checking) leaves the output as it was.
+int outOfMemory(const std::string& output) {
+    reportProblem(output, "out of memory; nothing written");
+    return kUnusable;
+}
+
+}  // namespace
+
+int runCreate(const CreateOptions& options) {
+    try {
+        return createContainer(options);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(options.output);
+    }
+}
+
+int runReplace(const ReplaceOptions& options) {
+    try {
+        return replaceEntries(options);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(options.output.empty() ? options.container : options.output);
+    }
 }

@@ -1,31 +1,90 @@
 // Writing a file so that no half-written file ever stands under its name:
-// the bytes go to a fresh temporary file in the same directory (created
-// with O_EXCL, so no link is followed), which is closed and then moved into
-// place. Without overwriting, an existing name (a symbolic link too) is
-// left alone; with it, the rename replaces the name itself and never
-// follows a link there.
+// the bytes go to a fresh temporary file `.NAME.XXXXXX` in the same
+// directory (created exclusively, so no link is followed), which is closed
+// and then moved into place. Without overwriting, an existing name (a
+// symbolic link too) is left alone; with it, the rename replaces the name
+// itself and never follows a link there. Every temporary file that exists
+// is known to the signal handlers, which remove them all before the process
+// ends.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "container.h"
 
-struct WriteOutcome {
-    bool written = false;
-    std::string reason;  // why not, when not written
+struct WriteOptions {
+    bool overwrite = false;  // replace an existing name
+    // Read the closed temporary file again and move it into place only when
+    // it holds exactly the bytes.
+    bool readBack = false;
+    // Flush the file to the disk before it is moved into place and its
+    // directory after, so that a power cut leaves the old file or the new
+    // one, never a name pointing at data that never reached the disk.
+    bool durable = false;
+    // An existing regular file that is replaced passes its mode, and its
+    // owner and group where this user may set them, to the new one.
+    bool keepAttributes = false;
 };
 
-// With `readBack`, the temporary file is read again after closing and moved
-// into place only when it holds exactly `bytes`.
-WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite,
-                             bool readBack = false);
+struct WriteOutcome {
+    bool written = false;  // in place, and nothing went wrong on the way
+    bool inPlace = false;  // the name holds the bytes (also when `written` is false)
+    std::string reason;    // what went wrong, when not written
+    // When written: what the caller should still tell (the directory could
+    // not be flushed, so the new name may not survive a power cut).
+    std::string warning;
+    // The number of names (hard links) of the regular file that was
+    // replaced; 0 when none was.
+    std::uintmax_t replacedLinks = 0;
+};
 
-// Removes the temporary file of a write in progress when the process is
+WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options);
+
+inline WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite) {
+    return writeFileSafely(target, bytes, WriteOptions{overwrite});
+}
+
+// A temporary file beside `target`, open for writing: created when
+// constructed, unless `error()` says why not, and removed when destroyed
+// unless it was moved into place. A signal handler that ends the process
+// removes it as well, whatever thread it runs on.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::filesystem::path& target);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_; }  // -1 once closed, or when it was not created
+    const std::string& error() const { return error_; }
+    const char* path() const;
+
+    // Closes the file; false (with errno set) when that fails.
+    bool close();
+    // The temporary name is gone (renamed into place) or is being given up
+    // by the caller: nothing is removed at the end.
+    void forget();
+
+private:
+    int slot_ = -1;  // in the registry; -1 when none is held
+    int fd_ = -1;
+    std::string error_;
+};
+
+// Removes every temporary file of a write in progress when the process is
 // ended by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, then ends it as the signal
-// would have.
+// would have; also when the process ends on an exception that nothing
+// caught. A signal ignored when the process started stays ignored.
 void installTemporaryFileCleanup();
 
-// Removes the temporary file of a write in progress, if any; safe to call
+// Removes every temporary file of a write in progress, on every thread,
+// and lets no new one be created: for a process about to end. Safe to call
 // from a signal handler.
+void removeTemporaryFilesAtExit();
+
+// Removes every temporary file of a write in progress, on every thread, and
+// lets the run go on; safe to call from a signal handler. (A write cut short
+// by an exception has removed its own as the exception left it.)
 void removeTemporaryFileNow();

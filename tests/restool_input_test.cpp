@@ -1,17 +1,23 @@
-// How restool holds an input file: a regular file is mapped, and a mapped
+// How restool holds an input file: a regular file is mapped, a mapped
 // file that is shortened under it stops the run with a message instead of
-// killing it with SIGBUS.
+// killing it with SIGBUS, and an input larger than the formats can address
+// is refused before it is read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "input_file.h"
 #include "packer_inputs.h"
 #include "program_run.h"
+#include "restool_test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,6 +61,97 @@ TEST(RestoolInputDeathTest, FileShortenedWhileMappedStopsTheRun) {
             std::_Exit(*last == 0x5A ? 11 : 12);  // not reached: the page is gone
         },
         testing::ExitedWithCode(2), "^restool: an input file was shortened while it was read, or a read of it failed\n$");
+}
+
+// An input larger than the formats can address is refused before it is
+// read: a regular file by its size, a pipe once one byte more than the
+// most has come. The most itself is taken.
+TEST(RestoolInput, LargestInputIsTakenOneByteMoreRefused) {
+    constexpr std::uint64_t kMost = 100000;
+    const std::string refused = "larger than the formats can address (more than 100000 bytes)";
+    struct Case {
+        const char* what;
+        bool pipe;
+        std::uint64_t size;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a regular file of the most", false, kMost, true},
+        {"a regular file of one byte more", false, kMost + 1, false},
+        {"a pipe of the most", true, kMost, true},
+        {"a pipe of one byte more", true, kMost + 1, false},
+        {"a pipe of far more", true, 10 * kMost, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const Bytes content = packerInput("random", c.size, 3);
+        std::string path = (dir / "in.bin").string();
+        pid_t writer = -1;
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            writer = fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                // The reader stops early: a write to a pipe it closed fails,
+                // and that ends this writer, as intended.
+                std::signal(SIGPIPE, SIG_DFL);
+                std::FILE* out = std::fopen(path.c_str(), "wb");
+                if (out != nullptr) {
+                    std::fwrite(content.data(), 1, content.size(), out);
+                    std::fclose(out);
+                }
+                std::_Exit(0);
+            }
+        } else {
+            writeFile(path, content);
+        }
+        std::string error;
+        const std::optional<InputFile> input = readInputFile(path, error, kMost);
+        if (writer > 0) {
+            kill(writer, SIGPIPE);  // in case it still waits to write
+            waitpid(writer, nullptr, 0);
+        }
+        EXPECT_EQ(input.has_value(), c.taken);
+        EXPECT_EQ(error, c.taken ? "" : refused);
+        if (input) {
+            EXPECT_EQ(Bytes(input->bytes.begin(), input->bytes.end()), content);
+        }
+    }
+}
+
+// End to end, with sparse files: a container past the farthest byte an
+// entry can reach, and a file to put in past the largest entry.
+TEST(RestoolInput, InputsPastWhatTheFormatsAddressAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a container", {"list", "huge.res"},
+         "restool: huge.res: larger than the formats can address (more than 8589934590 bytes)\n"},
+        {"a file to create from", {"create", "new.res", "big.bin"},
+         "restool: big.bin: larger than the formats can address (more than 4294967295 bytes)\n"},
+        {"a file to add", {"replace", "small.res", "--add", "big.bin"},
+         "restool: big.bin: larger than the formats can address (more than 4294967295 bytes)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile(dir / "small.res", workedResourceFile());
+        writeFile(dir / "huge.res", {});
+        writeFile(dir / "big.bin", {});
+        ASSERT_EQ(truncate((dir / "huge.res").c_str(), static_cast<off_t>(kLargestContainer + 1)), 0);
+        ASSERT_EQ(truncate((dir / "big.bin").c_str(), static_cast<off_t>(kLargestEntryData + 1)), 0);
+        const ProgramResult result = restool(dir.path(), c.arguments);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(readFile(dir / "small.res"), workedResourceFile());
+        EXPECT_FALSE(fs::exists(dir / "new.res"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+    }
 }
 
 }  // namespace

@@ -116,6 +116,18 @@ TEST(RestoolCreate, VolumeIndexListsTheNamesForUnpackres) {
     }
 }
 
+// A '\\' is an ordinary byte of a file name: "x\\vol.cnf" is not named
+// vol.cnf, so create makes it a resource file, and it is read back as one.
+TEST(RestoolCreate, BackslashDoesNotSplitTheOutputName) {
+    ScratchDir dir;
+    writeFile(dir / "A.TXT", bytesOf(kText));
+    const ProgramResult created = restool(dir.path(), {"create", "x\\vol.cnf", "A.TXT"});
+    ASSERT_EQ(created.status, 0) << created.err;
+    const nlohmann::json listed = listing(dir.path(), "x\\vol.cnf");
+    EXPECT_EQ(listed["format"], "res");
+    EXPECT_EQ(listed["entries"][0]["name"], "A.TXT");
+}
+
 // A request that is refused: nothing on standard output, its message and
 // status, and the directory exactly as it was.
 struct Refusal {
@@ -147,6 +159,8 @@ TEST(RestoolCreate, ErrorsWriteNothing) {
          "restool: new.res: --entry-size applies to a volume index only\n", 2},
         {"an output that exists", {"create", "OLD.RES", "A.TXT"},
          "restool: OLD.RES: exists (--force overwrites it); nothing written\n", 1},
+        {"a file name holding a backslash", {"create", "new.res", "A\\B.TXT"},
+         "restool: new.res: entry 0 'A\\B.TXT': name is not a plain file name; nothing written\n", 2},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,6 +169,7 @@ TEST(RestoolCreate, ErrorsWriteNothing) {
         writeFile(dir / "FOURTEEN.CHARS", bytesOf("b"));
         fs::create_directory(dir / "sub");
         writeFile(dir / "sub/a.txt", bytesOf("c"));
+        writeFile(dir / "A\\B.TXT", bytesOf("d"));
         writeFile(dir / "OLD.RES", bytesOf("old"));
         expectRefused(dir, c);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "support.h"
 
@@ -31,6 +32,16 @@ TEST(Paths, SplitAtLastSlashElseLastBackslash) {
         EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
         EXPECT_EQ(fileNameOf(c.path), c.fileName) << c.path;
     }
+}
+
+// The name a file of this system goes by: after the last '/' only, since a
+// '\\' is an ordinary byte of a file name here.
+TEST(Paths, LocalFileNameEndsAtTheLastSlashOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b/c", "c"}, {"file", "file"}, {"/name", "name"}, {"a\\b/c", "c"},
+        {"a/b\\c", "b\\c"}, {"dir\\file", "dir\\file"}, {"dir/", ""}, {"", ""},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(localFileNameOf(path), name) << path;
 }
 
 TEST(Paths, PlainFileNames) {
