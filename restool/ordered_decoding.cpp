@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -44,6 +45,8 @@ public:
             for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // Fewer threads than asked for still do the work.
+        } catch (const std::bad_alloc&) {
+            // Likewise when a thread's own memory cannot be had.
         }
         return !workers_.empty();
     }

@@ -63,7 +63,7 @@ TEST(RestoolList, TablesOfEveryFormat) {
         "        ----------------\n"
         "        2 resource files\n";
     std::string res1Table = kResourceTable;
-    res1Table.replace(0, 6, "RES1");
+    res1Table.replace(0, 6, "./RES1");
     const InventoryCase cases[] = {
         {"resource file", {"list", "in.res"}, kResourceTable, "", 0},
         {"archive", {"list", "in.arc"}, kArchiveTable, "", 0},
@@ -71,7 +71,7 @@ TEST(RestoolList, TablesOfEveryFormat) {
         {"volume index, then each listed file beside it; a missing one is unreadable",
          {"list", "vol.cnf"},
          volumeTable + "\n" + res1Table,
-         "restool: RES2: cannot open: No such file or directory\n",
+         "restool: ./RES2: cannot open: No such file or directory\n",
          2},
         {"quiet keeps only the messages", {"list", "-q", "in.res", "nothing"}, "",
          "restool: nothing: cannot open: No such file or directory\n", 2},
@@ -161,7 +161,7 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
     writeFile(dir / "RES2", bytesOf("garbage"));
     const ProgramResult result = restool(dir.path(), {"list", "--json", "in.res", "vol.cnf"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "restool: RES2: damaged resource file: entry size 29282, not 30\n");
+    EXPECT_EQ(result.err, "restool: ./RES2: damaged resource file: entry size 29282, not 30\n");
     const nlohmann::json document = nlohmann::json::parse(result.out);
     EXPECT_EQ(document["command"], "list");
     EXPECT_EQ(document["status"], 2);
@@ -174,7 +174,7 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
         {"total_size", 33},
         {"total_stored_size", 19}};
     nlohmann::json expectedRes1 = expectedResource;
-    expectedRes1["file"] = "RES1";
+    expectedRes1["file"] = "./RES1";
     const nlohmann::json expectedContainers = {
         expectedResource,
         {{"file", "vol.cnf"},
@@ -182,7 +182,7 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
          {"index", {{"method", "stored"}, {"size", 20}, {"stored_size", 20}, {"entry_size", 8}}},
          {"entries", {{{"name", "RES1"}, {"offset", 4}}, {{"name", "RES2"}, {"offset", 12}}}}},
         expectedRes1,
-        {{"file", "RES2"}, {"error", "damaged resource file: entry size 29282, not 30"}}};
+        {{"file", "./RES2"}, {"error", "damaged resource file: entry size 29282, not 30"}}};
     EXPECT_EQ(document["containers"], expectedContainers);
 }
 
