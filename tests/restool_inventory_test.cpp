@@ -153,6 +153,77 @@ TEST(RestoolTest, DamagedEntriesAreReportedAndTheRestChecked) {
     }
 }
 
+// Names a terminal would take for commands (ESC sequences, CR, BEL, BS,
+// DEL, C1 controls) or that are not text: every line for people shows them
+// escaped, tables and header lines and messages alike, and the columns are
+// as wide as the escaped text.
+const std::vector<std::string> kHostileNames = {
+    "\x1b[2J", "A\rB", "\a\b\x7f", "\xc2\x85", "\xff\xfe", "caf\xc3\xa9", "back\\slash", "\xed\xa0\x80", "\xe2\x80\xa6"};
+
+Bytes hostileNamesFile() {
+    std::vector<FixtureEntry> entries;
+    for (const std::string& name : kHostileNames) entries.push_back(plainEntry(name, bytesOf("x")));
+    return resourceFile(entries);
+}
+
+TEST(RestoolList, HostileNamesAreEscapedInEveryLine) {
+    const Bytes badChecksum = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build(1);
+    const Files files{
+        {"in.res", text(hostileNamesFile())},
+        {"wide.res", text(resourceFile({plainEntry("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", bytesOf("x"))}))},
+        {"vol.cnf", std::string("\0\2\0\x08\x1b]0;X\a\0\0A\rB\0\0\0\0\0", 20)},
+        {"bad.res", text(resourceFile({{"\x1b[31mBAD", badChecksum, std::nullopt, 30, std::nullopt}}))}};
+    const InventoryCase cases[] = {
+        {"list", {"list", "in.res"},
+         R"(in.res: resource file, 9 entries
+Size  Stored  Method  Offset  Name
+----  ------  ------  ------  ------------
+   1       1  stored     274  \x1b[2J
+   1       1  stored     275  A\x0dB
+   1       1  stored     276  \x07\x08\x7f
+   1       1  stored     277  \xc2\x85
+   1       1  stored     278  \xff\xfe
+   1       1  stored     279  café
+   1       1  stored     280  back\\slash
+   1       1  stored     281  \xed\xa0\x80
+   1       1  stored     282  …
+----  ------                  ------------
+   9       9                  9 entries
+)",
+         "", 0},
+        {"a column of two-byte characters is as wide as its characters", {"list", "wide.res"},
+         "wide.res: resource file, 1 entry\n"
+         "Size  Stored  Method  Offset  Name\n"
+         "----  ------  ------  ------  -------\n"
+         "   1       1  stored      34  \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n"
+         "----  ------                  -------\n"
+         "   1       1                  1 entry\n",
+         "", 0},
+        {"volume index: the listed names, and the paths they give", {"list", "vol.cnf"},
+         R"(vol.cnf: volume index, stored, 20 bytes, entry size 8, 2 resource files
+Offset  Name
+------  ----------------
+     4  \x1b]0;X\x07
+    12  A\x0dB
+        ----------------
+        2 resource files
+)",
+         R"(restool: ./\x1b]0;X\x07: cannot open: No such file or directory
+restool: ./A\x0dB: cannot open: No such file or directory
+)",
+         2},
+        {"test: a damaged entry's message", {"test", "-q", "bad.res"}, "",
+         R"(restool: bad.res: entry '\x1b[31mBAD': checksum error
+)",
+         1},
+        {"a path from the command line", {"list", "\x1b[2Jgone\\"}, "",
+         R"(restool: \x1b[2Jgone\\: cannot open: No such file or directory
+)",
+         2},
+    };
+    for (const InventoryCase& c : cases) expectInventory(files, c);
+}
+
 TEST(RestoolList, JsonParsesBackWithEveryField) {
     ScratchDir dir;
     writeFile(dir / "in.res", workedResourceFile());
