@@ -257,6 +257,176 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
     EXPECT_EQ(document["containers"], expectedContainers);
 }
 
+// The exact bytes of a name or path in the JSON: its "_hex" twin when
+// there is one, else the string itself.
+std::string exactText(const nlohmann::json& object, const std::string& key) {
+    if (!object.contains(key + "_hex")) return object[key].get<std::string>();
+    const std::string hexDigits = object[key + "_hex"].get<std::string>();
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hexDigits.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hexDigits.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Names and paths that are not valid UTF-8 come back from the JSON exactly
+// and can be given back to extract; two that differ stay apart.
+TEST(RestoolList, JsonNamesAndPathsAreLossless) {
+    ScratchDir dir;
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"\xff\xfe", "one"}, {"\xfe\xff", "two"}, {"caf\xc3\xa9", "three"}, {"\x1b[2J", "four"}, {"\xc2\x85", "five"}};
+    std::vector<FixtureEntry> fixture;
+    for (const auto& [name, data] : entries) fixture.push_back(plainEntry(name, bytesOf(data)));
+    const std::string path = "c\xff.res";
+    writeFile(dir / path, resourceFile(fixture));
+    const ProgramResult listed = restool(dir.path(), {"list", "--json", path});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const nlohmann::json container = nlohmann::json::parse(listed.out)["containers"][0];
+    EXPECT_EQ(container["file"], "c\xef\xbf\xbd.res");  // for reading: U+FFFD
+    EXPECT_EQ(container["file_hex"], "63ff2e726573");
+    const std::string givenPath = exactText(container, "file");
+    ASSERT_EQ(container["entries"].size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const nlohmann::json& entry = container["entries"][i];
+        SCOPED_TRACE(entry.dump());
+        // Valid UTF-8 is the string alone, C1 controls and ESC too.
+        EXPECT_EQ(entry.contains("name_hex"), i < 2);
+        const std::string name = exactText(entry, "name");
+        EXPECT_EQ(name, entries[i].first);
+        const ProgramResult extracted = restool(dir.path(), {"extract", "--stdout", givenPath, name});
+        EXPECT_EQ(extracted.out, entries[i].second);
+        EXPECT_EQ(extracted.err, "");
+        EXPECT_EQ(extracted.status, 0);
+    }
+    // A container that cannot be read names its path the same way.
+    const ProgramResult missing = restool(dir.path(), {"test", "--json", "gone\xfe"});
+    EXPECT_EQ(missing.status, 2);
+    const nlohmann::json unreadable = nlohmann::json::parse(missing.out)["containers"][0];
+    EXPECT_EQ(exactText(unreadable, "file"), "gone\xfe");
+}
+
+// A volume index that lists "-" means a file of that name beside it, never
+// standard input; and a file it lists again is read once.
+TEST(RestoolList, VolumeIndexListingsAreFilesReadOnce) {
+    Bytes dashIndex = hex("00 02 00 08");
+    for (const char* name : {"-", "RES1"}) {
+        Bytes field = bytesOf(name);
+        field.resize(8, 0);
+        dashIndex.insert(dashIndex.end(), field.begin(), field.end());
+    }
+    // 300 listings of one name in 12 bytes: entry size 0 puts every entry
+    // at the same place; and the same name again in lower case.
+    const Bytes repeated = bytesOf(std::string("\x01\x2c\x00\x00RES1\0\0\0\0", 12));
+    const Bytes twoCases = bytesOf(std::string("\x00\x02\x00\x08RES1\0\0\0\0res1\0\0\0\0", 20));
+    std::string again;
+    for (int i = 1; i < 300; ++i) again += "restool: vol.cnf: lists 'RES1' again; it is read once\n";
+    std::string dashTable = kResourceTable;
+    dashTable.replace(0, 6, "./-");
+    const struct {
+        const char* what;
+        Bytes index;
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"'-' is the file ./-", dashIndex, {"list", "vol.cnf"},
+         "vol.cnf: volume index, stored, 20 bytes, entry size 8, 2 resource files\n"
+         "Offset  Name\n"
+         "------  ----------------\n"
+         "     4  -\n"
+         "    12  RES1\n"
+         "        ----------------\n"
+         "        2 resource files\n\n" +
+             dashTable + "\n" + std::string(kResourceTable).replace(0, 6, "./RES1"),
+         ""},
+        {"one file listed 300 times is tested once", repeated, {"test", "-q", "vol.cnf"}, "", again},
+        {"the same name in another letter case", twoCases, {"test", "-q", "vol.cnf"}, "",
+         "restool: vol.cnf: lists 'res1' again; it is read once\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile(dir / "vol.cnf", c.index);
+        writeFile(dir / "-", workedResourceFile());
+        writeFile(dir / "RES1", workedResourceFile());
+        RunOptions options;
+        options.standardInput = workedArchive();  // what must not be read
+        const ProgramResult result = runProgram(RESTOOL_PATH, c.arguments, dir.path(), options);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+// "E" and the number (built up in place: g++ 12 warns wrongly on the
+// concatenation of temporaries here).
+std::string numbered(unsigned number) {
+    std::string name("E");
+    name += std::to_string(number);
+    return name;
+}
+
+// Entries that share stored data: test names each with the first entry it
+// overlaps; past the bound of the file they are not decoded unless asked.
+TEST(RestoolTest, EntriesSharingDataAreNamed) {
+    // A packed block of 8 KiB of 'A' (a literal, then copies of 256 bytes).
+    PackedBlockBuilder builder(8192);
+    builder.literals("A");
+    for (int i = 0; i < 31; ++i) builder.copy(1, 256);
+    builder.copy(1, 255);
+    const Bytes run8k = builder.build();
+    // OWN ("own"), then FIRST (`block`), then E2 to E`count` pointing at
+    // FIRST's block, then PART, stored, over the end of OWN and the start of
+    // the block: it overlaps both, OWN first.
+    const auto sharing = [](const Bytes& block, std::uint32_t size, unsigned count) {
+        const auto blockAt = static_cast<std::uint32_t>(4 + 30 * (count + 2) + 3);
+        const auto length = static_cast<std::uint32_t>(block.size());
+        std::vector<FixtureEntry> entries{plainEntry("OWN", bytesOf("own")),
+                                          {"FIRST", block, std::nullopt, size, std::nullopt}};
+        for (unsigned i = 2; i <= count; ++i) entries.push_back({numbered(i), {}, length, size, blockAt});
+        entries.push_back({"PART", {}, 3, 3, blockAt - 2});
+        return resourceFile(entries);
+    };
+    const auto lines = [](unsigned count, const std::string& tail) {
+        std::string text;
+        for (unsigned i = 2; i <= count; ++i) {
+            text += "restool: in.res: entry '";
+            text += numbered(i);
+            text += "': shares its stored data with entry 'FIRST'" + tail + "\n";
+        }
+        return text + "restool: in.res: entry 'PART': shares its stored data with entry 'OWN'" + tail + "\n";
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> options;
+        std::string err;
+        int status;
+        const char* sharedResult;  // JSON key of E2's result
+    } cases[] = {
+        {"within the bound: a note each", sharing(workedExamplePackedBlock(), 30, 3), {}, lines(3, ""), 0, "ok"},
+        {"past the bound: not decoded", sharing(run8k, 8192, 200), {},
+         lines(200, ", not decoded (--allow-shared decodes it)"), 1, "shared_not_decoded"},
+        {"past the bound, --allow-shared: decoded, with a note", sharing(run8k, 8192, 200), {"--allow-shared"},
+         lines(200, ""), 0, "ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile(dir / "in.res", c.file);
+        std::vector<std::string> arguments{"test", "--json"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("in.res");
+        const ProgramResult result = restool(dir.path(), arguments);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        const nlohmann::json container = nlohmann::json::parse(result.out)["containers"][0];
+        EXPECT_EQ(container["entries"][0]["result"], "ok");
+        EXPECT_EQ(container["entries"][1]["result"], "ok");
+        EXPECT_EQ(container["entries"][2]["result"], c.sharedResult);
+        EXPECT_EQ(container["failed"], c.status == 0 ? 0u : container["entries"].size() - 2);
+    }
+}
+
 // Containers that cannot be read at all: a message naming the file, status 2.
 TEST(RestoolList, UnreadableContainers) {
     Bytes count65535 = hex("FF FF");
