@@ -521,6 +521,46 @@ TEST(RestoolList, StandardInputAndPipesAreReadWhole) {
     }
 }
 
+// Standard output that cannot be written (a full device, or closed): one
+// message with the reason, status 1, whatever the command printed there.
+TEST(RestoolCommandLine, FailedStandardOutputIsReported) {
+    const std::string full = "restool: standard output: cannot write: No space left on device\n";
+    const std::string closed = "restool: standard output: cannot write: Bad file descriptor\n";
+    const Files extracted{{"in.res", text(workedResourceFile())}, {"out", TreeNode::directory()},
+                          {"out/ABC.BIN", "ABCABCABCABCABCABCABCABCABCABC"}, {"out/XYZ.TXT", "xyz"}};
+    const Files untouched{{"in.res", text(workedResourceFile())}};
+    const struct {
+        const char* commandLine;
+        std::string err;
+        int status;
+        Files after;
+    } cases[] = {
+        {"\"$RESTOOL\" list in.res > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" list --json in.res > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" test --json in.res > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" extract -d out in.res > /dev/full", full, 1, extracted},
+        {"\"$RESTOOL\" extract --stdout in.res > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" --help > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" list in.res >&-", closed, 1, untouched},
+        {"\"$RESTOOL\" extract -d out in.res >&-", closed, 1, extracted},
+        {"\"$RESTOOL\" extract --stdout in.res >&-", closed, 1, untouched},
+        // Nothing to print is no failure, and a damaged container keeps its status.
+        {"\"$RESTOOL\" extract -q -d out in.res >&-", "", 0, extracted},
+        {"\"$RESTOOL\" list in.res nothing > /dev/full",
+         "restool: nothing: cannot open: No such file or directory\n" + full, 2, untouched},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        ScratchDir dir;
+        writeFile(dir / "in.res", workedResourceFile());
+        const ProgramResult result = shell(dir.path(), c.commandLine);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(snapshot(dir.path()), c.after);
+    }
+}
+
 TEST(RestoolCommandLine, UsageErrorsGiveStatusTwo) {
     struct Usage {
         std::vector<std::string> arguments;
