@@ -4,6 +4,7 @@
 #include <new>
 #include <set>
 
+#include "safe_file_writer.h"
 #include "support.h"
 
 namespace {
@@ -46,8 +47,11 @@ void visitOne(const std::string& path, std::optional<ContainerFormat> format, Ru
         }
         visitor.visit(*opened);
     } catch (const std::bad_alloc&) {
-        opened.reset();  // its memory back first
-        unusable(path, "out of memory", status, visitor);
+        removeTemporaryFileNow();  // of a write the failure cut short
+        opened.reset();            // its memory back
+        reportOutOfMemory(path);
+        status.raise(ExitStatus::Unusable);
+        if (visitor.unreadable) visitor.unreadable(path, "out of memory");
         return;
     }
     if (opened->container.format == ContainerFormat::VolumeIndex) visitListed(*opened, status, visitor);

@@ -1,5 +1,7 @@
 #include "display_text.h"
 
+#include <algorithm>
+
 namespace {
 
 // The length of the valid UTF-8 sequence that starts at text[at], or 0
@@ -40,28 +42,46 @@ bool isControl(std::string_view text, std::size_t at, std::size_t length) {
     return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F;
 }
 
-}  // namespace
-
-std::string escapeForDisplay(std::string_view text) {
+// Calls `put` with each piece of `text` in the notation of the header.
+template <typename Put>
+void escapeEach(std::string_view text, Put put) {
     static const char digits[] = "0123456789abcdef";
-    std::string shown;
-    shown.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = sequenceLength(text, at);
         if (length == 0 || isControl(text, at, length)) {
             // Only this byte: the next one may start a valid sequence.
             const auto byte = static_cast<unsigned char>(text[at]);
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 0xF];
+            const char escaped[4] = {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
+            put(std::string_view(escaped, 4));
             ++at;
             continue;
         }
-        if (text[at] == '\\') shown += '\\';
-        shown.append(text.substr(at, length));
+        if (text[at] == '\\') put("\\");
+        put(text.substr(at, length));
         at += length;
     }
+}
+
+}  // namespace
+
+std::string escapeForDisplay(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    escapeEach(text, [&](std::string_view piece) { shown.append(piece); });
     return shown;
+}
+
+std::size_t escapeForDisplayInto(std::string_view text, char* buffer, std::size_t size) {
+    std::size_t length = 0;
+    bool full = false;  // the first piece that does not fit ends the text
+    escapeEach(text, [&](std::string_view piece) {
+        full = full || length + piece.size() >= size;
+        if (full) return;
+        std::copy(piece.begin(), piece.end(), buffer + length);
+        length += piece.size();
+    });
+    if (size > 0) buffer[std::min(length, size - 1)] = '\0';
+    return length;
 }
 
 bool isValidUtf8(std::string_view text) {

@@ -19,6 +19,10 @@
 // `text` in the notation above.
 std::string escapeForDisplay(std::string_view text);
 
+// The same into `buffer` of `size` bytes, NUL-terminated and cut short when
+// it does not fit; allocates nothing. The length written.
+std::size_t escapeForDisplayInto(std::string_view text, char* buffer, std::size_t size);
+
 // True when `text` is valid UTF-8: no stray continuation byte, no
 // sequence cut short, no overlong form, no surrogate, nothing past
 // U+10FFFF.

@@ -26,5 +26,8 @@ void reportProblem(const std::string& file, const std::string& reason);
 // "restool: TEXT\n", for what concerns no one file.
 void reportGeneralProblem(const std::string& text);
 
-// "restool: out of memory\n"; allocates nothing.
+// "restool: out of memory\n", or "restool: FILE: out of memory\n";
+// neither allocates. The first is left out when the message just before
+// it said the same about a file.
 void reportOutOfMemory();
+void reportOutOfMemory(const std::string& file);

@@ -1,5 +1,14 @@
 // restool: one front end for resource files, volume indexes and archives.
 // The command line is parsed here; the work is in the commands' files.
+#include "last_resort.h"
+
+// First of all: the option parser's header defines objects that allocate
+// as they are built, before main, in the order they appear in this file; a
+// failed allocation there ends the run with a message, not an abort.
+namespace {
+[[maybe_unused]] const bool lastResortInstalled = (installLastResort(), true);
+}  // namespace
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -15,6 +24,7 @@
 #include "messages.h"
 #include "ordered_decoding.h"
 #include "progress.h"
+#include "safe_file_writer.h"
 #include "standard_output.h"
 #include "verbatim_arguments.h"
 
@@ -175,9 +185,11 @@ int main(int argc, char** argv) {
     try {
         status = run(argc, argv);
     } catch (const std::bad_alloc&) {
+        removeTemporaryFileNow();
         reportOutOfMemory();
         status = static_cast<int>(ExitStatus::Unusable);
     } catch (const std::exception& error) {
+        removeTemporaryFileNow();
         reportGeneralProblem(error.what());
         status = static_cast<int>(ExitStatus::Unusable);
     }
