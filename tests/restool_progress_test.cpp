@@ -159,7 +159,7 @@ TEST(RestoolProgress, TheLineIsClearedBeforeAnyOtherLine) {
         lines += '/';
         lines += entryName(i);
         lines += ": 1 bytes\n";
-        reports += "restool: in.res: entry '";
+        reports += "restool: in\\x1b[2J.res: entry '";
         reports += entryName(i);
         reports += "': data outside the file\n";
     }
@@ -175,8 +175,9 @@ TEST(RestoolProgress, TheLineIsClearedBeforeAnyOtherLine) {
     } cases[] = {
         {"extract, lines on standard output", resourceFile(good), {"extract", "-j", "1", "-d", directory, "in.res"}, 200,
          "restool: extracting in.res: #/4000 entries", lines, true, 0},
-        {"test, messages on standard error", resourceFile(damaged), {"test", "-q", "-j", "1", "in.res"}, 200,
-         "restool: testing in.res: #/4000 entries", reports, true, 1},
+        {"test, messages on standard error; the container's name escaped", resourceFile(damaged),
+         {"test", "-q", "-j", "1", "in\x1b[2J.res"}, 200, "restool: testing in\\x1b[2J.res: #/4000 entries", reports,
+         true, 1},
         {"a narrow terminal: the line is cut to fit", resourceFile(good),
          {"extract", "-j", "1", "-d", directory, "in.res"}, 20, "restool: extracting in.res: #/4000 entries", lines,
          true, 0},
@@ -186,7 +187,7 @@ TEST(RestoolProgress, TheLineIsClearedBeforeAnyOtherLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        writeFile(dir / "in.res", c.container);
+        writeFile(dir / c.arguments.back(), c.container);
         const TerminalRun run = runOnTerminal(dir.path(), c.arguments, c.columns);
         EXPECT_EQ(run.status, c.status);
         const Screen screen = withoutProgress(run.screen, c.progress, c.columns);
