@@ -561,6 +561,21 @@ TEST(RestoolCommandLine, FailedStandardOutputIsReported) {
     }
 }
 
+// extract --stdout stops at the first entry it cannot write: the entries
+// after it are not written at all (counted by the interposing library,
+// whose counts include every fwrite of the program).
+TEST(RestoolCommandLine, StandardOutputThatFailedIsNotWrittenAgain) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    ScratchDir dir;
+    writeFile(dir / "in.res", resourceFile({plainEntry("A", bytesOf("a")), plainEntry("B", bytesOf("b")),
+                                            plainEntry("C", bytesOf("c"))}));
+    const ProgramResult result = shell(dir.path(), "LD_PRELOAD='" FAULT_INJECTION_PATH "' FAULT_INJECT_COUNTS=counts "
+                                                   "\"$RESTOOL\" extract --stdout in.res > /dev/full");
+    EXPECT_EQ(result.err, "restool: standard output: cannot write: No space left on device\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(text(readFile(dir / "counts")).find("fwrite 1\n"), std::string::npos) << text(readFile(dir / "counts"));
+}
+
 TEST(RestoolCommandLine, UsageErrorsGiveStatusTwo) {
     struct Usage {
         std::vector<std::string> arguments;
