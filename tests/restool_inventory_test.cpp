@@ -425,6 +425,22 @@ TEST(RestoolTest, EntriesSharingDataAreNamed) {
         EXPECT_EQ(container["entries"][2]["result"], c.sharedResult);
         EXPECT_EQ(container["failed"], c.status == 0 ? 0u : container["entries"].size() - 2);
     }
+    // The table says so, in its own column.
+    ScratchDir dir;
+    writeFile(dir / "in.res", sharing(run8k, 8192, 3));
+    const ProgramResult table = restool(dir.path(), {"test", "in.res"});
+    EXPECT_EQ(table.out,
+              "in.res: resource file, 5 entries\n"
+              " Size  Stored  Method  Offset  Result               Name\n"
+              "-----  ------  ------  ------  -------------------  ---------\n"
+              "    3       3  stored     154  ok                   OWN\n"
+              " 8192     104  packed     157  ok                   FIRST\n"
+              " 8192     104  packed     157  shared, not decoded  E2\n"
+              " 8192     104  packed     157  shared, not decoded  E3\n"
+              "    3       3  stored     155  shared, not decoded  PART\n"
+              "-----  ------                  -------------------  ---------\n"
+              "24582     318                  3 failed             5 entries\n");
+    EXPECT_EQ(table.status, 1);
 }
 
 // Containers that cannot be read at all: a message naming the file, status 2.
