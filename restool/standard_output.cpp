@@ -59,12 +59,13 @@ bool reportStandardOutput() {
 }
 
 bool finishStandardOutput() {
-    if (!closedAtStart) {
+    // A run that printed nothing (create, replace, -q) has nothing to lose.
+    if (written && !closedAtStart) {
         flushStandardOutput();
         if (failure == 0 && std::ferror(stdout) != 0) fail(EIO);
         // The last word is close's: a file system may report a failed
         // write only then. The stream stays, empty, for the exit.
-        if (close(STDOUT_FILENO) != 0 && (written || errno != EBADF)) fail(errno);
+        if (close(STDOUT_FILENO) != 0) fail(errno);
     }
     return reportStandardOutput();
 }

@@ -25,7 +25,7 @@ bool flushStandardOutput();
 // false when standard output has failed.
 bool reportStandardOutput();
 
-// At the end of a run: flushes and closes standard output and reports a
-// failure. False when anything written was not written; nothing written to
-// a closed standard output is no failure.
+// At the end of a run that wrote to standard output: flushes and closes it
+// and reports a failure. False when anything written was not written; a
+// run that wrote nothing there cannot fail here.
 bool finishStandardOutput();
