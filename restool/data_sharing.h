@@ -33,9 +33,10 @@ DataSharing findDataSharing(const Container& container, ByteView file);
 // B for a container of `format` and `fileSize` bytes.
 std::uint64_t unsharedDecodingBound(ContainerFormat format, std::uint64_t fileSize);
 
-// For each entry (offset and stored size), the earliest other entry, by
+// For each entry (its offset and stored size), the earliest other entry, by
 // table position, whose range overlaps its own, when that one comes before
-// it; none otherwise. Entries of no stored bytes overlap nothing. The
-// entries are sorted by offset once: O(n log n).
+// it; none otherwise. Only the entries marked in `considered` take part, and
+// an entry of no stored bytes overlaps nothing. The entries are sorted by
+// offset once: O(n log n).
 std::vector<std::optional<std::size_t>> earlierOverlaps(const std::vector<ContainerEntry>& entries,
                                                        const std::vector<bool>& considered);
