@@ -61,7 +61,7 @@ public:
         slot = Slot{};
         nextToUse_ = index + 1;
         lock.unlock();
-        roomFreed_.notify_all();
+        roomFreed_.notify_one();  // one slot: room for one more entry
         if (error) std::rethrow_exception(error);
         return decoded;
     }
@@ -87,7 +87,7 @@ private:
             lock.lock();
             slots_[index % slots_.size()] = std::move(done);
             lock.unlock();
-            slotReady_.notify_all();
+            slotReady_.notify_one();  // only the calling thread waits for it
         }
     }
 
