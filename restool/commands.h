@@ -14,6 +14,7 @@ struct InventoryOptions {
     bool json = false;
     bool quiet = false;
     unsigned jobs = 1;  // threads that read a container and decode its entries (test only)
+    bool allowShared = false;  // decode entries that share data past the bound (test only; data_sharing.h)
 };
 
 struct ExtractOptions {
@@ -25,6 +26,7 @@ struct ExtractOptions {
     bool toStandardOutput = false;
     bool quiet = false;
     unsigned jobs = 1;  // threads that read a container and decode its entries
+    bool allowShared = false;  // decode entries that share data past the bound (data_sharing.h)
 };
 
 int runList(const InventoryOptions& options);

@@ -1,5 +1,6 @@
 #include "container_report.h"
 
+#include "display_text.h"
 #include "text_table.h"
 
 namespace {
@@ -8,21 +9,21 @@ std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-void printVolumeIndex(std::FILE* out, const OpenedContainer& opened) {
+std::string volumeIndexTable(const OpenedContainer& opened) {
     const VolumeIndexInfo& volume = opened.container.volume;
     const std::string storage =
         volume.packed ? "packed, " + std::to_string(volume.storedSize) + " bytes stored, " +
                             std::to_string(volume.size) + " unpacked"
                       : "stored, " + std::to_string(volume.size) + " bytes";
-    std::fprintf(out, "%s: volume index, %s, entry size %u, %s\n", opened.input.path.c_str(),
-                 storage.c_str(), unsigned{volume.entrySize},
-                 plural(opened.container.entries.size(), "resource file", "resource files").c_str());
+    std::string text = escapeForDisplay(opened.input.path) + ": volume index, " + storage + ", entry size " +
+                       std::to_string(volume.entrySize) + ", " +
+                       plural(opened.container.entries.size(), "resource file", "resource files") + "\n";
     TextTable table({{"Offset", true}, {"Name", false}});
     for (const ContainerEntry& entry : opened.container.entries)
         table.addRow({std::to_string(entry.offset), entry.name});
     table.setTotals(
         {"", plural(opened.container.entries.size(), "resource file", "resource files")});
-    table.print(out);
+    return text + table.text();
 }
 
 // The totals row of a container: bytes of output and stored, and with
@@ -33,28 +34,56 @@ struct Totals {
     std::size_t failed = 0;
 };
 
-Totals totalsOf(const Container& container, const std::vector<EntryResult>* results) {
+Totals totalsOf(const Container& container, const std::vector<EntryCheck>* results) {
     Totals totals;
     for (std::size_t i = 0; i < container.entries.size(); ++i) {
         totals.size += container.entries[i].size;
         totals.stored += container.entries[i].storedSize;
-        if (results && (*results)[i] != EntryResult::Ok) ++totals.failed;
+        if (results && (*results)[i].failed()) ++totals.failed;
     }
     return totals;
 }
 
+std::string lowerHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xF];
+    }
+    return hex;
+}
+
+// `key`: the text (invalid UTF-8 shows as U+FFFD when the document is
+// dumped), and beside it `key`_hex with the exact bytes when it is not
+// valid UTF-8.
+void putText(nlohmann::json& object, const std::string& key, const std::string& text) {
+    object[key] = text;
+    if (!isValidUtf8(text)) object[key + "_hex"] = lowerHex(text);
+}
+
+std::vector<EntryCheck> checksOf(const std::vector<EntryResult>& results) {
+    std::vector<EntryCheck> checks;
+    for (const EntryResult result : results) checks.push_back({result, false});
+    return checks;
+}
+
 }  // namespace
 
-void printContainerTable(std::FILE* out, const OpenedContainer& opened,
-                         const std::vector<EntryResult>* results) {
+const char* entryCheckText(const EntryCheck& check) {
+    return check.sharedNotDecoded ? "shared, not decoded" : entryResultText(check.result);
+}
+
+const char* entryCheckKey(const EntryCheck& check) {
+    return check.sharedNotDecoded ? "shared_not_decoded" : entryResultKey(check.result);
+}
+
+std::string containerTable(const OpenedContainer& opened, const std::vector<EntryCheck>* results) {
     const Container& container = opened.container;
-    if (container.format == ContainerFormat::VolumeIndex) {
-        printVolumeIndex(out, opened);
-        return;
-    }
-    std::fprintf(out, "%s: %s, %s\n", opened.input.path.c_str(),
-                 formatDescription(container.format),
-                 plural(container.entries.size(), "entry", "entries").c_str());
+    if (container.format == ContainerFormat::VolumeIndex) return volumeIndexTable(opened);
+    const std::string header = escapeForDisplay(opened.input.path) + ": " + formatDescription(container.format) +
+                               ", " + plural(container.entries.size(), "entry", "entries") + "\n";
     std::vector<TextTable::Column> columns{{"Size", true}, {"Stored", true}, {"Method", false},
                                            {"Offset", true}};
     if (results) columns.push_back({"Result", false});
@@ -65,21 +94,22 @@ void printContainerTable(std::FILE* out, const OpenedContainer& opened,
         const ContainerEntry& entry = container.entries[i];
         std::vector<std::string> row{std::to_string(entry.size), std::to_string(entry.storedSize),
                                      methodName(entry.method), std::to_string(entry.offset)};
-        if (results) row.push_back(entryResultText((*results)[i]));
+        if (results) row.push_back(entryCheckText((*results)[i]));
         row.push_back(entry.name);
-        table.addRow(std::move(row));
+        table.addRow(row);
     }
     const Totals sums = totalsOf(container, results);
     std::vector<std::string> totals{std::to_string(sums.size), std::to_string(sums.stored), "", ""};
     if (results) totals.push_back(std::to_string(sums.failed) + " failed");
     totals.push_back(plural(container.entries.size(), "entry", "entries"));
-    table.setTotals(std::move(totals));
-    table.print(out);
+    table.setTotals(totals);
+    return header + table.text();
 }
 
-nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<EntryResult>* results) {
+nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<EntryCheck>* results) {
     const Container& container = opened.container;
-    nlohmann::json document{{"file", opened.input.path}, {"format", formatKey(container.format)}};
+    nlohmann::json document{{"format", formatKey(container.format)}};
+    putText(document, "file", opened.input.path);
     nlohmann::json entries = nlohmann::json::array();
     if (container.format == ContainerFormat::VolumeIndex) {
         const VolumeIndexInfo& volume = container.volume;
@@ -87,19 +117,22 @@ nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<En
                              {"size", volume.size},
                              {"stored_size", volume.storedSize},
                              {"entry_size", volume.entrySize}};
-        for (const ContainerEntry& entry : container.entries)
-            entries.push_back({{"name", entry.name}, {"offset", entry.offset}});
+        for (const ContainerEntry& entry : container.entries) {
+            nlohmann::json row{{"offset", entry.offset}};
+            putText(row, "name", entry.name);
+            entries.push_back(std::move(row));
+        }
         document["entries"] = std::move(entries);
         return document;
     }
     for (std::size_t i = 0; i < container.entries.size(); ++i) {
         const ContainerEntry& entry = container.entries[i];
-        nlohmann::json row{{"name", entry.name},
-                           {"size", entry.size},
+        nlohmann::json row{{"size", entry.size},
                            {"stored_size", entry.storedSize},
                            {"method", methodName(entry.method)},
                            {"offset", entry.offset}};
-        if (results) row["result"] = entryResultKey((*results)[i]);
+        putText(row, "name", entry.name);
+        if (results) row["result"] = entryCheckKey((*results)[i]);
         entries.push_back(std::move(row));
     }
     const Totals sums = totalsOf(container, results);
@@ -110,6 +143,18 @@ nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<En
     return document;
 }
 
+void printContainerTable(std::FILE* out, const OpenedContainer& opened, const std::vector<EntryResult>* results) {
+    const std::vector<EntryCheck> checks = results ? checksOf(*results) : std::vector<EntryCheck>{};
+    std::fputs(containerTable(opened, results ? &checks : nullptr).c_str(), out);
+}
+
+nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<EntryResult>* results) {
+    const std::vector<EntryCheck> checks = results ? checksOf(*results) : std::vector<EntryCheck>{};
+    return containerJson(opened, results ? &checks : nullptr);
+}
+
 nlohmann::json unreadableJson(const std::string& file, const std::string& reason) {
-    return {{"file", file}, {"error", reason}};
+    nlohmann::json document{{"error", reason}};
+    putText(document, "file", file);
+    return document;
 }

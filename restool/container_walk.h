@@ -1,6 +1,10 @@
 // Visiting the containers named on the command line: each file in turn and,
 // after a volume index, every resource file it lists, looked up in the
-// index's own directory.
+// index's own directory. A listed name is always a file there, "-" too
+// ("./-"), and a file listed again (the same name in any letter case) is
+// visited once, with a note for each later listing. A container whose
+// handling runs out of memory is reported as "FILE: out of memory" (status
+// 2) and the walk goes on with the next.
 #pragma once
 
 #include <functional>
@@ -20,3 +24,8 @@ struct ContainerVisitor {
 
 void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,
                     RunStatus& status, const ContainerVisitor& visitor);
+
+// The path of a resource file that the volume index at `indexPath` lists
+// as `listed`: in the index's directory, "." for an index in the current
+// one or read from standard input.
+std::string listedFilePath(const std::string& indexPath, const std::string& listed);

@@ -1,63 +1,98 @@
 // `extract`: the selected entries of a container (and of the resource files
 // a volume index lists) written as files, or to standard output.
-#include <cstdio>
+#include <atomic>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "commands.h"
 #include "container_walk.h"
+#include "data_sharing.h"
+#include "display_text.h"
 #include "entry_decoding.h"
 #include "name_matching.h"
 #include "ordered_decoding.h"
 #include "progress.h"
 #include "safe_file_writer.h"
+#include "standard_output.h"
 #include "support.h"
 
 namespace {
+
+// What becomes of one entry, settled before any is decoded.
+enum class Plan {
+    NotSelected,
+    Extract,
+    NotPlainName,       // reported, not written
+    SecondOfItsName,    // an earlier entry has the same name: reported, skipped
+    SharedNotDecoded,   // shares data past the bound: reported, not decoded
+};
 
 struct Extraction {
     const ExtractOptions& options;
     NameSelection selection;
     RunStatus& status;
+    std::atomic<bool> standardOutputFailed = false;  // --stdout: no more entries are written
 
     void extractFrom(const OpenedContainer& opened) {
         if (opened.container.format == ContainerFormat::VolumeIndex) return;
         const std::vector<ContainerEntry>& entries = opened.container.entries;
-        // Which entries are wanted, and which of them can be written, is
-        // settled here in entry order; the workers only decode.
-        std::vector<bool> selected(entries.size());
-        std::vector<bool> writable(entries.size());
+        const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
+        // Which entries are wanted, and what becomes of each, is settled
+        // here in entry order; the workers only decode.
+        std::vector<Plan> plans(entries.size(), Plan::NotSelected);
+        std::set<std::string> names;  // of the entries to be written as files
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            selected[i] = selection.selects(entries[i].name);
-            writable[i] = options.toStandardOutput || isPlainFileName(entries[i].name);
+            if (!selection.selects(entries[i].name)) continue;
+            if (!options.toStandardOutput && !isPlainFileName(entries[i].name))
+                plans[i] = Plan::NotPlainName;
+            else if (!options.toStandardOutput && !names.insert(entries[i].name).second)
+                plans[i] = Plan::SecondOfItsName;
+            else if (sharing.beyondBound && !options.allowShared && sharing.sharesWith[i])
+                plans[i] = Plan::SharedNotDecoded;
+            else
+                plans[i] = Plan::Extract;
         }
         Progress progress("extracting " + opened.input.path, entries.size());
         const auto decode = [&](std::size_t i) {
-            if (!selected[i] || !writable[i]) return DecodedEntry{};
+            if (plans[i] != Plan::Extract || standardOutputFailed) return DecodedEntry{};
             return decodeEntry(opened.input.bytes, entries[i]);
         };
         const auto use = [&](std::size_t i, const DecodedEntry& decoded) {
-            if (selected[i]) extractEntry(opened, entries[i], writable[i], decoded);
+            extractEntry(opened, i, plans[i], decoded, sharing);
             progress.update(i + 1);
         };
         decodeInOrder(entries.size(), options.jobs, decode, use);
     }
 
-    void extractEntry(const OpenedContainer& opened, const ContainerEntry& entry, bool writable,
-                      const DecodedEntry& decoded) {
-        if (!writable) {
-            fail(opened.input.path, "entry '" + entry.name + "': not a plain file name, not extracted");
+    void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, const DecodedEntry& decoded,
+                      const DataSharing& sharing) {
+        const ContainerEntry& entry = opened.container.entries[i];
+        const std::string which = "entry '" + entry.name + "': ";
+        switch (plan) {
+        case Plan::NotSelected: return;
+        case Plan::NotPlainName: fail(opened.input.path, which + "not a plain file name, not extracted"); return;
+        case Plan::SecondOfItsName: fail(opened.input.path, which + "a second entry of this name, skipped"); return;
+        case Plan::SharedNotDecoded:
+            fail(opened.input.path, which + "shares its stored data with entry '" +
+                                        opened.container.entries[*sharing.sharesWith[i]].name +
+                                        "', not decoded (--allow-shared decodes it)");
             return;
+        case Plan::Extract: break;
         }
+        if (standardOutputFailed) return;
         if (decoded.result != EntryResult::Ok) {
-            fail(opened.input.path, "entry '" + entry.name + "': " + entryResultText(decoded.result) +
-                                        ", not extracted");
+            fail(opened.input.path, which + entryResultText(decoded.result) + ", not extracted");
             return;
         }
         if (options.toStandardOutput) {
-            if (!decoded.bytes.empty() &&
-                std::fwrite(decoded.bytes.data(), 1, decoded.bytes.size(), stdout) != decoded.bytes.size())
-                fail("standard output", "cannot write entry '" + entry.name + "'");
+            const std::string_view bytes(reinterpret_cast<const char*>(decoded.bytes.data()), decoded.bytes.size());
+            if (!writeStandardOutput(bytes) || !flushStandardOutput()) {
+                // Said once; the entries after it are not written either.
+                standardOutputFailed = true;
+                reportStandardOutput();
+                status.raise(ExitStatus::EntriesFailed);
+            }
             return;
         }
         const std::filesystem::path target = options.directory == "."
@@ -69,8 +104,10 @@ struct Extraction {
             return;
         }
         if (!options.quiet) {
-            std::printf("%s: %zu bytes\n", target.string().c_str(), decoded.bytes.size());
-            std::fflush(stdout);  // each line as soon as its file is in place
+            // Each line as soon as its file is in place.
+            writeStandardOutput(escapeForDisplay(target.string()) + ": " + std::to_string(decoded.bytes.size()) +
+                                " bytes\n");
+            flushStandardOutput();
         }
     }
 
@@ -103,6 +140,5 @@ int runExtract(const ExtractOptions& options) {
         reportProblem(options.file, "no entry matches '" + name + "'");
         status.raise(ExitStatus::EntriesFailed);
     }
-    std::fflush(stdout);
     return status.code();
 }

@@ -1,37 +1,54 @@
 // `list` and `test`: the same walk over the containers, the same table or
 // JSON document; `test` also decodes every entry in memory.
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
 #include "container_report.h"
 #include "container_walk.h"
+#include "data_sharing.h"
 #include "ordered_decoding.h"
 #include "progress.h"
+#include "standard_output.h"
 
 namespace {
 
+std::string sharingReason(const std::vector<ContainerEntry>& entries, std::size_t i, std::size_t earlier) {
+    return "entry '" + entries[i].name + "': shares its stored data with entry '" + entries[earlier].name + "'";
+}
+
 // Decodes every entry of `opened` (on `jobs` threads) and gives each one's
-// result; failures are reported on standard error, in entry order.
-std::vector<EntryResult> testEntries(const OpenedContainer& opened, unsigned jobs, RunStatus& status) {
+// result; failures are reported on standard error, in entry order, and so
+// is every entry that shares stored data with an earlier one: past the
+// bound it is not decoded unless `allowShared`.
+std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const InventoryOptions& options, RunStatus& status) {
     const std::vector<ContainerEntry>& entries = opened.container.entries;
-    std::vector<EntryResult> results;
+    std::vector<EntryCheck> results;
     if (opened.container.format == ContainerFormat::VolumeIndex) return results;
+    const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
+    const auto refused = [&](std::size_t i) {
+        return sharing.beyondBound && !options.allowShared && sharing.sharesWith[i].has_value();
+    };
     Progress progress("testing " + opened.input.path, entries.size());
     const auto decode = [&](std::size_t i) {
         DecodedEntry decoded;  // only the result is kept; the bytes are let go here
-        decoded.result = decodeEntry(opened.input.bytes, entries[i]).result;
+        if (!refused(i)) decoded.result = decodeEntry(opened.input.bytes, entries[i]).result;
         return decoded;
     };
     const auto use = [&](std::size_t i, DecodedEntry& decoded) {
-        if (decoded.result != EntryResult::Ok) {
-            reportProblem(opened.input.path, "entry '" + entries[i].name + "': " + entryResultText(decoded.result));
-            status.raise(ExitStatus::EntriesFailed);
+        EntryCheck check{decoded.result, refused(i)};
+        if (check.sharedNotDecoded) {
+            reportProblem(opened.input.path, sharingReason(entries, i, *sharing.sharesWith[i]) +
+                                                 ", not decoded (--allow-shared decodes it)");
+        } else {
+            if (sharing.sharesWith[i]) reportProblem(opened.input.path, sharingReason(entries, i, *sharing.sharesWith[i]));
+            if (decoded.result != EntryResult::Ok)
+                reportProblem(opened.input.path, "entry '" + entries[i].name + "': " + entryResultText(decoded.result));
         }
-        results.push_back(decoded.result);
+        if (check.failed()) status.raise(ExitStatus::EntriesFailed);
+        results.push_back(check);
         progress.update(i + 1);
     };
-    decodeInOrder(entries.size(), jobs, decode, use);
+    decodeInOrder(entries.size(), options.jobs, decode, use);
     return results;
 }
 
@@ -41,14 +58,14 @@ int runInventory(const InventoryOptions& options, bool decode) {
     bool first = true;
     ContainerVisitor visitor;
     visitor.visit = [&](const OpenedContainer& opened) {
-        std::vector<EntryResult> results;
-        if (decode) results = testEntries(opened, options.jobs, status);
-        const std::vector<EntryResult>* shown = decode ? &results : nullptr;
+        std::vector<EntryCheck> results;
+        if (decode) results = testEntries(opened, options, status);
+        const std::vector<EntryCheck>* shown = decode ? &results : nullptr;
         if (options.json) {
             containers.push_back(containerJson(opened, shown));
         } else if (!options.quiet) {
-            if (!first) std::fputc('\n', stdout);
-            printContainerTable(stdout, opened, shown);
+            if (!first) writeStandardOutput("\n");
+            writeStandardOutput(containerTable(opened, shown));
         }
         first = false;
     };
@@ -60,10 +77,8 @@ int runInventory(const InventoryOptions& options, bool decode) {
         const nlohmann::json document{{"command", decode ? "test" : "list"},
                                       {"containers", std::move(containers)},
                                       {"status", status.code()}};
-        const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-        std::fprintf(stdout, "%s\n", text.c_str());
+        writeStandardOutput(document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     }
-    std::fflush(stdout);
     return status.code();
 }
 

@@ -20,5 +20,14 @@ private:
 };
 
 // "restool: FILE: REASON\n" on standard error (clearing a progress line
-// first).
+// first), with FILE and REASON escaped for display (display_text.h).
 void reportProblem(const std::string& file, const std::string& reason);
+
+// "restool: TEXT\n", for what concerns no one file.
+void reportGeneralProblem(const std::string& text);
+
+// "restool: out of memory\n", or "restool: FILE: out of memory\n";
+// neither allocates. The first is left out when the message just before
+// it said the same about a file.
+void reportOutOfMemory();
+void reportOutOfMemory(const std::string& file);

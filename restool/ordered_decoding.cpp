@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -44,6 +45,8 @@ public:
             for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // Fewer threads than asked for still do the work.
+        } catch (const std::bad_alloc&) {
+            // Likewise when a thread's own memory cannot be had.
         }
         return !workers_.empty();
     }
@@ -58,7 +61,7 @@ public:
         slot = Slot{};
         nextToUse_ = index + 1;
         lock.unlock();
-        roomFreed_.notify_all();
+        roomFreed_.notify_one();  // one slot: room for one more entry
         if (error) std::rethrow_exception(error);
         return decoded;
     }
@@ -84,7 +87,7 @@ private:
             lock.lock();
             slots_[index % slots_.size()] = std::move(done);
             lock.unlock();
-            slotReady_.notify_all();
+            slotReady_.notify_one();  // only the calling thread waits for it
         }
     }
 

@@ -1,5 +1,7 @@
 // A progress line on standard error, shown only when standard error is a
-// terminal and the work has lasted more than a second.
+// terminal, the work has lasted more than a second, and it is not turned
+// off. Whatever else is printed, on standard output or standard error,
+// clears it first (clearProgressLine), so it never runs into another line.
 #pragma once
 
 #include <chrono>
@@ -17,13 +19,16 @@ public:
     void update(std::size_t done);
 
 private:
-    std::string what_;
+    std::string what_;  // escaped for display
     std::size_t total_;
     bool enabled_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastShown_;
 };
 
-// Blanks a progress line that is on the screen, so that a message can take
-// its place.
+// No progress line for the rest of the run (--no-progress).
+void turnOffProgress();
+
+// Blanks a progress line that is on the screen and puts the cursor at the
+// start of that line, so that a message can take its place.
 void clearProgressLine();

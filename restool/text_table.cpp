@@ -2,34 +2,47 @@
 
 #include <algorithm>
 
+#include "display_text.h"
+
 namespace {
 
 constexpr const char* kGap = "  ";
 
 }  // namespace
 
-void TextTable::print(std::FILE* out) const {
+std::vector<std::string> TextTable::escaped(const std::vector<std::string>& cells) {
+    std::vector<std::string> shown;
+    shown.reserve(cells.size());
+    for (const std::string& cell : cells) shown.push_back(escapeForDisplay(cell));
+    return shown;
+}
+
+std::string TextTable::text() const {
     std::vector<std::size_t> widths;
-    for (const Column& column : columns_) widths.push_back(column.header.size());
+    for (const Column& column : columns_) widths.push_back(displayWidth(column.header));
     auto widen = [&](const std::vector<std::string>& cells) {
         for (std::size_t i = 0; i < cells.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], cells[i].size());
+            widths[i] = std::max(widths[i], displayWidth(cells[i]));
     };
     for (const auto& row : rows_) widen(row);
     widen(totals_);
 
-    auto printLine = [&](const std::vector<std::string>& cells) {
+    std::string table;
+    auto addLine = [&](const std::vector<std::string>& cells) {
         std::string line;
+        std::size_t contentEnd = 0;  // padding after the last cell that has text is dropped; a name's own spaces stay
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const std::string cell = i < cells.size() ? cells[i] : std::string();
-            const bool last = i + 1 == columns_.size();
             if (i > 0) line += kGap;
-            const std::string padding(widths[i] - cell.size(), ' ');
-            if (columns_[i].alignRight) line += padding + cell;
-            else line += last ? cell : cell + padding;
+            const std::string padding(widths[i] - displayWidth(cell), ' ');
+            if (columns_[i].alignRight) line += padding;
+            line += cell;
+            if (!cell.empty()) contentEnd = line.size();
+            if (!columns_[i].alignRight) line += padding;
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        std::fprintf(out, "%s\n", line.c_str());
+        line.resize(contentEnd);
+        table += line;
+        table += '\n';
     };
     auto rule = [&](const std::vector<std::string>* only) {
         std::vector<std::string> cells;
@@ -37,16 +50,17 @@ void TextTable::print(std::FILE* out) const {
             const bool shown = only == nullptr || (i < only->size() && !(*only)[i].empty());
             cells.push_back(shown ? std::string(widths[i], '-') : std::string());
         }
-        printLine(cells);
+        addLine(cells);
     };
 
     std::vector<std::string> headers;
     for (const Column& column : columns_) headers.push_back(column.header);
-    printLine(headers);
+    addLine(headers);
     rule(nullptr);
-    for (const auto& row : rows_) printLine(row);
+    for (const auto& row : rows_) addLine(row);
     if (!totals_.empty()) {
         rule(&totals_);
-        printLine(totals_);
+        addLine(totals_);
     }
+    return table;
 }

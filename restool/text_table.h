@@ -1,9 +1,10 @@
 // A table for people, aligned in columns like `unzip -l`: numbers right
 // aligned, the last column (the name) left aligned and never padded, a rule
-// of dashes under the header and above the totals row.
+// of dashes under the header and above the totals row. Every cell is
+// escaped for display (display_text.h), and columns are as wide as the
+// escaped text.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,16 @@ public:
 
     explicit TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {}
 
-    void addRow(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
+    void addRow(const std::vector<std::string>& cells) { rows_.push_back(escaped(cells)); }
     // The totals row; empty cells stay blank, also in the rule above it.
-    void setTotals(std::vector<std::string> cells) { totals_ = std::move(cells); }
+    void setTotals(const std::vector<std::string>& cells) { totals_ = escaped(cells); }
 
-    void print(std::FILE* out) const;
+    // The whole table, one line per row, each ending in a newline.
+    std::string text() const;
 
 private:
+    static std::vector<std::string> escaped(const std::vector<std::string>& cells);
+
     std::vector<Column> columns_;
     std::vector<std::vector<std::string>> rows_;
     std::vector<std::string> totals_;

@@ -123,6 +123,111 @@ TEST(RestoolExtract, BadNamesAndDamagedEntriesAreSkipped) {
     expectExtract(container, c);
 }
 
+// Names a terminal would take for commands, in extract's lines and
+// messages: shown escaped; the files get the names' exact bytes.
+TEST(RestoolExtract, HostileNamesAreEscapedInLinesAndMessages) {
+    const Bytes container = resourceFile({plainEntry("\x1b[2J", bytesOf("a")), plainEntry("A\rB", bytesOf("b")),
+                                          plainEntry("back\\slash", bytesOf("c")), plainEntry("\xff\x9b", bytesOf("d"))});
+    const ExtractCase c{
+        "hostile names",
+        {"extract", "-d", "o\x1bt", "in.res"},
+        R"(o\x1bt/\x1b[2J: 1 bytes
+o\x1bt/A\x0dB: 1 bytes
+o\x1bt/\xff\x9b: 1 bytes
+)",
+        R"(restool: in.res: entry 'back\\slash': not a plain file name, not extracted
+)",
+        1,
+        {{"o\x1bt", TreeNode::directory()}, {"o\x1bt/\x1b[2J", "a"}, {"o\x1bt/A\rB", "b"}, {"o\x1bt/\xff\x9b", "d"}}};
+    expectExtract(container, c);
+}
+
+// Entries of one exact name: the first is extracted, each later one is
+// reported and skipped, with --force too (no later one silently wins).
+TEST(RestoolExtract, ALaterEntryOfTheSameNameIsSkipped) {
+    const Bytes container = resourceFile({plainEntry("X", bytesOf("first")), plainEntry("x", bytesOf("lower")),
+                                          plainEntry("X", bytesOf("second")), plainEntry("X", bytesOf("third"))});
+    const std::string skipped = "restool: in.res: entry 'X': a second entry of this name, skipped\n";
+    const Files files{{"out", TreeNode::directory()}, {"out/X", "first"}, {"out/x", "lower"}};
+    const ExtractCase cases[] = {
+        {"without --force", {"extract", "-d", "out", "in.res"}, "out/X: 5 bytes\nout/x: 5 bytes\n",
+         skipped + skipped, 1, files},
+        {"with --force", {"extract", "-f", "-d", "out", "in.res"}, "out/X: 5 bytes\nout/x: 5 bytes\n",
+         skipped + skipped, 1, files},
+        {"to standard output every entry is written", {"extract", "--stdout", "in.res", "X"}, "firstlowersecondthird",
+         "", 0, {}},
+    };
+    for (const ExtractCase& c : cases) expectExtract(container, c);
+}
+
+// "E" and the number (built up in place: g++ 12 warns wrongly on the
+// concatenation of temporaries here).
+std::string numbered(unsigned number) {
+    std::string name("E");
+    name += std::to_string(number);
+    return name;
+}
+
+// A packed block of 8 KiB of 'A', as small as the format allows: a
+// literal, then copies of 256 bytes.
+Bytes packedRunOf8KiB() {
+    PackedBlockBuilder builder(8192);
+    builder.literals("A");
+    for (int i = 0; i < 31; ++i) builder.copy(1, 256);
+    builder.copy(1, 255);
+    return builder.build();
+}
+
+// `count` entries, E0 to E<count-1>, that all point at one packed block,
+// and each declares `size`, its unpacked size.
+Bytes sharedBlockFile(unsigned count, const Bytes& block, std::uint32_t size) {
+    const auto blockOffset = static_cast<std::uint32_t>(4 + 30 * count);
+    std::vector<FixtureEntry> entries{{"E0", block, std::nullopt, size, std::nullopt}};
+    for (unsigned i = 1; i < count; ++i)
+        entries.push_back({numbered(i), {}, static_cast<std::uint32_t>(block.size()), size, blockOffset});
+    return resourceFile(entries);
+}
+
+// Entries that share one stored block: while their declared sizes add up
+// to what a file of this size could give without sharing, all are
+// extracted; past that, only those that share nothing, unless asked.
+TEST(RestoolExtract, EntriesSharingDataPastTheBoundAreNotDecoded) {
+    const std::string block8k(8192, 'A');
+    Files all{{"out", TreeNode::directory()}};
+    std::string allLines;
+    std::string refusals;
+    for (unsigned i = 0; i < 300; ++i) {
+        std::string path("out/");
+        path += numbered(i);
+        all[path] = block8k;
+        allLines += path;
+        allLines += ": 8192 bytes\n";
+        if (i == 0) continue;
+        refusals += "restool: in.res: entry '";
+        refusals += numbered(i);
+        refusals += "': shares its stored data with entry 'E0', not decoded (--allow-shared decodes it)\n";
+    }
+    const Files first{{"out", TreeNode::directory()}, {"out/E0", block8k}};
+    const ExtractCase cases[] = {
+        {"past the bound: the first only", {"extract", "-d", "out", "in.res"}, "out/E0: 8192 bytes\n", refusals, 1,
+         first},
+        {"past the bound, selected by name", {"extract", "-q", "-d", "out", "in.res", "E0", "E299"}, "",
+         "restool: in.res: entry 'E299': shares its stored data with entry 'E0', not decoded (--allow-shared "
+         "decodes it)\n",
+         1, first},
+        {"--allow-shared decodes them all", {"extract", "--allow-shared", "-d", "out", "in.res"}, allLines, "", 0,
+         all},
+    };
+    for (const ExtractCase& c : cases) expectExtract(sharedBlockFile(300, packedRunOf8KiB(), 8192), c);
+    // Three entries of one block of 16 bytes that unpack to 30: 90 bytes,
+    // within the bound of their file.
+    const std::string abc = abcTimesTen();
+    expectExtract(sharedBlockFile(3, workedExamplePackedBlock(), 30),
+                  {"within the bound", {"extract", "-d", "out", "in.res"},
+                   "out/E0: 30 bytes\nout/E1: 30 bytes\nout/E2: 30 bytes\n", "", 0,
+                   {{"out", TreeNode::directory()}, {"out/E0", abc}, {"out/E1", abc}, {"out/E2", abc}}});
+}
+
 // The legacy programs and restool give the same files from the same
 // containers.
 TEST(RestoolExtract, SameFilesAsTheLegacyPrograms) {

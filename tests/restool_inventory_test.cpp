@@ -63,7 +63,7 @@ TEST(RestoolList, TablesOfEveryFormat) {
         "        ----------------\n"
         "        2 resource files\n";
     std::string res1Table = kResourceTable;
-    res1Table.replace(0, 6, "RES1");
+    res1Table.replace(0, 6, "./RES1");
     const InventoryCase cases[] = {
         {"resource file", {"list", "in.res"}, kResourceTable, "", 0},
         {"archive", {"list", "in.arc"}, kArchiveTable, "", 0},
@@ -71,7 +71,7 @@ TEST(RestoolList, TablesOfEveryFormat) {
         {"volume index, then each listed file beside it; a missing one is unreadable",
          {"list", "vol.cnf"},
          volumeTable + "\n" + res1Table,
-         "restool: RES2: cannot open: No such file or directory\n",
+         "restool: ./RES2: cannot open: No such file or directory\n",
          2},
         {"quiet keeps only the messages", {"list", "-q", "in.res", "nothing"}, "",
          "restool: nothing: cannot open: No such file or directory\n", 2},
@@ -153,6 +153,77 @@ TEST(RestoolTest, DamagedEntriesAreReportedAndTheRestChecked) {
     }
 }
 
+// Names a terminal would take for commands (ESC sequences, CR, BEL, BS,
+// DEL, C1 controls) or that are not text: every line for people shows them
+// escaped, tables and header lines and messages alike, and the columns are
+// as wide as the escaped text.
+const std::vector<std::string> kHostileNames = {
+    "\x1b[2J", "A\rB", "\a\b\x7f", "\xc2\x85", "\xff\xfe", "caf\xc3\xa9", "back\\slash", "\xed\xa0\x80", "\xe2\x80\xa6"};
+
+Bytes hostileNamesFile() {
+    std::vector<FixtureEntry> entries;
+    for (const std::string& name : kHostileNames) entries.push_back(plainEntry(name, bytesOf("x")));
+    return resourceFile(entries);
+}
+
+TEST(RestoolList, HostileNamesAreEscapedInEveryLine) {
+    const Bytes badChecksum = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build(1);
+    const Files files{
+        {"in.res", text(hostileNamesFile())},
+        {"wide.res", text(resourceFile({plainEntry("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", bytesOf("x"))}))},
+        {"vol.cnf", std::string("\0\2\0\x08\x1b]0;X\a\0\0A\rB\0\0\0\0\0", 20)},
+        {"bad.res", text(resourceFile({{"\x1b[31mBAD", badChecksum, std::nullopt, 30, std::nullopt}}))}};
+    const InventoryCase cases[] = {
+        {"list", {"list", "in.res"},
+         R"(in.res: resource file, 9 entries
+Size  Stored  Method  Offset  Name
+----  ------  ------  ------  ------------
+   1       1  stored     274  \x1b[2J
+   1       1  stored     275  A\x0dB
+   1       1  stored     276  \x07\x08\x7f
+   1       1  stored     277  \xc2\x85
+   1       1  stored     278  \xff\xfe
+   1       1  stored     279  café
+   1       1  stored     280  back\\slash
+   1       1  stored     281  \xed\xa0\x80
+   1       1  stored     282  …
+----  ------                  ------------
+   9       9                  9 entries
+)",
+         "", 0},
+        {"a column of two-byte characters is as wide as its characters", {"list", "wide.res"},
+         "wide.res: resource file, 1 entry\n"
+         "Size  Stored  Method  Offset  Name\n"
+         "----  ------  ------  ------  -------\n"
+         "   1       1  stored      34  \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n"
+         "----  ------                  -------\n"
+         "   1       1                  1 entry\n",
+         "", 0},
+        {"volume index: the listed names, and the paths they give", {"list", "vol.cnf"},
+         R"(vol.cnf: volume index, stored, 20 bytes, entry size 8, 2 resource files
+Offset  Name
+------  ----------------
+     4  \x1b]0;X\x07
+    12  A\x0dB
+        ----------------
+        2 resource files
+)",
+         R"(restool: ./\x1b]0;X\x07: cannot open: No such file or directory
+restool: ./A\x0dB: cannot open: No such file or directory
+)",
+         2},
+        {"test: a damaged entry's message", {"test", "-q", "bad.res"}, "",
+         R"(restool: bad.res: entry '\x1b[31mBAD': checksum error
+)",
+         1},
+        {"a path from the command line", {"list", "\x1b[2Jgone\\"}, "",
+         R"(restool: \x1b[2Jgone\\: cannot open: No such file or directory
+)",
+         2},
+    };
+    for (const InventoryCase& c : cases) expectInventory(files, c);
+}
+
 TEST(RestoolList, JsonParsesBackWithEveryField) {
     ScratchDir dir;
     writeFile(dir / "in.res", workedResourceFile());
@@ -161,7 +232,7 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
     writeFile(dir / "RES2", bytesOf("garbage"));
     const ProgramResult result = restool(dir.path(), {"list", "--json", "in.res", "vol.cnf"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "restool: RES2: damaged resource file: entry size 29282, not 30\n");
+    EXPECT_EQ(result.err, "restool: ./RES2: damaged resource file: entry size 29282, not 30\n");
     const nlohmann::json document = nlohmann::json::parse(result.out);
     EXPECT_EQ(document["command"], "list");
     EXPECT_EQ(document["status"], 2);
@@ -174,7 +245,7 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
         {"total_size", 33},
         {"total_stored_size", 19}};
     nlohmann::json expectedRes1 = expectedResource;
-    expectedRes1["file"] = "RES1";
+    expectedRes1["file"] = "./RES1";
     const nlohmann::json expectedContainers = {
         expectedResource,
         {{"file", "vol.cnf"},
@@ -182,8 +253,194 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
          {"index", {{"method", "stored"}, {"size", 20}, {"stored_size", 20}, {"entry_size", 8}}},
          {"entries", {{{"name", "RES1"}, {"offset", 4}}, {{"name", "RES2"}, {"offset", 12}}}}},
         expectedRes1,
-        {{"file", "RES2"}, {"error", "damaged resource file: entry size 29282, not 30"}}};
+        {{"file", "./RES2"}, {"error", "damaged resource file: entry size 29282, not 30"}}};
     EXPECT_EQ(document["containers"], expectedContainers);
+}
+
+// The exact bytes of a name or path in the JSON: its "_hex" twin when
+// there is one, else the string itself.
+std::string exactText(const nlohmann::json& object, const std::string& key) {
+    if (!object.contains(key + "_hex")) return object[key].get<std::string>();
+    const std::string hexDigits = object[key + "_hex"].get<std::string>();
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hexDigits.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hexDigits.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Names and paths that are not valid UTF-8 come back from the JSON exactly
+// and can be given back to extract; two that differ stay apart.
+TEST(RestoolList, JsonNamesAndPathsAreLossless) {
+    ScratchDir dir;
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"\xff\xfe", "one"}, {"\xfe\xff", "two"}, {"caf\xc3\xa9", "three"}, {"\x1b[2J", "four"}, {"\xc2\x85", "five"}};
+    std::vector<FixtureEntry> fixture;
+    for (const auto& [name, data] : entries) fixture.push_back(plainEntry(name, bytesOf(data)));
+    const std::string path = "c\xff.res";
+    writeFile(dir / path, resourceFile(fixture));
+    const ProgramResult listed = restool(dir.path(), {"list", "--json", path});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const nlohmann::json container = nlohmann::json::parse(listed.out)["containers"][0];
+    EXPECT_EQ(container["file"], "c\xef\xbf\xbd.res");  // for reading: U+FFFD
+    EXPECT_EQ(container["file_hex"], "63ff2e726573");
+    const std::string givenPath = exactText(container, "file");
+    ASSERT_EQ(container["entries"].size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const nlohmann::json& entry = container["entries"][i];
+        SCOPED_TRACE(entry.dump());
+        // Valid UTF-8 is the string alone, C1 controls and ESC too.
+        EXPECT_EQ(entry.contains("name_hex"), i < 2);
+        const std::string name = exactText(entry, "name");
+        EXPECT_EQ(name, entries[i].first);
+        const ProgramResult extracted = restool(dir.path(), {"extract", "--stdout", givenPath, name});
+        EXPECT_EQ(extracted.out, entries[i].second);
+        EXPECT_EQ(extracted.err, "");
+        EXPECT_EQ(extracted.status, 0);
+    }
+    // A container that cannot be read names its path the same way.
+    const ProgramResult missing = restool(dir.path(), {"test", "--json", "gone\xfe"});
+    EXPECT_EQ(missing.status, 2);
+    const nlohmann::json unreadable = nlohmann::json::parse(missing.out)["containers"][0];
+    EXPECT_EQ(exactText(unreadable, "file"), "gone\xfe");
+}
+
+// A volume index that lists "-" means a file of that name beside it, never
+// standard input; and a file it lists again is read once.
+TEST(RestoolList, VolumeIndexListingsAreFilesReadOnce) {
+    Bytes dashIndex = hex("00 02 00 08");
+    for (const char* name : {"-", "RES1"}) {
+        Bytes field = bytesOf(name);
+        field.resize(8, 0);
+        dashIndex.insert(dashIndex.end(), field.begin(), field.end());
+    }
+    // 300 listings of one name in 12 bytes: entry size 0 puts every entry
+    // at the same place; and the same name again in lower case.
+    const Bytes repeated = bytesOf(std::string("\x01\x2c\x00\x00RES1\0\0\0\0", 12));
+    const Bytes twoCases = bytesOf(std::string("\x00\x02\x00\x08RES1\0\0\0\0res1\0\0\0\0", 20));
+    std::string again;
+    for (int i = 1; i < 300; ++i) again += "restool: vol.cnf: lists 'RES1' again; it is read once\n";
+    std::string dashTable = kResourceTable;
+    dashTable.replace(0, 6, "./-");
+    const struct {
+        const char* what;
+        Bytes index;
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"'-' is the file ./-", dashIndex, {"list", "vol.cnf"},
+         "vol.cnf: volume index, stored, 20 bytes, entry size 8, 2 resource files\n"
+         "Offset  Name\n"
+         "------  ----------------\n"
+         "     4  -\n"
+         "    12  RES1\n"
+         "        ----------------\n"
+         "        2 resource files\n\n" +
+             dashTable + "\n" + std::string(kResourceTable).replace(0, 6, "./RES1"),
+         ""},
+        {"one file listed 300 times is tested once", repeated, {"test", "-q", "vol.cnf"}, "", again},
+        {"the same name in another letter case", twoCases, {"test", "-q", "vol.cnf"}, "",
+         "restool: vol.cnf: lists 'res1' again; it is read once\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile(dir / "vol.cnf", c.index);
+        writeFile(dir / "-", workedResourceFile());
+        writeFile(dir / "RES1", workedResourceFile());
+        RunOptions options;
+        options.standardInput = workedArchive();  // what must not be read
+        const ProgramResult result = runProgram(RESTOOL_PATH, c.arguments, dir.path(), options);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+// "E" and the number (built up in place: g++ 12 warns wrongly on the
+// concatenation of temporaries here).
+std::string numbered(unsigned number) {
+    std::string name("E");
+    name += std::to_string(number);
+    return name;
+}
+
+// Entries that share stored data: test names each with the first entry it
+// overlaps; past the bound of the file they are not decoded unless asked.
+TEST(RestoolTest, EntriesSharingDataAreNamed) {
+    // A packed block of 8 KiB of 'A' (a literal, then copies of 256 bytes).
+    PackedBlockBuilder builder(8192);
+    builder.literals("A");
+    for (int i = 0; i < 31; ++i) builder.copy(1, 256);
+    builder.copy(1, 255);
+    const Bytes run8k = builder.build();
+    // OWN ("own"), then FIRST (`block`), then E2 to E`count` pointing at
+    // FIRST's block, then PART, stored, over the end of OWN and the start of
+    // the block: it overlaps both, OWN first.
+    const auto sharing = [](const Bytes& block, std::uint32_t size, unsigned count) {
+        const auto blockAt = static_cast<std::uint32_t>(4 + 30 * (count + 2) + 3);
+        const auto length = static_cast<std::uint32_t>(block.size());
+        std::vector<FixtureEntry> entries{plainEntry("OWN", bytesOf("own")),
+                                          {"FIRST", block, std::nullopt, size, std::nullopt}};
+        for (unsigned i = 2; i <= count; ++i) entries.push_back({numbered(i), {}, length, size, blockAt});
+        entries.push_back({"PART", {}, 3, 3, blockAt - 2});
+        return resourceFile(entries);
+    };
+    const auto lines = [](unsigned count, const std::string& tail) {
+        std::string text;
+        for (unsigned i = 2; i <= count; ++i) {
+            text += "restool: in.res: entry '";
+            text += numbered(i);
+            text += "': shares its stored data with entry 'FIRST'" + tail + "\n";
+        }
+        return text + "restool: in.res: entry 'PART': shares its stored data with entry 'OWN'" + tail + "\n";
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> options;
+        std::string err;
+        int status;
+        const char* sharedResult;  // JSON key of E2's result
+    } cases[] = {
+        {"within the bound: a note each", sharing(workedExamplePackedBlock(), 30, 3), {}, lines(3, ""), 0, "ok"},
+        {"past the bound: not decoded", sharing(run8k, 8192, 200), {},
+         lines(200, ", not decoded (--allow-shared decodes it)"), 1, "shared_not_decoded"},
+        {"past the bound, --allow-shared: decoded, with a note", sharing(run8k, 8192, 200), {"--allow-shared"},
+         lines(200, ""), 0, "ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile(dir / "in.res", c.file);
+        std::vector<std::string> arguments{"test", "--json"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("in.res");
+        const ProgramResult result = restool(dir.path(), arguments);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        const nlohmann::json container = nlohmann::json::parse(result.out)["containers"][0];
+        EXPECT_EQ(container["entries"][0]["result"], "ok");
+        EXPECT_EQ(container["entries"][1]["result"], "ok");
+        EXPECT_EQ(container["entries"][2]["result"], c.sharedResult);
+        EXPECT_EQ(container["failed"], c.status == 0 ? 0u : container["entries"].size() - 2);
+    }
+    // The table says so, in its own column.
+    ScratchDir dir;
+    writeFile(dir / "in.res", sharing(run8k, 8192, 3));
+    const ProgramResult table = restool(dir.path(), {"test", "in.res"});
+    EXPECT_EQ(table.out,
+              "in.res: resource file, 5 entries\n"
+              " Size  Stored  Method  Offset  Result               Name\n"
+              "-----  ------  ------  ------  -------------------  ---------\n"
+              "    3       3  stored     154  ok                   OWN\n"
+              " 8192     104  packed     157  ok                   FIRST\n"
+              " 8192     104  packed     157  shared, not decoded  E2\n"
+              " 8192     104  packed     157  shared, not decoded  E3\n"
+              "    3       3  stored     155  shared, not decoded  PART\n"
+              "-----  ------                  -------------------  ---------\n"
+              "24582     318                  3 failed             5 entries\n");
+    EXPECT_EQ(table.status, 1);
 }
 
 // Containers that cannot be read at all: a message naming the file, status 2.
@@ -278,6 +535,61 @@ TEST(RestoolList, StandardInputAndPipesAreReadWhole) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out.substr(result.out.find(':')), expected.substr(expected.find(':')));
     }
+}
+
+// Standard output that cannot be written (a full device, or closed): one
+// message with the reason, status 1, whatever the command printed there.
+TEST(RestoolCommandLine, FailedStandardOutputIsReported) {
+    const std::string full = "restool: standard output: cannot write: No space left on device\n";
+    const std::string closed = "restool: standard output: cannot write: Bad file descriptor\n";
+    const Files extracted{{"in.res", text(workedResourceFile())}, {"out", TreeNode::directory()},
+                          {"out/ABC.BIN", "ABCABCABCABCABCABCABCABCABCABC"}, {"out/XYZ.TXT", "xyz"}};
+    const Files untouched{{"in.res", text(workedResourceFile())}};
+    const struct {
+        const char* commandLine;
+        std::string err;
+        int status;
+        Files after;
+    } cases[] = {
+        {"\"$RESTOOL\" list in.res > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" list --json in.res > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" test --json in.res > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" extract -d out in.res > /dev/full", full, 1, extracted},
+        {"\"$RESTOOL\" extract --stdout in.res > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" --help > /dev/full", full, 1, untouched},
+        {"\"$RESTOOL\" list in.res >&-", closed, 1, untouched},
+        {"\"$RESTOOL\" extract -d out in.res >&-", closed, 1, extracted},
+        {"\"$RESTOOL\" extract --stdout in.res >&-", closed, 1, untouched},
+        // Nothing to print is no failure, and a damaged container keeps its status.
+        {"\"$RESTOOL\" extract -q -d out in.res >&-", "", 0, extracted},
+        {"\"$RESTOOL\" list in.res nothing > /dev/full",
+         "restool: nothing: cannot open: No such file or directory\n" + full, 2, untouched},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        ScratchDir dir;
+        writeFile(dir / "in.res", workedResourceFile());
+        const ProgramResult result = shell(dir.path(), c.commandLine);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(snapshot(dir.path()), c.after);
+    }
+}
+
+// extract --stdout stops at the first entry it cannot write: the entries
+// after it are not written at all (counted by the interposing library,
+// whose counts include every fwrite of the program).
+TEST(RestoolCommandLine, StandardOutputThatFailedIsNotWrittenAgain) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    ScratchDir dir;
+    writeFile(dir / "in.res", resourceFile({plainEntry("A", bytesOf("a")), plainEntry("B", bytesOf("b")),
+                                            plainEntry("C", bytesOf("c"))}));
+    const ProgramResult result = shell(dir.path(), "LD_PRELOAD='" FAULT_INJECTION_PATH "' FAULT_INJECT_COUNTS=counts "
+                                                   "\"$RESTOOL\" extract --stdout in.res > /dev/full");
+    EXPECT_EQ(result.err, "restool: standard output: cannot write: No space left on device\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(text(readFile(dir / "counts")).find("fwrite 1\n"), std::string::npos) << text(readFile(dir / "counts"));
 }
 
 TEST(RestoolCommandLine, UsageErrorsGiveStatusTwo) {

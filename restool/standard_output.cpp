@@ -1,0 +1,71 @@
+#include "standard_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "messages.h"
+#include "progress.h"
+
+namespace {
+
+bool closedAtStart = false;
+bool written = false;  // anything was given to standard output
+int failure = 0;       // errno of the first failed write; 0: none
+bool reported = false;
+
+void fail(int error) {
+    if (failure == 0) failure = error != 0 ? error : EIO;
+}
+
+}  // namespace
+
+void guardStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number, which is `fd`: the lower ones are open by now.
+        const int held = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd) close(held);
+        if (fd == STDOUT_FILENO) closedAtStart = true;
+    }
+}
+
+bool writeStandardOutput(std::string_view bytes) {
+    if (bytes.empty()) return failure == 0;
+    written = true;
+    if (closedAtStart) fail(EBADF);
+    if (failure != 0) return false;
+    clearProgressLine();
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) fail(errno);
+    return failure == 0;
+}
+
+bool flushStandardOutput() {
+    if (failure == 0 && !closedAtStart && std::fflush(stdout) != 0) fail(errno);
+    return failure == 0;
+}
+
+bool reportStandardOutput() {
+    if (failure != 0 && !reported) {
+        reported = true;
+        reportProblem("standard output", std::string("cannot write: ") + std::strerror(failure));
+    }
+    return failure == 0;
+}
+
+bool finishStandardOutput() {
+    // A run that printed nothing (create, replace, -q) has nothing to lose.
+    if (written && !closedAtStart) {
+        flushStandardOutput();
+        if (failure == 0 && std::ferror(stdout) != 0) fail(EIO);
+        // The last word is close's: a file system may report a failed
+        // write only then. The stream stays, empty, for the exit.
+        if (close(STDOUT_FILENO) != 0) fail(errno);
+    }
+    return reportStandardOutput();
+}
