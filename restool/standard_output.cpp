@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "input_file.h"
 #include "messages.h"
 #include "progress.h"
 
@@ -19,6 +20,9 @@ int failure = 0;       // errno of the first failed write; 0: none
 bool reported = false;
 
 void fail(int error) {
+    // The bytes of a stored entry lie in the mapped input: a write that
+    // cannot read them (EFAULT) is that file shortened meanwhile.
+    if (error == EFAULT) stopOnUnreadableInput();
     if (failure == 0) failure = error != 0 ? error : EIO;
 }
 

@@ -160,7 +160,7 @@ TEST(RestoolCreate, ErrorsWriteNothing) {
         {"an output that exists", {"create", "OLD.RES", "A.TXT"},
          "restool: OLD.RES: exists (--force overwrites it); nothing written\n", 1},
         {"a file name holding a backslash", {"create", "new.res", "A\\B.TXT"},
-         "restool: new.res: entry 0 'A\\B.TXT': name is not a plain file name; nothing written\n", 2},
+         "restool: new.res: entry 0 'A\\\\B.TXT': name is not a plain file name; nothing written\n", 2},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,6 +20,7 @@
 #include "input_file.h"
 #include "restool_test_support.h"
 #include "safe_file_writer.h"
+#include "standard_output.h"
 
 namespace fs = std::filesystem;
 
@@ -258,20 +259,33 @@ TEST(SafeWriting, RemovalOnARunThatGoesOn) {
 
 // A write from a mapped input whose pages are gone fails with EFAULT: the
 // run stops as when the input is read directly, and leaves no temporary.
+// Both sinks of an entry's bytes: a file (write(2) fails with EFAULT) and
+// standard output (stdio copies the bytes, or the kernel fails the write).
 TEST(SafeWritingDeathTest, WriteFromAShortenedMappingStopsTheRun) {
-    ScratchDir dir;
-    const std::string path = (dir / "in.res").string();
-    writeFile(path, Bytes(4 * 4096, 0x5A));
-    EXPECT_EXIT(
-        {
-            std::string error;
-            const std::optional<InputFile> input = readInputFile(path, error);
-            if (!input || truncate(path.c_str(), 0) != 0) std::_Exit(10);
-            const WriteOutcome outcome = writeFileSafely(dir / "OUT.BIN", ByteView(input->bytes.data(), 3 * 4096), false);
-            std::_Exit(outcome.written ? 11 : 12);
-        },
-        testing::ExitedWithCode(2), "^restool: an input file was shortened while it was read, or a read of it failed\n$");
-    EXPECT_EQ(snapshot(dir.path()), (Files{{"in.res", ""}}));
+    const std::pair<const char*, bool> sinks[] = {{"a file", false}, {"standard output", true}};
+    for (const auto& [what, toStandardOutput] : sinks) {
+        SCOPED_TRACE(what);
+        ScratchDir dir;
+        ScratchDir outputDir;  // standard output goes to a file there (the null device reads nothing)
+        const std::string path = (dir / "in.res").string();
+        writeFile(path, Bytes(4 * 4096, 0x5A));
+        EXPECT_EXIT(
+            {
+                std::string error;
+                const std::optional<InputFile> input = readInputFile(path, error);
+                if (!input || truncate(path.c_str(), 0) != 0) std::_Exit(10);
+                const ByteView bytes(input->bytes.data(), 3 * 4096);
+                if (toStandardOutput) {
+                    if (std::freopen((outputDir / "stdout").c_str(), "w", stdout) == nullptr) std::_Exit(13);
+                    const bool wrote = writeStandardOutput({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+                    std::_Exit(wrote && flushStandardOutput() ? 11 : 12);
+                }
+                const WriteOutcome outcome = writeFileSafely(dir / "OUT.BIN", bytes, false);
+                std::_Exit(outcome.written ? 11 : 12);
+            },
+            testing::ExitedWithCode(2), "^restool: an input file was shortened while it was read, or a read of it failed\n$");
+        EXPECT_EQ(snapshot(dir.path()), (Files{{"in.res", ""}}));
+    }
 }
 
 // With SIGXFSZ ignored (trap '' XFSZ), a write past the file-size limit
