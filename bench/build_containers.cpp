@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_writer.h"
+#include "container_writer.h"
 #include "corpus_files.h"
-#include "resource_writer.h"
 
 namespace {
 
@@ -47,8 +46,7 @@ int main(int argc, char** argv) {
         kinds.push_back(std::move(*bytes));
     }
 
-    std::vector<ResourceWriterEntry> resources;
-    std::vector<ArchiveWriterEntry> archived;
+    std::vector<NewEntry> entries;
     std::vector<std::size_t> next(kinds.size(), 0);
     for (std::size_t made = 0, i = 0; made < total; ++i) {
         const std::size_t k = i % kinds.size();
@@ -62,23 +60,22 @@ int main(int argc, char** argv) {
         made += entry.size();
         char name[16];
         std::snprintf(name, sizeof name, "%.4s%04zu.BIN", kCorpusKinds[k], i);
-        archived.push_back(archiveEntryFromData(name, entry));
-        resources.push_back(resourceEntryFromData(name, std::move(entry)));
+        entries.push_back(entryFromData(name, std::move(entry)));
     }
 
-    const WriteResult resourceFile = writeResourceFile(resources);
-    const WriteResult archive = writeArchive(archived);
+    const WriteResult resourceFile = writeContainer(ContainerFormat::Resource, entries);
+    const WriteResult archive = writeContainer(ContainerFormat::Archive, entries);
     for (const WriteResult* result : {&resourceFile, &archive}) {
         if (!result->ok()) {
-            std::fprintf(stderr, "build_containers: %s\n", result->error->message.c_str());
+            std::fprintf(stderr, "build_containers: %s\n", result->reason().message.c_str());
             return 1;
         }
     }
-    if (!writeFile(out + "/bench.res", resourceFile.file) || !writeFile(out + "/bench.arc", archive.file)) {
+    if (!writeFile(out + "/bench.res", *resourceFile) || !writeFile(out + "/bench.arc", *archive)) {
         std::fprintf(stderr, "build_containers: cannot write into %s\n", out.c_str());
         return 1;
     }
     std::printf("%s/bench.res: %zu entries, %zu bytes\n%s/bench.arc: %zu entries, %zu bytes\n", out.c_str(),
-                resources.size(), resourceFile.file.size(), out.c_str(), archived.size(), archive.file.size());
+                entries.size(), resourceFile->size(), out.c_str(), entries.size(), archive->size());
     return 0;
 }

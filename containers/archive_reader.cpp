@@ -16,18 +16,13 @@ ArchiveRecord recordAt(ByteView file, std::size_t index) {
 
 }  // namespace
 
-ContainerRead readArchive(ByteView file) {
-    ContainerRead read;
-    if (file.size() < kArchiveHeaderSize) {
-        read.error = "too short for an archive header (" + std::to_string(file.size()) + " bytes)";
-        return read;
-    }
+Result<Container> readArchive(ByteView file) {
+    if (file.size() < kArchiveHeaderSize)
+        return failure("too short for an archive header (" + std::to_string(file.size()) + " bytes)");
     const std::uint16_t count = loadU16LE(file.data());
-    if (directoryEnd(count) > file.size()) {
-        read.error = tableDoesNotFit("directory of " + std::to_string(count) + " records", directoryEnd(count),
-                                     file.size());
-        return read;
-    }
+    if (directoryEnd(count) > file.size())
+        return failure(tableDoesNotFit("directory of " + std::to_string(count) + " records", directoryEnd(count),
+                                       file.size()));
     Container container;
     container.format = ContainerFormat::Archive;
     container.entries.reserve(count);
@@ -43,8 +38,7 @@ ContainerRead readArchive(ByteView file) {
         }
         container.entries.push_back(std::move(entry));
     }
-    read.container = std::move(container);
-    return read;
+    return container;
 }
 
 bool archiveDataFollowsDirectory(const Container& archive, ByteView file) {

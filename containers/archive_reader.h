@@ -2,12 +2,13 @@
 #pragma once
 
 #include "container.h"
+#include "result.h"
 
 // Fails when the count is missing or the directory does not fit the file.
 // Entries whose data lie outside the file are kept: the decoder reports
 // them. An LZSS entry's size is the N at the start of its block, 0 when the
 // block does not hold it.
-ContainerRead readArchive(ByteView file);
+Result<Container> readArchive(ByteView file);
 
 // True when every entry of `archive`, as readArchive read it from `file`,
 // has its data after the directory and inside the file: what tells an

@@ -5,35 +5,28 @@
 #include "lzss_encoder.h"
 #include "support.h"
 
-ArchiveWriterEntry archiveEntryFromData(std::string name, std::vector<std::uint8_t> data) {
-    return ArchiveWriterEntry{std::move(name), std::move(data), false, false};
-}
-
-ArchiveWriterEntry archiveEntryFromStored(std::string name, std::vector<std::uint8_t> block, bool compressed) {
-    return ArchiveWriterEntry{std::move(name), std::move(block), true, compressed};
-}
-
-WriteResult writeArchive(const std::vector<ArchiveWriterEntry>& entries, const ArchiveWriteOptions& options) {
+WriteResult writeArchive(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options) {
     BlockRules rules;
     rules.nameMax = kArchiveNameMax;
     rules.firstOffset = kArchiveHeaderSize + std::uint64_t{kArchiveRecordSize} * entries.size();
     rules.storeOnly = options.storeOnly;
     rules.code = [](const std::uint8_t* data, std::size_t size) { return encodeLzss(data, size).block; };
+    rules.codedMethod = EntryMethod::Lzss;
     rules.entryDone = options.entryDone;
-    BlockLayout layout;
-    WriteResult result = fileOfBlocks(entries, rules, layout);
-    if (!result.ok()) return result;
-    std::vector<std::uint8_t>& file = result.file;
+    Result<BlockLayout, WriteError> laidOut = layOutBlocks(entries, rules);
+    if (!laidOut) return failure(laidOut.reason());
+    BlockLayout& layout = *laidOut;
+    std::vector<std::uint8_t>& file = layout.file;
     storeU16LE(file.data(), static_cast<std::uint16_t>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ArchiveWriterEntry& entry = entries[i];
+        const NewEntry& entry = entries[i];
         const StoredBlock& stored = layout.blocks[i];
         ArchiveRecord record;
         record.name = entry.name;
         record.size = stored.size;
         record.offset = stored.offset;
-        record.compressed = entry.keepStored ? entry.compressed : stored.coded;
+        record.compressed = entry.kept ? entry.kept->method == EntryMethod::Lzss : stored.coded;
         storeArchiveRecord(record, file.data() + kArchiveHeaderSize + kArchiveRecordSize * i);
     }
-    return result;
+    return std::move(file);
 }

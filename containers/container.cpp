@@ -38,3 +38,8 @@ std::optional<ContainerFormat> formatFromKey(const std::string& key) {
 std::string tableDoesNotFit(const std::string& table, std::uint64_t needed, std::size_t fileSize) {
     return table + " needs " + std::to_string(needed) + " bytes, the file has " + std::to_string(fileSize);
 }
+
+ContainerFormat formatOf(const AnyContainer& read) {
+    if (const Container* container = std::get_if<Container>(&read)) return container->format;
+    return ContainerFormat::VolumeIndex;
+}

@@ -1,7 +1,7 @@
 // A format-neutral view of a container held whole in memory: what it is and
-// where each entry's stored data lies. Readers build it from the file's bytes
-// (containers/*_reader.h) and never print; entry_decoding.h turns an entry
-// back into its bytes.
+// where each entry's stored data lies, or for a volume index the files it
+// lists. Readers build it from the file's bytes (containers/*_reader.h) and
+// never print; entry_decoding.h turns an entry back into its bytes.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <span>
 #include <cstddef>
 #include <string>
+#include <variant>
 #include <vector>
 
 enum class ContainerFormat { Resource, Archive, VolumeIndex };
@@ -34,27 +35,34 @@ struct ContainerEntry {
     std::uint32_t offset = 0;      // of the stored data, from the start of the file
 };
 
-// What the header of a volume index says about the index itself.
-struct VolumeIndexInfo {
+// A resource file or an archive: its format and its entries, in table
+// order.
+struct Container {
+    ContainerFormat format = ContainerFormat::Resource;  // Resource or Archive
+    std::vector<ContainerEntry> entries;
+};
+
+// One resource file that a volume index lists.
+struct ListedFile {
+    std::string name;
+    std::uint32_t offset = 0;  // of its entry, inside the plain index
+};
+
+// A volume index: what its header says about the index itself, and the
+// resource files it lists, in index order. It holds no entries' data.
+struct VolumeIndex {
     bool packed = false;             // behind the "ABASECP" header with a packed block
     std::uint32_t storedSize = 0;    // bytes of index data in the file
     std::uint32_t size = 0;          // bytes of the plain index
     std::uint16_t entrySize = 0;     // distance between entries in the plain index
+    std::vector<ListedFile> files;
 };
 
-// For a volume index the entries are the resource files it lists: name and
-// the offset of the entry inside the plain index; sizes 0, method stored.
-struct Container {
-    ContainerFormat format = ContainerFormat::Resource;
-    std::vector<ContainerEntry> entries;
-    VolumeIndexInfo volume;  // only for ContainerFormat::VolumeIndex
-};
+// What a file of any of the three formats holds.
+using AnyContainer = std::variant<Container, VolumeIndex>;
 
-// A container, or the reason why the bytes are not one.
-struct ContainerRead {
-    std::optional<Container> container;
-    std::string error;
-};
+// The format of what was read: VolumeIndex, or the container's own.
+ContainerFormat formatOf(const AnyContainer& read);
 
 // The readers' reason for a table that reaches past the end of the file:
 // "`table` needs N bytes, the file has M".

@@ -9,13 +9,13 @@ WriteError entryError(WriteProblem problem, std::size_t entry, const std::string
     return WriteError{problem, entry, name, "entry " + std::to_string(entry) + " '" + name + "': " + why};
 }
 
-std::optional<WriteError> checkEntryNames(const std::vector<std::string>& names, std::size_t maxLength) {
-    if (names.size() > kMaxEntries)
-        return entryError(WriteProblem::TooManyEntries, kMaxEntries, names[kMaxEntries],
+std::optional<WriteError> checkEntryNames(const std::vector<NewEntry>& entries, std::size_t maxLength) {
+    if (entries.size() > kMaxEntries)
+        return entryError(WriteProblem::TooManyEntries, kMaxEntries, entries[kMaxEntries].name,
                           "more than " + std::to_string(kMaxEntries) + " entries");
     std::map<std::string, std::size_t> seen;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i].name;
         // A NUL would end the name in its field: it would read back shorter.
         if (!isPlainFileName(name) || name.find('\0') != std::string::npos)
             return entryError(WriteProblem::NameNotPlain, i, name, "name is not a plain file name");

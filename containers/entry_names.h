@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "new_entry.h"
 #include "write_result.h"
 
 inline constexpr std::size_t kMaxEntries = 65535;  // the count is 16 bits
@@ -15,7 +16,8 @@ inline constexpr std::size_t kMaxEntries = 65535;  // the count is 16 bits
 WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name,
                       const std::string& why);
 
-// The first problem with `names`: more than 65535 of them, one that is not a
-// plain file name or longer than `maxLength` characters, or one that equals
-// an earlier one when letters a-z and A-Z are taken as the same.
-std::optional<WriteError> checkEntryNames(const std::vector<std::string>& names, std::size_t maxLength);
+// The first problem with the names of `entries`: more than 65535 of them,
+// one that is not a plain file name or longer than `maxLength` characters,
+// or one that equals an earlier one when letters a-z and A-Z are taken as
+// the same.
+std::optional<WriteError> checkEntryNames(const std::vector<NewEntry>& entries, std::size_t maxLength);

@@ -1,26 +1,30 @@
 // Which of the three containers a file is, judged by its content (and, for
-// the volume index, by its name), and reading it as the format chosen.
+// the volume index, by its name), reading it as the format chosen, and the
+// format a new container takes from its name.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "container.h"
+#include "result.h"
 
-// A file of unknown format: the format it was taken for (none when it fits
-// no format) and what reading it as that format gave.
-struct DetectedRead {
-    std::optional<ContainerFormat> format;
-    ContainerRead read;  // empty when no format fits
-};
+// The container in `file`, read as `format`, or when none is given as the
+// format the file shows: a volume index when the file's name is vol.cnf in
+// any case or its bytes start with "ABASECP"; a resource file when its count
+// and entrySize 30 give a table that fits; an archive when its little-endian
+// count gives a directory that fits and every record's data lies after the
+// directory and inside the file. Each format's table is read once: the read
+// that decides the format is the one given back. The reason for a failure
+// is "not a resource file, archive or volume index" (nothing fits), or
+// "damaged FORMAT: " and what its reader found wrong.
+Result<AnyContainer> readContainerFile(const std::string& fileName, ByteView file,
+                                       std::optional<ContainerFormat> format = std::nullopt);
 
-// A volume index when the file's name is vol.cnf in any case or its bytes
-// start with "ABASECP"; a resource file when its count and entrySize 30
-// give a table that fits; an archive when its little-endian count gives a
-// directory that fits and every record's data lies after the directory and
-// inside the file. Each format's table is read once: the read that decides
-// the format is the one given back.
-DetectedRead readDetected(const std::string& fileName, ByteView file);
+// Reads `file` as `format`; the reason is the reader's own.
+Result<AnyContainer> readContainer(ContainerFormat format, ByteView file);
 
-// Reads `file` as `format`.
-ContainerRead readContainer(ContainerFormat format, ByteView file);
+// The format a new container named `output` has: a volume index for
+// vol.cnf in any case, an archive for a name ending in .arc in any case
+// (more than the extension alone), a resource file otherwise.
+ContainerFormat formatForOutputName(const std::string& output);

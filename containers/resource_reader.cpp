@@ -3,24 +3,15 @@
 #include "resource_format.h"
 #include "support.h"
 
-ContainerRead readResourceFile(ByteView file) {
-    ContainerRead read;
-    if (file.size() < kResourceHeaderSize) {
-        read.error = "too short for a resource file header (" + std::to_string(file.size()) +
-                     " bytes)";
-        return read;
-    }
+Result<Container> readResourceFile(ByteView file) {
+    if (file.size() < kResourceHeaderSize)
+        return failure("too short for a resource file header (" + std::to_string(file.size()) + " bytes)");
     const std::uint16_t count = loadU16BE(file.data());
     const std::uint16_t entrySize = loadU16BE(file.data() + 2);
-    if (entrySize != kResourceEntrySize) {
-        read.error = "entry size " + std::to_string(entrySize) + ", not 30";
-        return read;
-    }
+    if (entrySize != kResourceEntrySize) return failure("entry size " + std::to_string(entrySize) + ", not 30");
     const std::uint64_t tableEnd = kResourceHeaderSize + std::uint64_t{count} * kResourceEntrySize;
-    if (tableEnd > file.size()) {
-        read.error = tableDoesNotFit("table of " + std::to_string(count) + " entries", tableEnd, file.size());
-        return read;
-    }
+    if (tableEnd > file.size())
+        return failure(tableDoesNotFit("table of " + std::to_string(count) + " entries", tableEnd, file.size()));
     Container container;
     container.format = ContainerFormat::Resource;
     container.entries.reserve(count);
@@ -31,6 +22,5 @@ ContainerRead readResourceFile(ByteView file) {
             raw.name, raw.unpackedSize, raw.packedSize,
             raw.isStored() ? EntryMethod::Stored : EntryMethod::Packed, raw.offset});
     }
-    read.container = std::move(container);
-    return read;
+    return container;
 }

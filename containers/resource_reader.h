@@ -2,8 +2,9 @@
 #pragma once
 
 #include "container.h"
+#include "result.h"
 
 // Fails when the header is missing, entrySize is not 30, or the table does
 // not fit the file. Entries whose data lie outside the file are kept: the
 // decoder reports them.
-ContainerRead readResourceFile(ByteView file);
+Result<Container> readResourceFile(ByteView file);

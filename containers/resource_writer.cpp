@@ -1,48 +1,45 @@
 #include "resource_writer.h"
 
+#include <limits>
+
 #include "block_layout.h"
 #include "entry_names.h"
 #include "resource_format.h"
 #include "reverse_packer.h"
 #include "support.h"
 
-ResourceWriterEntry resourceEntryFromData(std::string name, std::vector<std::uint8_t> data) {
-    return ResourceWriterEntry{std::move(name), std::move(data), false, 0};
-}
-
-ResourceWriterEntry resourceEntryFromStored(std::string name, std::vector<std::uint8_t> block,
-                                            std::uint32_t unpackedSize) {
-    return ResourceWriterEntry{std::move(name), std::move(block), true, unpackedSize};
-}
-
-WriteResult writeResourceFile(const std::vector<ResourceWriterEntry>& entries,
-                              const ResourceWriteOptions& options) {
+WriteResult writeResourceFile(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options) {
     BlockRules rules;
     rules.nameMax = kResourceNameMax;
     rules.firstOffset = kResourceHeaderSize + std::uint64_t{kResourceEntrySize} * entries.size();
     rules.storeOnly = options.storeOnly;
     rules.code = [](const std::uint8_t* data, std::size_t size) { return packReverse(data, size).block; };
+    rules.codedMethod = EntryMethod::Packed;
     rules.checkKept = [&entries](std::size_t i) -> std::optional<WriteError> {
-        if (entries[i].unpackedSize >= entries[i].bytes.size()) return std::nullopt;
-        return entryError(WriteProblem::StoredBlockMismatch, i, entries[i].name,
-                          "stored block is longer than its unpackedSize");
+        const NewEntry& entry = entries[i];
+        if (entry.kept->size > std::numeric_limits<std::uint32_t>::max())
+            return entryError(WriteProblem::TooLarge, i, entry.name, "unpackedSize is larger than 4294967295 bytes");
+        if (entry.kept->size < entry.bytes.size())
+            return entryError(WriteProblem::StoredBlockMismatch, i, entry.name,
+                              "stored block is longer than its unpackedSize");
+        return std::nullopt;
     };
     rules.entryDone = options.entryDone;
-    BlockLayout layout;
-    WriteResult result = fileOfBlocks(entries, rules, layout);
-    if (!result.ok()) return result;
-    std::vector<std::uint8_t>& file = result.file;
+    Result<BlockLayout, WriteError> laidOut = layOutBlocks(entries, rules);
+    if (!laidOut) return failure(laidOut.reason());
+    BlockLayout& layout = *laidOut;
+    std::vector<std::uint8_t>& file = layout.file;
     storeU16BE(file.data(), static_cast<std::uint16_t>(entries.size()));
     storeU16BE(file.data() + 2, kResourceEntrySize);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ResourceWriterEntry& entry = entries[i];
+        const NewEntry& entry = entries[i];
         const StoredBlock& stored = layout.blocks[i];
         ResourceEntry record;
         record.name = entry.name;
         record.offset = stored.offset;
         record.packedSize = stored.size;
-        record.unpackedSize = entry.keepStored ? entry.unpackedSize : static_cast<std::uint32_t>(entry.bytes.size());
+        record.unpackedSize = static_cast<std::uint32_t>(entry.kept ? entry.kept->size : entry.bytes.size());
         storeResourceEntry(record, file.data() + kResourceHeaderSize + kResourceEntrySize * i);
     }
-    return result;
+    return std::move(file);
 }

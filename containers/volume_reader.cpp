@@ -9,65 +9,45 @@
 #include "support.h"
 #include "volume_format.h"
 
-namespace {
-
-ContainerRead failed(std::string reason) {
-    ContainerRead read;
-    read.error = std::move(reason);
-    return read;
-}
-
-}  // namespace
-
-ContainerRead readVolumeIndex(ByteView file) {
-    VolumeIndexInfo info;
+Result<VolumeIndex> readVolumeIndex(ByteView file) {
+    VolumeIndex volume;
     std::vector<std::uint8_t> index;
     if (hasVolumeMagic(file.data(), file.size())) {
         if (file.size() < kVolumeHeaderSize)
-            return failed("packed-index header cut short (" + std::to_string(file.size()) +
-                          " bytes)");
-        info.size = loadU32BE(file.data() + kVolumeMagicField);
-        info.storedSize = loadU32BE(file.data() + 12);
-        if (info.storedSize > file.size() - kVolumeHeaderSize)
-            return failed("index data of " + std::to_string(info.storedSize) +
-                          " bytes does not fit the file");
-        if (info.size < info.storedSize)
-            return failed("unpacked size " + std::to_string(info.size) +
-                          " smaller than stored size " + std::to_string(info.storedSize));
-        info.packed = info.size != info.storedSize;
-        if (info.packed && info.size > maxPackedOutput(info.storedSize))
-            return failed("unpacked size " + std::to_string(info.size) +
-                          " too large for the stored index");
+            return failure("packed-index header cut short (" + std::to_string(file.size()) + " bytes)");
+        volume.size = loadU32BE(file.data() + kVolumeMagicField);
+        volume.storedSize = loadU32BE(file.data() + 12);
+        if (volume.storedSize > file.size() - kVolumeHeaderSize)
+            return failure("index data of " + std::to_string(volume.storedSize) + " bytes does not fit the file");
+        if (volume.size < volume.storedSize)
+            return failure("unpacked size " + std::to_string(volume.size) + " smaller than stored size " +
+                           std::to_string(volume.storedSize));
+        volume.packed = volume.size != volume.storedSize;
+        if (volume.packed && volume.size > maxPackedOutput(volume.storedSize))
+            return failure("unpacked size " + std::to_string(volume.size) + " too large for the stored index");
         try {
-            index.assign(info.size, 0);
+            index.assign(volume.size, 0);
         } catch (const std::bad_alloc&) {
-            return failed("out of memory for the index");
+            return failure("out of memory for the index");
         }
-        if (info.storedSize != 0)
-            std::memcpy(index.data(), file.data() + kVolumeHeaderSize, info.storedSize);
+        if (volume.storedSize != 0)
+            std::memcpy(index.data(), file.data() + kVolumeHeaderSize, volume.storedSize);
         ReverseUnpacker state{};
-        if (info.packed &&
-            !unpackFast(state, index.data(), info.storedSize, index.data(), info.size))
-            return failed("packed index fails to unpack (checksum error)");
+        if (volume.packed && !unpackFast(state, index.data(), volume.storedSize, index.data(), volume.size))
+            return failure("packed index fails to unpack (checksum error)");
     } else {
         index.assign(file.begin(), file.end());
-        info.size = info.storedSize = static_cast<std::uint32_t>(file.size());
+        volume.size = volume.storedSize = static_cast<std::uint32_t>(file.size());
     }
     if (!volumeIndexHoldsItsEntries(index.data(), index.size()))
-        return failed("index of " + std::to_string(index.size()) +
-                      " bytes does not hold the entries it counts");
+        return failure("index of " + std::to_string(index.size()) + " bytes does not hold the entries it counts");
 
     const std::uint16_t count = loadU16BE(index.data());
-    info.entrySize = loadU16BE(index.data() + 2);
-    Container container;
-    container.format = ContainerFormat::VolumeIndex;
-    container.volume = info;
-    container.entries.reserve(count);
+    volume.entrySize = loadU16BE(index.data() + 2);
+    volume.files.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = kVolumeIndexHeaderSize + i * info.entrySize;
-        container.entries.push_back(
-            ContainerEntry{volumeNameAt(index.data() + at), 0, 0, EntryMethod::Stored,
-                           static_cast<std::uint32_t>(at)});
+        const std::size_t at = kVolumeIndexHeaderSize + i * volume.entrySize;
+        volume.files.push_back(ListedFile{volumeNameAt(index.data() + at), static_cast<std::uint32_t>(at)});
     }
-    return ContainerRead{std::move(container), {}};
+    return volume;
 }

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "container.h"
+#include "result.h"
 
 // Fails when the header's sizes do not fit the file or each other, the
 // packed index does not unpack, or the plain index does not hold the
 // entries it counts.
-ContainerRead readVolumeIndex(ByteView file);
+Result<VolumeIndex> readVolumeIndex(ByteView file);

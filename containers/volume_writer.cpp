@@ -24,7 +24,7 @@ std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& inde
 }
 
 std::vector<std::uint8_t> volumeFileFromIndex(const std::vector<std::uint8_t>& index,
-                                              const VolumeWriteOptions& options) {
+                                              const ContainerWriteOptions& options) {
     const std::vector<std::uint8_t> packed = options.storeOnly ? std::vector<std::uint8_t>{} : packIndexInPlace(index);
     if (packed.empty() && !hasVolumeMagic(index.data(), index.size())) return index;
     const std::vector<std::uint8_t>& data = packed.empty() ? index : packed;
@@ -36,28 +36,20 @@ std::vector<std::uint8_t> volumeFileFromIndex(const std::vector<std::uint8_t>& i
     return file;
 }
 
-WriteResult writeVolumeIndex(const std::vector<std::string>& names, std::uint16_t entrySize,
-                             const VolumeWriteOptions& options) {
-    WriteResult result;
-    if (auto error = checkEntryNames(names, kVolumeNameMax)) {
-        result.error = std::move(error);
-        return result;
-    }
-    if (entrySize < kVolumeEntrySizeMin) {
-        result.error = WriteError{WriteProblem::EntrySizeTooSmall, 0, "",
+WriteResult writeVolumeIndex(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options) {
+    if (std::optional<WriteError> error = checkEntryNames(entries, kVolumeNameMax)) return failure(std::move(*error));
+    const std::uint16_t entrySize = options.entrySize;
+    if (entrySize < kVolumeEntrySizeMin)
+        return failure(WriteError{WriteProblem::EntrySizeTooSmall, 0, "",
                                   "entrySize " + std::to_string(entrySize) + " is below " +
-                                      std::to_string(kVolumeEntrySizeMin)};
-        return result;
-    }
+                                      std::to_string(kVolumeEntrySizeMin)});
 
     // At most 4 + 65535 * 65535 bytes, within 32 bits.
-    std::vector<std::uint8_t> index(kVolumeIndexHeaderSize + std::size_t{entrySize} * names.size(), 0);
-    storeU16BE(index.data(), static_cast<std::uint16_t>(names.size()));
+    std::vector<std::uint8_t> index(kVolumeIndexHeaderSize + std::size_t{entrySize} * entries.size(), 0);
+    storeU16BE(index.data(), static_cast<std::uint16_t>(entries.size()));
     storeU16BE(index.data() + 2, entrySize);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        storeNameInField(names[i], index.data() + kVolumeIndexHeaderSize + std::size_t{entrySize} * i,
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        storeNameInField(entries[i].name, index.data() + kVolumeIndexHeaderSize + std::size_t{entrySize} * i,
                          kVolumeNameField);
-
-    result.file = volumeFileFromIndex(index, options);
-    return result;
+    return volumeFileFromIndex(index, options);
 }

@@ -3,17 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "new_entry.h"
 #include "write_result.h"
 
 inline constexpr std::size_t kVolumeNameMax = 8;  // characters; read without a NUL
 inline constexpr std::uint16_t kVolumeEntrySizeMin = 8;
-
-struct VolumeWriteOptions {
-    bool storeOnly = false;  // write the plain index, never packed
-};
 
 // The packed block of `index` (the smallest that unpacks in place, see
 // packReverseInPlace) when it is smaller than the index and the reader's
@@ -24,15 +20,15 @@ std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& inde
 
 // The file that holds the plain index `index` (count, entrySize, entries):
 // packed behind the header when packIndexInPlace gives a block, plain
-// otherwise. A plain index that would itself begin with "ABASECP" goes
-// behind the header with both sizes equal, so that it is not taken for a
-// packed one.
+// otherwise (or with storeOnly). A plain index that would itself begin
+// with "ABASECP" goes behind the header with both sizes equal, so that it is
+// not taken for a packed one.
 std::vector<std::uint8_t> volumeFileFromIndex(const std::vector<std::uint8_t>& index,
-                                              const VolumeWriteOptions& options = {});
+                                              const ContainerWriteOptions& options = {});
 
-// The index lists `names` (each up to 8 characters, in the first 8 bytes of
-// an entry of `entrySize` bytes, at least 8; the rest of an entry is zero).
-// The file is made by volumeFileFromIndex. Errors: names (see
-// checkEntryNames), entrySize below 8.
-WriteResult writeVolumeIndex(const std::vector<std::string>& names, std::uint16_t entrySize,
-                             const VolumeWriteOptions& options = {});
+// The index lists the names of `entries` (each up to 8 characters, in the
+// first 8 bytes of an entry of options.entrySize bytes, at least 8; the
+// rest of an entry is zero); their bytes are not looked at. The file is
+// made by volumeFileFromIndex. Errors: names (see checkEntryNames),
+// entrySize below 8.
+WriteResult writeVolumeIndex(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options = {});

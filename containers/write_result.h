@@ -1,19 +1,21 @@
 // What the container writers give back: the whole file, or the reason it
-// could not be written. They never print and never write a file themselves.
+// could not be written, which names the entry at fault. They never print
+// and never write a file themselves.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "result.h"
 
 enum class WriteProblem {
     TooManyEntries,        // more than 65535
     NameNotPlain,          // empty, ".", "..", or holds '/', '\', ':' or a NUL
     NameTooLong,           // no room for it (and its NUL, where the format has one)
     DuplicateName,         // same as an earlier entry's, letter case aside
-    StoredBlockMismatch,   // an already-stored block whose sizes cannot stand in the table
+    StoredBlockMismatch,   // a kept block that cannot stand in the table as it is
     TooLarge,              // a size or offset past 32 bits
     EntrySizeTooSmall,     // volume index: entrySize below 8
 };
@@ -26,9 +28,5 @@ struct WriteError {
                             // "entry 2 'A:B': name is not a plain file name"
 };
 
-struct WriteResult {
-    std::vector<std::uint8_t> file;   // the whole container; empty on error
-    std::optional<WriteError> error;  // set when nothing could be written
-
-    bool ok() const { return !error.has_value(); }
-};
+// The whole container, or what keeps it from being written.
+using WriteResult = Result<std::vector<std::uint8_t>, WriteError>;

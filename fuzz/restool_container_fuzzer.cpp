@@ -18,16 +18,38 @@ std::FILE* nowhere() {
     return stream;
 }
 
+std::size_t entryCount(const AnyContainer& read) {
+    if (const VolumeIndex* index = std::get_if<VolumeIndex>(&read)) return index->files.size();
+    return std::get<Container>(read).entries.size();
+}
+
+// A plain index may list 65535 names from a few bytes (entrySize 0);
+// its report is the same code as for ten, at a thousandfold the cost.
+constexpr std::size_t kMostReported = 1024;
+
+void listIndex(const std::string& name, ByteView file, const VolumeIndex& index) {
+    if (index.files.size() > kMostReported) return;
+    const OpenedVolumeIndex opened{InputFile{name, InputBytes(file.begin(), file.end())}, index};
+    std::fputs(containerTable(opened).c_str(), nowhere());
+    const std::string json = containerJson(opened).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    require(!json.empty(), "a JSON document");
+}
+
 void listAndTest(const std::string& name, ByteView file, ContainerFormat format) {
-    ContainerRead read = readContainer(format, file);
-    require(read.container.has_value() != !read.error.empty(), "a container or a reason, never both");
-    if (!read.container) return;
-    const Container& container = *read.container;
-    require(container.format == format, "the format asked for");
+    const Result<AnyContainer> read = readContainer(format, file);
+    if (!read) {
+        require(!read.reason().empty(), "a reason for a file that does not read");
+        return;
+    }
+    require(formatOf(*read) == format, "the format asked for");
+    if (const VolumeIndex* index = std::get_if<VolumeIndex>(&*read)) {
+        listIndex(name, file, *index);
+        return;
+    }
+    const Container& container = std::get<Container>(*read);
 
     std::vector<EntryResult> results;
     for (const ContainerEntry& entry : container.entries) {
-        if (format == ContainerFormat::VolumeIndex) break;
         const DecodedEntry decoded = decodeEntry(file, entry);
         results.push_back(decoded.result);
         if (decoded.result != EntryResult::Ok) {
@@ -41,14 +63,11 @@ void listAndTest(const std::string& name, ByteView file, ContainerFormat format)
         if (entry.method == EntryMethod::Lzss)
             require(entry.size <= maxLzssOutput(entry.storedSize), "within the LZSS bound");
     }
-    // A plain index may list 65535 names from a few bytes (entrySize 0);
-    // its report is the same code as for ten, at a thousandfold the cost.
-    if (container.entries.size() > 1024) return;
-    OpenedContainer opened{InputFile{name, InputBytes(file.begin(), file.end())}, container};
-    const bool tested = format != ContainerFormat::VolumeIndex;
-    printContainerTable(nowhere(), opened, tested ? &results : nullptr);
+    if (container.entries.size() > kMostReported) return;
+    const OpenedContainer opened{InputFile{name, InputBytes(file.begin(), file.end())}, container};
+    printContainerTable(nowhere(), opened, &results);
     const std::string json =
-        containerJson(opened, tested ? &results : nullptr).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        containerJson(opened, &results).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     require(!json.empty(), "a JSON document");
 }
 
@@ -58,16 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string name = (data[0] & 1) ? "vol.cnf" : "in.bin";
     const ByteView file(data + 1, size - 1);
-    const DetectedRead detected = readDetected(name, file);
-    if (detected.format) {
-        if (*detected.format != ContainerFormat::VolumeIndex)
-            require(detected.read.container.has_value(), "a detected container reads");
-        const ContainerRead again = readContainer(*detected.format, file);
-        require(detected.read.error == again.error && detected.read.container.has_value() == again.container.has_value() &&
-                    (!again.container || detected.read.container->entries.size() == again.container->entries.size()),
+    const Result<AnyContainer> detected = readContainerFile(name, file);
+    if (detected) {
+        const Result<AnyContainer> again = readContainer(formatOf(*detected), file);
+        require(again && entryCount(*again) == entryCount(*detected),
+                "detection gives what reading as the detected format gives");
+    } else if (detected.reason().starts_with("damaged volume index: ")) {
+        // Only a volume index is known by its name or magic alone: the
+        // others are detected by reading well.
+        const Result<AnyContainer> again = readContainer(ContainerFormat::VolumeIndex, file);
+        require(!again && "damaged volume index: " + again.reason() == detected.reason(),
                 "detection gives what reading as the detected format gives");
     } else {
-        require(!detected.read.container && detected.read.error.empty(), "no format, nothing read");
+        require(detected.reason() == "not a resource file, archive or volume index", "no format, nothing read");
     }
     for (ContainerFormat format :
          {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex})

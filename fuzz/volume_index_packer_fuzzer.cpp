@@ -16,7 +16,7 @@
 #include "reverse_unpacker.h"
 #include "support.h"
 #include "volume_format.h"
-#include "volume_writer.h"
+#include "container_writer.h"
 
 namespace {
 
@@ -45,12 +45,11 @@ void throughTheWriter(const std::uint8_t* data, std::size_t size) {
             name.push_back(static_cast<char>(data[i]));
         }
     }
-    const WriteResult written = writeVolumeIndex(names, entrySize);
-    if (!written.ok()) {
-        require(written.file.empty(), "nothing is written on error");
-        return;
-    }
-    const std::vector<std::uint8_t>& file = written.file;
+    std::vector<NewEntry> entries;
+    for (const std::string& listed : names) entries.push_back(entryFromData(listed, {}));
+    const WriteResult written = writeContainer(ContainerFormat::VolumeIndex, entries, {.entrySize = entrySize});
+    if (!written) return;  // a reason, and no file
+    const std::vector<std::uint8_t>& file = *written;
     if (!hasVolumeMagic(file.data(), file.size())) {
         require(loadU16BE(file.data()) == names.size(), "the plain index lists every name");
         return;

@@ -9,23 +9,6 @@ std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string volumeIndexTable(const OpenedContainer& opened) {
-    const VolumeIndexInfo& volume = opened.container.volume;
-    const std::string storage =
-        volume.packed ? "packed, " + std::to_string(volume.storedSize) + " bytes stored, " +
-                            std::to_string(volume.size) + " unpacked"
-                      : "stored, " + std::to_string(volume.size) + " bytes";
-    std::string text = escapeForDisplay(opened.input.path) + ": volume index, " + storage + ", entry size " +
-                       std::to_string(volume.entrySize) + ", " +
-                       plural(opened.container.entries.size(), "resource file", "resource files") + "\n";
-    TextTable table({{"Offset", true}, {"Name", false}});
-    for (const ContainerEntry& entry : opened.container.entries)
-        table.addRow({std::to_string(entry.offset), entry.name});
-    table.setTotals(
-        {"", plural(opened.container.entries.size(), "resource file", "resource files")});
-    return text + table.text();
-}
-
 // The totals row of a container: bytes of output and stored, and with
 // results, how many entries failed.
 struct Totals {
@@ -79,9 +62,23 @@ const char* entryCheckKey(const EntryCheck& check) {
     return check.sharedNotDecoded ? "shared_not_decoded" : entryResultKey(check.result);
 }
 
+std::string containerTable(const OpenedVolumeIndex& opened) {
+    const VolumeIndex& volume = opened.index;
+    const std::string storage =
+        volume.packed ? "packed, " + std::to_string(volume.storedSize) + " bytes stored, " +
+                            std::to_string(volume.size) + " unpacked"
+                      : "stored, " + std::to_string(volume.size) + " bytes";
+    const std::string files = plural(volume.files.size(), "resource file", "resource files");
+    const std::string header = escapeForDisplay(opened.input.path) + ": volume index, " + storage +
+                               ", entry size " + std::to_string(volume.entrySize) + ", " + files + "\n";
+    TextTable table({{"Offset", true}, {"Name", false}});
+    for (const ListedFile& listed : volume.files) table.addRow({std::to_string(listed.offset), listed.name});
+    table.setTotals({"", files});
+    return header + table.text();
+}
+
 std::string containerTable(const OpenedContainer& opened, const std::vector<EntryCheck>* results) {
     const Container& container = opened.container;
-    if (container.format == ContainerFormat::VolumeIndex) return volumeIndexTable(opened);
     const std::string header = escapeForDisplay(opened.input.path) + ": " + formatDescription(container.format) +
                                ", " + plural(container.entries.size(), "entry", "entries") + "\n";
     std::vector<TextTable::Column> columns{{"Size", true}, {"Stored", true}, {"Method", false},
@@ -106,25 +103,29 @@ std::string containerTable(const OpenedContainer& opened, const std::vector<Entr
     return header + table.text();
 }
 
+nlohmann::json containerJson(const OpenedVolumeIndex& opened) {
+    const VolumeIndex& volume = opened.index;
+    nlohmann::json document{{"format", formatKey(ContainerFormat::VolumeIndex)}};
+    putText(document, "file", opened.input.path);
+    document["index"] = {{"method", volume.packed ? "packed" : "stored"},
+                         {"size", volume.size},
+                         {"stored_size", volume.storedSize},
+                         {"entry_size", volume.entrySize}};
+    nlohmann::json entries = nlohmann::json::array();
+    for (const ListedFile& listed : volume.files) {
+        nlohmann::json row{{"offset", listed.offset}};
+        putText(row, "name", listed.name);
+        entries.push_back(std::move(row));
+    }
+    document["entries"] = std::move(entries);
+    return document;
+}
+
 nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<EntryCheck>* results) {
     const Container& container = opened.container;
     nlohmann::json document{{"format", formatKey(container.format)}};
     putText(document, "file", opened.input.path);
     nlohmann::json entries = nlohmann::json::array();
-    if (container.format == ContainerFormat::VolumeIndex) {
-        const VolumeIndexInfo& volume = container.volume;
-        document["index"] = {{"method", volume.packed ? "packed" : "stored"},
-                             {"size", volume.size},
-                             {"stored_size", volume.storedSize},
-                             {"entry_size", volume.entrySize}};
-        for (const ContainerEntry& entry : container.entries) {
-            nlohmann::json row{{"offset", entry.offset}};
-            putText(row, "name", entry.name);
-            entries.push_back(std::move(row));
-        }
-        document["entries"] = std::move(entries);
-        return document;
-    }
     for (std::size_t i = 0; i < container.entries.size(); ++i) {
         const ContainerEntry& entry = container.entries[i];
         nlohmann::json row{{"size", entry.size},

@@ -1,6 +1,7 @@
 // How `list` and `test` show a container: a header line and an aligned
 // table for people, or one JSON object for scripts. With results (from
-// `test`) each entry carries its result as well.
+// `test`) each entry carries its result as well. A volume index shows its
+// own facts and the files it lists.
 //
 // The table shows names and paths escaped (display_text.h). The JSON keeps
 // them whole: a name that is valid UTF-8 is its JSON string; one that is
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "entry_decoding.h"
-#include "input_file.h"
+#include "opened_container.h"
 
 // What `test` found for one entry: the result of decoding it, or that it
 // was left undecoded because it shares its stored data (data_sharing.h).
@@ -28,8 +29,10 @@ struct EntryCheck {
 
 // The header line and the table, each line ending in a newline.
 std::string containerTable(const OpenedContainer& opened, const std::vector<EntryCheck>* results);
+std::string containerTable(const OpenedVolumeIndex& opened);
 
 nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<EntryCheck>* results);
+nlohmann::json containerJson(const OpenedVolumeIndex& opened);
 
 // The same for results of decoding alone.
 void printContainerTable(std::FILE* out, const OpenedContainer& opened, const std::vector<EntryResult>* results);

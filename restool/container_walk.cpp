@@ -9,52 +9,56 @@
 
 namespace {
 
-void unusable(const std::string& path, const std::string& reason, RunStatus& status, const ContainerVisitor& visitor) {
-    reportProblem(path, reason);
-    status.raise(ExitStatus::Unusable);
+void unusable(const std::string& path, const std::string& reason, Reporter& report, const ContainerVisitor& visitor) {
+    report.unusable(path, reason);
     if (visitor.unreadable) visitor.unreadable(path, reason);
 }
 
-void visitOne(const std::string& path, std::optional<ContainerFormat> format, RunStatus& status,
+void visitOne(const std::string& path, std::optional<ContainerFormat> format, Reporter& report,
               const ContainerVisitor& visitor);
 
 // Every resource file the volume index `opened` lists, each once.
-void visitListed(const OpenedContainer& opened, RunStatus& status, const ContainerVisitor& visitor) {
+void visitListed(const OpenedVolumeIndex& opened, Reporter& report, const ContainerVisitor& visitor) {
     const std::string& path = opened.input.path;
     std::set<std::string> seen;  // names visited, letter case folded
-    for (const ContainerEntry& listed : opened.container.entries) {
+    for (const ListedFile& listed : opened.index.files) {
         if (!isPlainFileName(listed.name)) {
-            unusable(path, "lists '" + listed.name + "', which is not a plain file name", status, visitor);
+            unusable(path, "lists '" + listed.name + "', which is not a plain file name", report, visitor);
             continue;
         }
         if (!seen.insert(foldNameCase(listed.name)).second) {
-            reportProblem(path, "lists '" + listed.name + "' again; it is read once");
+            report.note(path, "lists '" + listed.name + "' again; it is read once");
             continue;
         }
-        visitOne(listedFilePath(path, listed.name), ContainerFormat::Resource, status, visitor);
+        visitOne(listedFilePath(path, listed.name), ContainerFormat::Resource, report, visitor);
     }
 }
 
-void visitOne(const std::string& path, std::optional<ContainerFormat> format, RunStatus& status,
+void visitOne(const std::string& path, std::optional<ContainerFormat> format, Reporter& report,
               const ContainerVisitor& visitor) {
-    std::optional<OpenedContainer> opened;
+    std::optional<OpenedFile> opened;
+    const OpenedVolumeIndex* index = nullptr;  // its files are visited after it
     try {
-        std::string error;
-        opened = openContainer(path, format, error);
-        if (!opened) {
-            unusable(path, error, status, visitor);
+        Result<OpenedFile> read = openContainer(path, format);
+        if (!read) {
+            unusable(path, read.reason(), report, visitor);
             return;
         }
-        visitor.visit(*opened);
+        opened.emplace(std::move(*read));
+        if (const OpenedContainer* container = std::get_if<OpenedContainer>(&*opened)) {
+            visitor.container(*container);
+        } else {
+            index = &std::get<OpenedVolumeIndex>(*opened);
+            if (visitor.volumeIndex) visitor.volumeIndex(*index);
+        }
     } catch (const std::bad_alloc&) {
         removeTemporaryFileNow();  // of a write the failure cut short
         opened.reset();            // its memory back
-        reportOutOfMemory(path);
-        status.raise(ExitStatus::Unusable);
+        report.outOfMemory(path);
         if (visitor.unreadable) visitor.unreadable(path, "out of memory");
         return;
     }
-    if (opened->container.format == ContainerFormat::VolumeIndex) visitListed(*opened, status, visitor);
+    if (index) visitListed(*index, report, visitor);
 }
 
 }  // namespace
@@ -67,6 +71,6 @@ std::string listedFilePath(const std::string& indexPath, const std::string& list
 }
 
 void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,
-                    RunStatus& status, const ContainerVisitor& visitor) {
-    for (const std::string& file : files) visitOne(file, format, status, visitor);
+                    Reporter& report, const ContainerVisitor& visitor) {
+    for (const std::string& file : files) visitOne(file, format, report, visitor);
 }

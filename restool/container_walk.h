@@ -12,18 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "input_file.h"
 #include "messages.h"
+#include "opened_container.h"
 
 struct ContainerVisitor {
-    std::function<void(const OpenedContainer&)> visit;
+    std::function<void(const OpenedContainer&)> container;
+    // A volume index, before the files it lists are visited; none: only
+    // those files are.
+    std::function<void(const OpenedVolumeIndex&)> volumeIndex;
     // A container that could not be read at all; already reported on
     // standard error, and the status raised to 2.
     std::function<void(const std::string& file, const std::string& reason)> unreadable;
 };
 
 void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,
-                    RunStatus& status, const ContainerVisitor& visitor);
+                    Reporter& report, const ContainerVisitor& visitor);
 
 // The path of a resource file that the volume index at `indexPath` lists
 // as `listed`: in the index's directory, "." for an index in the current

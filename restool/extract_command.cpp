@@ -31,11 +31,10 @@ enum class Plan {
 struct Extraction {
     const ExtractOptions& options;
     NameSelection selection;
-    RunStatus& status;
+    Reporter& report;
     std::atomic<bool> standardOutputFailed = false;  // --stdout: no more entries are written
 
     void extractFrom(const OpenedContainer& opened) {
-        if (opened.container.format == ContainerFormat::VolumeIndex) return;
         const std::vector<ContainerEntry>& entries = opened.container.entries;
         const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
         // Which entries are wanted, and what becomes of each, is settled
@@ -68,21 +67,22 @@ struct Extraction {
     void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, const DecodedEntry& decoded,
                       const DataSharing& sharing) {
         const ContainerEntry& entry = opened.container.entries[i];
+        const std::string& path = opened.input.path;
         const std::string which = "entry '" + entry.name + "': ";
         switch (plan) {
         case Plan::NotSelected: return;
-        case Plan::NotPlainName: fail(opened.input.path, which + "not a plain file name, not extracted"); return;
-        case Plan::SecondOfItsName: fail(opened.input.path, which + "a second entry of this name, skipped"); return;
+        case Plan::NotPlainName: report.failed(path, which + "not a plain file name, not extracted"); return;
+        case Plan::SecondOfItsName: report.failed(path, which + "a second entry of this name, skipped"); return;
         case Plan::SharedNotDecoded:
-            fail(opened.input.path, which + "shares its stored data with entry '" +
-                                        opened.container.entries[*sharing.sharesWith[i]].name +
-                                        "', not decoded (--allow-shared decodes it)");
+            report.failed(path, which + "shares its stored data with entry '" +
+                                    opened.container.entries[*sharing.sharesWith[i]].name +
+                                    "', not decoded (--allow-shared decodes it)");
             return;
         case Plan::Extract: break;
         }
         if (standardOutputFailed) return;
         if (decoded.result != EntryResult::Ok) {
-            fail(opened.input.path, which + entryResultText(decoded.result) + ", not extracted");
+            report.failed(path, which + entryResultText(decoded.result) + ", not extracted");
             return;
         }
         if (options.toStandardOutput) {
@@ -90,8 +90,7 @@ struct Extraction {
             if (!writeStandardOutput(bytes) || !flushStandardOutput()) {
                 // Said once; the entries after it are not written either.
                 standardOutputFailed = true;
-                reportStandardOutput();
-                status.raise(ExitStatus::EntriesFailed);
+                report.standardOutputFailed();
             }
             return;
         }
@@ -100,7 +99,7 @@ struct Extraction {
                                                  : std::filesystem::path(options.directory) / entry.name;
         const WriteOutcome outcome = writeFileSafely(target, decoded.bytes, options.force);
         if (!outcome.written) {
-            fail(target.string(), outcome.reason);
+            report.failed(target.string(), outcome.reason);
             return;
         }
         if (!options.quiet) {
@@ -110,35 +109,29 @@ struct Extraction {
             flushStandardOutput();
         }
     }
-
-    void fail(const std::string& file, const std::string& reason) {
-        reportProblem(file, reason);
-        status.raise(ExitStatus::EntriesFailed);
-    }
 };
 
 }  // namespace
 
 int runExtract(const ExtractOptions& options) {
-    RunStatus status;
+    Reporter report;
     installTemporaryFileCleanup();
     if (!options.toStandardOutput) {
         std::error_code error;
         std::filesystem::create_directories(options.directory, error);
         if (error) {
-            reportProblem(options.directory, "cannot create the directory: " + error.message());
-            return static_cast<int>(ExitStatus::EntriesFailed);
+            report.failed(options.directory, "cannot create the directory: " + error.message());
+            return report.status();
         }
     }
-    Extraction extraction{options, NameSelection(options.names), status};
+    Extraction extraction{options, NameSelection(options.names), report};
     ContainerVisitor visitor;
-    visitor.visit = [&](const OpenedContainer& opened) { extraction.extractFrom(opened); };
-    walkContainers({options.file}, options.format, status, visitor);
+    // A volume index is not extracted itself: the walk goes on to its files.
+    visitor.container = [&](const OpenedContainer& opened) { extraction.extractFrom(opened); };
+    walkContainers({options.file}, options.format, report, visitor);
     // A container that could not be read has no entries to match.
-    if (status.code() == static_cast<int>(ExitStatus::Unusable)) return status.code();
-    for (const std::string& name : extraction.selection.unmatched()) {
-        reportProblem(options.file, "no entry matches '" + name + "'");
-        status.raise(ExitStatus::EntriesFailed);
-    }
-    return status.code();
+    if (report.status() == static_cast<int>(ExitStatus::Unusable)) return report.status();
+    for (const std::string& name : extraction.selection.unmatched())
+        report.failed(options.file, "no entry matches '" + name + "'");
+    return report.status();
 }

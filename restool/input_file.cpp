@@ -12,7 +12,6 @@
 #include <memory>
 #include <new>
 
-#include "format_detection.h"
 #include "messages.h"
 #include "safe_file_writer.h"
 
@@ -184,22 +183,4 @@ std::optional<InputFile> readInputFile(const std::string& path, std::string& err
         error = "out of memory";
         return std::nullopt;
     }
-}
-
-std::optional<OpenedContainer> openContainer(const std::string& path,
-                                             std::optional<ContainerFormat> format,
-                                             std::string& error) {
-    std::optional<InputFile> input = readInputFile(path, error);
-    if (!input) return std::nullopt;
-    const ByteView bytes(input->bytes);
-    DetectedRead found = format ? DetectedRead{format, readContainer(*format, bytes)} : readDetected(path, bytes);
-    if (!found.format) {
-        error = "not a resource file, archive or volume index";
-        return std::nullopt;
-    }
-    if (!found.read.container) {
-        error = std::string("damaged ") + formatDescription(*found.format) + ": " + found.read.error;
-        return std::nullopt;
-    }
-    return OpenedContainer{std::move(*input), std::move(*found.read.container)};
 }

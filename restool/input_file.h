@@ -96,15 +96,3 @@ std::optional<InputFile> readInputFile(const std::string& path, std::string& err
 // read of it failed" is printed, and the status is 2. Safe to call from a
 // signal handler.
 [[noreturn]] void stopOnUnreadableInput();
-
-// A container read from an input file: its bytes and what the reader found.
-struct OpenedContainer {
-    InputFile input;
-    Container container;
-};
-
-// Reads `path` whole and as `format` (detected from its content when none).
-// On failure none, with `error` set to the reason.
-std::optional<OpenedContainer> openContainer(const std::string& path,
-                                             std::optional<ContainerFormat> format,
-                                             std::string& error);

@@ -20,10 +20,9 @@ std::string sharingReason(const std::vector<ContainerEntry>& entries, std::size_
 // result; failures are reported on standard error, in entry order, and so
 // is every entry that shares stored data with an earlier one: past the
 // bound it is not decoded unless `allowShared`.
-std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const InventoryOptions& options, RunStatus& status) {
+std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const InventoryOptions& options, Reporter& report) {
     const std::vector<ContainerEntry>& entries = opened.container.entries;
     std::vector<EntryCheck> results;
-    if (opened.container.format == ContainerFormat::VolumeIndex) return results;
     const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
     const auto refused = [&](std::size_t i) {
         return sharing.beyondBound && !options.allowShared && sharing.sharesWith[i].has_value();
@@ -35,16 +34,16 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const Invento
         return decoded;
     };
     const auto use = [&](std::size_t i, DecodedEntry& decoded) {
-        EntryCheck check{decoded.result, refused(i)};
+        const EntryCheck check{decoded.result, refused(i)};
+        const std::string& path = opened.input.path;
         if (check.sharedNotDecoded) {
-            reportProblem(opened.input.path, sharingReason(entries, i, *sharing.sharesWith[i]) +
-                                                 ", not decoded (--allow-shared decodes it)");
+            report.failed(path, sharingReason(entries, i, *sharing.sharesWith[i]) +
+                                    ", not decoded (--allow-shared decodes it)");
         } else {
-            if (sharing.sharesWith[i]) reportProblem(opened.input.path, sharingReason(entries, i, *sharing.sharesWith[i]));
+            if (sharing.sharesWith[i]) report.note(path, sharingReason(entries, i, *sharing.sharesWith[i]));
             if (decoded.result != EntryResult::Ok)
-                reportProblem(opened.input.path, "entry '" + entries[i].name + "': " + entryResultText(decoded.result));
+                report.failed(path, "entry '" + entries[i].name + "': " + entryResultText(decoded.result));
         }
-        if (check.failed()) status.raise(ExitStatus::EntriesFailed);
         results.push_back(check);
         progress.update(i + 1);
     };
@@ -53,33 +52,38 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const Invento
 }
 
 int runInventory(const InventoryOptions& options, bool decode) {
-    RunStatus status;
+    Reporter report;
     nlohmann::json containers = nlohmann::json::array();
     bool first = true;
-    ContainerVisitor visitor;
-    visitor.visit = [&](const OpenedContainer& opened) {
-        std::vector<EntryCheck> results;
-        if (decode) results = testEntries(opened, options, status);
-        const std::vector<EntryCheck>* shown = decode ? &results : nullptr;
+    // The JSON object or the table of each container, in the order visited;
+    // `results` (of a resource file or an archive) from `test`.
+    const auto show = [&](const auto& opened, const auto*... results) {
         if (options.json) {
-            containers.push_back(containerJson(opened, shown));
+            containers.push_back(containerJson(opened, results...));
         } else if (!options.quiet) {
             if (!first) writeStandardOutput("\n");
-            writeStandardOutput(containerTable(opened, shown));
+            writeStandardOutput(containerTable(opened, results...));
         }
         first = false;
     };
+    ContainerVisitor visitor;
+    visitor.container = [&](const OpenedContainer& opened) {
+        std::vector<EntryCheck> results;
+        if (decode) results = testEntries(opened, options, report);
+        show(opened, decode ? &results : nullptr);
+    };
+    visitor.volumeIndex = [&](const OpenedVolumeIndex& opened) { show(opened); };
     visitor.unreadable = [&](const std::string& file, const std::string& reason) {
         containers.push_back(unreadableJson(file, reason));
     };
-    walkContainers(options.files, options.format, status, visitor);
+    walkContainers(options.files, options.format, report, visitor);
     if (options.json) {
         const nlohmann::json document{{"command", decode ? "test" : "list"},
                                       {"containers", std::move(containers)},
-                                      {"status", status.code()}};
+                                      {"status", report.status()}};
         writeStandardOutput(document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     }
-    return status.code();
+    return report.status();
 }
 
 }  // namespace

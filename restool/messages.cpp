@@ -4,6 +4,7 @@
 
 #include "display_text.h"
 #include "progress.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -16,24 +17,26 @@ void printMessageLine(const char* shown) {
     std::fflush(stderr);
 }
 
-}  // namespace
-
-void reportProblem(const std::string& file, const std::string& reason) {
+void printProblem(const std::string& file, const std::string& reason) {
     printMessageLine(("restool: " + escapeForDisplay(file) + ": " + escapeForDisplay(reason) + "\n").c_str());
     lastSaidOutOfMemory = false;
 }
 
-void reportGeneralProblem(const std::string& text) {
-    printMessageLine(("restool: " + escapeForDisplay(text) + "\n").c_str());
-    lastSaidOutOfMemory = false;
+}  // namespace
+
+void Reporter::note(const std::string& file, const std::string& reason) { printProblem(file, reason); }
+
+void Reporter::failed(const std::string& file, const std::string& reason) {
+    printProblem(file, reason);
+    raise(ExitStatus::EntriesFailed);
 }
 
-void reportOutOfMemory() {
-    if (!lastSaidOutOfMemory) printMessageLine("restool: out of memory\n");
-    lastSaidOutOfMemory = false;
+void Reporter::unusable(const std::string& file, const std::string& reason) {
+    printProblem(file, reason);
+    raise(ExitStatus::Unusable);
 }
 
-void reportOutOfMemory(const std::string& file) {
+void Reporter::outOfMemory(const std::string& file) {
     char shown[4096];
     escapeForDisplayInto(file, shown, sizeof shown);
     clearProgressLine();
@@ -42,4 +45,28 @@ void reportOutOfMemory(const std::string& file) {
     std::fputs(": out of memory\n", stderr);
     std::fflush(stderr);
     lastSaidOutOfMemory = true;
+    raise(ExitStatus::Unusable);
+}
+
+void Reporter::outOfMemory() {
+    if (!lastSaidOutOfMemory) printMessageLine("restool: out of memory\n");
+    lastSaidOutOfMemory = false;
+    raise(ExitStatus::Unusable);
+}
+
+void Reporter::uncaught(const std::string& what) {
+    printMessageLine(("restool: " + escapeForDisplay(what) + "\n").c_str());
+    lastSaidOutOfMemory = false;
+    raise(ExitStatus::Unusable);
+}
+
+void Reporter::commandLineError(const std::string& shownLines) {
+    clearProgressLine();
+    std::fputs(shownLines.c_str(), stderr);
+    raise(ExitStatus::Unusable);
+}
+
+void Reporter::standardOutputFailed() {
+    if (const std::optional<std::string> reason = standardOutputFailureToTell()) printProblem("standard output", *reason);
+    raise(ExitStatus::EntriesFailed);
 }

@@ -11,6 +11,7 @@ namespace {
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -74,7 +75,9 @@ std::string parserMessage(const std::string& text) {
     return shown;
 }
 
-int run(int argc, char** argv) {
+// Parses the command line and runs the command; the exit status. A command
+// line the parser refuses is told through `report`.
+int run(int argc, char** argv, Reporter& report) {
     CLI::App app{"List, test, extract, create and repack resource files, volume indexes and archives."};
     app.name("restool");
     app.set_version_flag("--version", std::string("restool ") + RESTOOL_VERSION);
@@ -160,11 +163,11 @@ int run(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         std::ostringstream out;
         std::ostringstream err;
+        // --help and --version come this way too, with status 0.
         const int code = app.exit(error, out, err);
         writeStandardOutput(parserMessage(out.str()));
-        clearProgressLine();
-        std::fputs(parserMessage(err.str()).c_str(), stderr);
-        return code == 0 ? 0 : static_cast<int>(ExitStatus::Unusable);
+        if (code != 0) report.commandLineError(parserMessage(err.str()));
+        return report.status();
     }
     if (noProgress) turnOffProgress();
 
@@ -179,20 +182,19 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     guardStandardStreams();
+    Reporter report;  // of what the command itself does not tell
     int status = 0;
     // What escapes a command ends the run with a message and status 2,
     // never with an abort.
     try {
-        status = run(argc, argv);
+        status = run(argc, argv, report);
     } catch (const std::bad_alloc&) {
         removeTemporaryFileNow();
-        reportOutOfMemory();
-        status = static_cast<int>(ExitStatus::Unusable);
+        report.outOfMemory();
     } catch (const std::exception& error) {
         removeTemporaryFileNow();
-        reportGeneralProblem(error.what());
-        status = static_cast<int>(ExitStatus::Unusable);
+        report.uncaught(error.what());
     }
-    if (!finishStandardOutput() && status == 0) status = static_cast<int>(ExitStatus::EntriesFailed);
-    return status;
+    if (!finishStandardOutput()) report.standardOutputFailed();
+    return std::max(status, report.status());
 }

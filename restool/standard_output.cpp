@@ -9,7 +9,6 @@
 #include <string>
 
 #include "input_file.h"
-#include "messages.h"
 #include "progress.h"
 
 namespace {
@@ -54,12 +53,10 @@ bool flushStandardOutput() {
     return failure == 0;
 }
 
-bool reportStandardOutput() {
-    if (failure != 0 && !reported) {
-        reported = true;
-        reportProblem("standard output", std::string("cannot write: ") + std::strerror(failure));
-    }
-    return failure == 0;
+std::optional<std::string> standardOutputFailureToTell() {
+    if (failure == 0 || reported) return std::nullopt;
+    reported = true;
+    return std::string("cannot write: ") + std::strerror(failure);
 }
 
 bool finishStandardOutput() {
@@ -71,5 +68,5 @@ bool finishStandardOutput() {
         // write only then. The stream stays, empty, for the exit.
         if (close(STDOUT_FILENO) != 0) fail(errno);
     }
-    return reportStandardOutput();
+    return failure == 0;
 }

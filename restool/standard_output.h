@@ -1,10 +1,12 @@
 // Standard output, checked: tables, JSON, extract's lines and entries'
 // bytes all go through here, after any progress line is cleared. The
 // first write that fails is kept with its reason; nothing more is written
-// after it, and it is reported once, as
+// after it, and it is told once (Reporter::standardOutputFailed), as
 // "restool: standard output: cannot write: REASON".
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 // At the start of a run: a standard stream that is closed (0, 1 or 2) is
@@ -21,11 +23,11 @@ bool writeStandardOutput(std::string_view bytes);
 // failed, now or before.
 bool flushStandardOutput();
 
-// Reports a failure of standard output unless it has been reported;
-// false when standard output has failed.
-bool reportStandardOutput();
+// "cannot write: REASON" the first time this is asked after standard
+// output failed; none when it has not failed or that was told already.
+std::optional<std::string> standardOutputFailureToTell();
 
-// At the end of a run that wrote to standard output: flushes and closes it
-// and reports a failure. False when anything written was not written; a
-// run that wrote nothing there cannot fail here.
+// At the end of a run that wrote to standard output: flushes and closes it.
+// False when anything written was not written; a run that wrote nothing
+// there cannot fail here.
 bool finishStandardOutput();

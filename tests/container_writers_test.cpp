@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "archive_format.h"
-#include "archive_writer.h"
+#include "container_writer.h"
 #include "harness/in_place_unpacking.h"
 #include "harness/packer_inputs.h"
 #include "lzss_decoder.h"
 #include "resource_format.h"
-#include "resource_writer.h"
 #include "reverse_packer.h"
 #include "reverse_unpacker.h"
 #include "support.h"
@@ -44,12 +43,11 @@ Bytes resourceData(const Bytes& file, const ResourceEntry& entry) {
 }
 
 TEST(ResourceWriter, PacksWhatShrinksStoresTheRestInEntryOrder) {
-    const WriteResult written = writeResourceFile({resourceEntryFromData("TEXT.TXT", kText),
-                                                   resourceEntryFromData("NOISE.BIN", kRandom),
-                                                   resourceEntryFromData("EMPTY", {}),
-                                                   resourceEntryFromData("ONE", {'x'})});
+    const WriteResult written = writeContainer(ContainerFormat::Resource,
+                                               {entryFromData("TEXT.TXT", kText), entryFromData("NOISE.BIN", kRandom),
+                                                entryFromData("EMPTY", {}), entryFromData("ONE", {'x'})});
     ASSERT_TRUE(written.ok());
-    const std::vector<ResourceEntry> table = resourceTable(written.file);
+    const std::vector<ResourceEntry> table = resourceTable(*written);
     ASSERT_EQ(table.size(), 4u);
     EXPECT_LT(table[0].packedSize, kText.size());
     for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(table[i].isStored()) << table[i].name;
@@ -59,9 +57,9 @@ TEST(ResourceWriter, PacksWhatShrinksStoresTheRestInEntryOrder) {
         EXPECT_EQ(table[i].offset, offset);
         offset += table[i].packedSize;
         EXPECT_EQ(table[i].unpackedSize, data[i].size());
-        EXPECT_EQ(resourceData(written.file, table[i]), data[i]);
+        EXPECT_EQ(resourceData(*written, table[i]), data[i]);
     }
-    EXPECT_EQ(written.file.size(), offset);
+    EXPECT_EQ(written->size(), offset);
 }
 
 TEST(ResourceWriter, StoresWhenTheBlockIsNotStrictlySmaller) {
@@ -69,42 +67,45 @@ TEST(ResourceWriter, StoresWhenTheBlockIsNotStrictlySmaller) {
     // as stored data.
     for (std::size_t length = 1; length < 200; ++length) {
         Bytes data = packerInput("pattern", length, static_cast<std::uint32_t>(length));
-        const WriteResult written = writeResourceFile({resourceEntryFromData("A", data)});
+        const WriteResult written = writeContainer(ContainerFormat::Resource, {entryFromData("A", data)});
         ASSERT_TRUE(written.ok());
-        const ResourceEntry entry = resourceTable(written.file)[0];
+        const ResourceEntry entry = resourceTable(*written)[0];
         EXPECT_TRUE(entry.isStored() || entry.packedSize < entry.unpackedSize);
-        EXPECT_EQ(resourceData(written.file, entry), data);
+        EXPECT_EQ(resourceData(*written, entry), data);
     }
 }
 
 TEST(ResourceWriter, StoreOnlyPacksNothing) {
-    const WriteResult written = writeResourceFile({resourceEntryFromData("TEXT.TXT", kText)}, {.storeOnly = true});
+    const WriteResult written =
+        writeContainer(ContainerFormat::Resource, {entryFromData("TEXT.TXT", kText)}, {.storeOnly = true});
     ASSERT_TRUE(written.ok());
-    EXPECT_TRUE(resourceTable(written.file)[0].isStored());
+    EXPECT_TRUE(resourceTable(*written)[0].isStored());
 }
 
 TEST(ResourceWriter, KeptBlocksAreCopiedAsTheyStand) {
     // A packed block with a wrong checksum stays exactly as it was.
     const Bytes damaged = hex("C0 05 87 04 00 18 58 48 C0 1D DF 4D 00 00 00 1E");
-    const WriteResult written = writeResourceFile({resourceEntryFromStored("OLD.BIN", damaged, 30),
-                                                   resourceEntryFromStored("PLAIN", {'a', 'b'}, 2)});
+    const WriteResult written =
+        writeContainer(ContainerFormat::Resource, {entryFromStored("OLD.BIN", damaged, EntryMethod::Packed, 30),
+                                                   entryFromStored("PLAIN", {'a', 'b'}, EntryMethod::Stored, 2)});
     ASSERT_TRUE(written.ok());
-    const std::vector<ResourceEntry> table = resourceTable(written.file);
+    const Bytes& file = *written;
+    const std::vector<ResourceEntry> table = resourceTable(file);
     EXPECT_EQ(table[0].packedSize, 16u);
     EXPECT_EQ(table[0].unpackedSize, 30u);
-    EXPECT_EQ(Bytes(written.file.begin() + table[0].offset, written.file.begin() + table[0].offset + 16), damaged);
-    EXPECT_EQ(resourceData(written.file, table[1]), (Bytes{'a', 'b'}));
+    EXPECT_EQ(Bytes(file.begin() + table[0].offset, file.begin() + table[0].offset + 16), damaged);
+    EXPECT_EQ(resourceData(file, table[1]), (Bytes{'a', 'b'}));
 }
 
 // --- Archives ----------------------------------------------------------------
 
 TEST(ArchiveWriter, CompressesWhatShrinksStoresTheRest) {
-    const WriteResult written = writeArchive({archiveEntryFromData("TEXT.TXT", kText),
-                                              archiveEntryFromData("NOISE.BIN", kRandom),
-                                              archiveEntryFromData("EMPTY", {}),
-                                              archiveEntryFromStored("KEPT.LZ", hex("03 00 00 00 FF 61 62 63"), true)});
+    const WriteResult written = writeContainer(
+        ContainerFormat::Archive, {entryFromData("TEXT.TXT", kText), entryFromData("NOISE.BIN", kRandom),
+                                   entryFromData("EMPTY", {}),
+                                   entryFromStored("KEPT.LZ", hex("03 00 00 00 FF 61 62 63"), EntryMethod::Lzss, 3)});
     ASSERT_TRUE(written.ok());
-    const Bytes& file = written.file;
+    const Bytes& file = *written;
     ASSERT_EQ(loadU16BE(file.data()), 0x0400);  // 4, little-endian
     const std::vector<Bytes> data = {kText, kRandom, {}, bytesOf("abc")};
     const std::vector<bool> compressed = {true, false, false, true};
@@ -123,9 +124,9 @@ TEST(ArchiveWriter, CompressesWhatShrinksStoresTheRest) {
         }
     }
     EXPECT_EQ(file.size(), offset);
-    EXPECT_FALSE(parseArchiveRecord(writeArchive({archiveEntryFromData("T", kText)}, {.storeOnly = true}).file.data() +
-                                    kArchiveHeaderSize)
-                     .compressed);
+    const WriteResult stored = writeContainer(ContainerFormat::Archive, {entryFromData("T", kText)}, {.storeOnly = true});
+    ASSERT_TRUE(stored.ok());
+    EXPECT_FALSE(parseArchiveRecord(stored->data() + kArchiveHeaderSize).compressed);
 }
 
 // --- Volume index --------------------------------------------------------------
@@ -134,6 +135,13 @@ std::vector<std::string> volumeNames(std::size_t count) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < count; ++i) names.push_back("RES" + std::to_string(i));
     return names;
+}
+
+// The volume index that lists `names`; its file, or none on an error.
+WriteResult writeVolumeIndex(const std::vector<std::string>& names, ContainerWriteOptions options) {
+    std::vector<NewEntry> entries;
+    for (const std::string& name : names) entries.push_back(entryFromData(name, {}));
+    return writeContainer(ContainerFormat::VolumeIndex, entries, options);
 }
 
 Bytes plainIndex(const std::vector<std::string>& names, std::uint16_t entrySize) {
@@ -148,9 +156,9 @@ TEST(VolumeWriter, PackedIndexUnpacksInPlaceAsTheReaderDoesIt) {
     for (const std::size_t count : {3u, 40u, 500u}) {
         for (const std::uint16_t entrySize : {8, 20, 64}) {
             const std::vector<std::string> names = volumeNames(count);
-            const WriteResult written = writeVolumeIndex(names, entrySize);
+            const WriteResult written = writeVolumeIndex(names, {.entrySize = entrySize});
             ASSERT_TRUE(written.ok());
-            const Bytes& file = written.file;
+            const Bytes& file = *written;
             const Bytes index = plainIndex(names, entrySize);
             if (!hasVolumeMagic(file.data(), file.size())) {
                 EXPECT_EQ(file, index);
@@ -167,9 +175,9 @@ TEST(VolumeWriter, PackedIndexUnpacksInPlaceAsTheReaderDoesIt) {
         }
     }
     // Forty names pack well; three do not.
-    EXPECT_TRUE(hasVolumeMagic(writeVolumeIndex(volumeNames(40), 20).file.data(), 16));
-    EXPECT_EQ(writeVolumeIndex(volumeNames(3), 8).file, plainIndex(volumeNames(3), 8));
-    EXPECT_EQ(writeVolumeIndex(volumeNames(40), 20, {.storeOnly = true}).file, plainIndex(volumeNames(40), 20));
+    EXPECT_TRUE(hasVolumeMagic(writeVolumeIndex(volumeNames(40), {.entrySize = 20})->data(), 16));
+    EXPECT_EQ(*writeVolumeIndex(volumeNames(3), {.entrySize = 8}), plainIndex(volumeNames(3), 8));
+    EXPECT_EQ(*writeVolumeIndex(volumeNames(40), {.storeOnly = true, .entrySize = 20}), plainIndex(volumeNames(40), 20));
 }
 
 TEST(VolumeWriter, IndexIsPackedByAParseThatDoesNotOverwriteUnfetchedWords) {
@@ -247,44 +255,38 @@ TEST(ContainerWriters, BadNamesAndCountsAreRefusedWithNothingWritten) {
     };
     for (const BadInput& bad : cases) {
         SCOPED_TRACE(bad.what);
-        std::vector<ResourceWriterEntry> resources;
-        std::vector<ArchiveWriterEntry> archived;
-        for (const std::string& name : bad.names) {
-            resources.push_back(resourceEntryFromData(name, {'d'}));
-            archived.push_back(archiveEntryFromData(name, {'d'}));
-        }
-        for (const WriteResult& result : {writeResourceFile(resources), writeArchive(archived),
-                                          writeVolumeIndex(bad.names, 8)}) {
-            ASSERT_FALSE(result.ok());
-            EXPECT_TRUE(result.file.empty());
-            EXPECT_EQ(result.error->problem, bad.problem);
-            EXPECT_EQ(result.error->entry, bad.entry);
-            EXPECT_EQ(result.error->message, bad.message);
+        std::vector<NewEntry> entries;
+        for (const std::string& name : bad.names) entries.push_back(entryFromData(name, {'d'}));
+        for (const ContainerFormat format :
+             {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex}) {
+            const WriteResult result = writeContainer(format, entries);
+            ASSERT_FALSE(result.ok()) << formatKey(format);
+            EXPECT_EQ(result.reason().problem, bad.problem);
+            EXPECT_EQ(result.reason().entry, bad.entry);
+            EXPECT_EQ(result.reason().message, bad.message);
         }
     }
 }
 
 TEST(ContainerWriters, NameLengthsFollowEachField) {
     struct Limit {
-        const char* format;
+        ContainerFormat format;
         std::size_t longest;
-        std::function<WriteResult(const std::string&)> write;
     };
     const std::vector<Limit> limits = {
-        {"resource file", 13, [](const std::string& n) { return writeResourceFile({resourceEntryFromData(n, {})}); }},
-        {"archive", 12, [](const std::string& n) { return writeArchive({archiveEntryFromData(n, {})}); }},
-        {"volume index", 8, [](const std::string& n) { return writeVolumeIndex({n}, 8); }},
-    };
+        {ContainerFormat::Resource, 13}, {ContainerFormat::Archive, 12}, {ContainerFormat::VolumeIndex, 8}};
     for (const Limit& limit : limits) {
-        SCOPED_TRACE(limit.format);
-        EXPECT_TRUE(limit.write(std::string(limit.longest, 'N')).ok());
-        const WriteResult tooLong = limit.write(std::string(limit.longest + 1, 'N'));
+        SCOPED_TRACE(formatKey(limit.format));
+        const auto write = [&](std::size_t length) {
+            return writeContainer(limit.format, {entryFromData(std::string(length, 'N'), {})});
+        };
+        EXPECT_TRUE(write(limit.longest).ok());
+        const WriteResult tooLong = write(limit.longest + 1);
         ASSERT_FALSE(tooLong.ok());
-        EXPECT_TRUE(tooLong.file.empty());
-        EXPECT_EQ(tooLong.error->problem, WriteProblem::NameTooLong);
-        EXPECT_EQ(tooLong.error->message, "entry 0 '" + std::string(limit.longest + 1, 'N') +
-                                              "': name is longer than " + std::to_string(limit.longest) +
-                                              " characters");
+        EXPECT_EQ(tooLong.reason().problem, WriteProblem::NameTooLong);
+        EXPECT_EQ(tooLong.reason().message, "entry 0 '" + std::string(limit.longest + 1, 'N') +
+                                                "': name is longer than " + std::to_string(limit.longest) +
+                                                " characters");
     }
 }
 
@@ -293,56 +295,83 @@ TEST(ContainerWriters, NameLengthsFollowEachField) {
 TEST(ContainerWriters, EntryDoneCountsTheEntriesLaidOut) {
     struct Progress {
         const char* what;
-        std::function<WriteResult(const std::function<void(std::size_t)>&)> write;
+        ContainerFormat format;
+        std::vector<NewEntry> entries;
         std::vector<std::size_t> expected;
     };
     const std::vector<Progress> cases = {
         {"resource file",
-         [](const auto& done) {
-             return writeResourceFile({resourceEntryFromData("A", kText), resourceEntryFromStored("B", {'b'}, 1),
-                                       resourceEntryFromData("C", {})},
-                                      {.entryDone = done});
-         },
+         ContainerFormat::Resource,
+         {entryFromData("A", kText), entryFromStored("B", {'b'}, EntryMethod::Stored, 1), entryFromData("C", {})},
          {1, 2, 3}},
         {"archive",
-         [](const auto& done) {
-             return writeArchive({archiveEntryFromData("A", kText), archiveEntryFromStored("B", {'b'}, false)},
-                                 {.entryDone = done});
-         },
+         ContainerFormat::Archive,
+         {entryFromData("A", kText), entryFromStored("B", {'b'}, EntryMethod::Stored, 1)},
          {1, 2}},
         {"resource file, kept block refused at entry 1",
-         [](const auto& done) {
-             return writeResourceFile({resourceEntryFromData("A", {}), resourceEntryFromStored("B", Bytes(2, 0), 1),
-                                       resourceEntryFromData("C", {})},
-                                      {.entryDone = done});
-         },
+         ContainerFormat::Resource,
+         {entryFromData("A", {}), entryFromStored("B", Bytes(2, 0), EntryMethod::Packed, 1), entryFromData("C", {})},
          {1}},
-        {"archive, names refused",
-         [](const auto& done) {
-             return writeArchive({archiveEntryFromData("A", kText), archiveEntryFromData("a", {})}, {.entryDone = done});
-         },
-         {}},
+        {"archive, names refused", ContainerFormat::Archive, {entryFromData("A", kText), entryFromData("a", {})}, {}},
     };
     for (const Progress& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::size_t> calls;
-        c.write([&calls](std::size_t done) { calls.push_back(done); });
+        (void)writeContainer(c.format, c.entries, {.entryDone = [&calls](std::size_t done) { calls.push_back(done); }});
         EXPECT_EQ(calls, c.expected);
     }
 }
 
+// What one format's table cannot hold, each refused at the entry it
+// concerns.
 TEST(ContainerWriters, FormatSpecificRefusals) {
-    const WriteResult longerThanUnpacked = writeResourceFile(
-        {resourceEntryFromData("A", {}), resourceEntryFromStored("B", Bytes(20, 0), 19)});
-    ASSERT_FALSE(longerThanUnpacked.ok());
-    EXPECT_TRUE(longerThanUnpacked.file.empty());
-    EXPECT_EQ(longerThanUnpacked.error->message, "entry 1 'B': stored block is longer than its unpackedSize");
-
-    const WriteResult smallEntries = writeVolumeIndex({"A"}, 7);
-    ASSERT_FALSE(smallEntries.ok());
-    EXPECT_TRUE(smallEntries.file.empty());
-    EXPECT_EQ(smallEntries.error->problem, WriteProblem::EntrySizeTooSmall);
-    EXPECT_EQ(smallEntries.error->message, "entrySize 7 is below 8");
+    struct Refusal {
+        const char* what;
+        ContainerFormat format;
+        std::vector<NewEntry> entries;
+        std::uint16_t entrySize;  // of a volume index
+        WriteProblem problem;
+        std::string message;
+    };
+    const std::vector<Refusal> cases = {
+        {"kept block longer than its unpackedSize",
+         ContainerFormat::Resource,
+         {entryFromData("A", {}), entryFromStored("B", Bytes(20, 0), EntryMethod::Packed, 19)},
+         8,
+         WriteProblem::StoredBlockMismatch,
+         "entry 1 'B': stored block is longer than its unpackedSize"},
+        {"unpackedSize past 32 bits",
+         ContainerFormat::Resource,
+         {entryFromStored("BIG", Bytes(20, 0), EntryMethod::Packed, std::uint64_t{1} << 32)},
+         8,
+         WriteProblem::TooLarge,
+         "entry 0 'BIG': unpackedSize is larger than 4294967295 bytes"},
+        {"an LZSS block in a resource file",
+         ContainerFormat::Resource,
+         {entryFromData("A", {}), entryFromStored("B.LZ", hex("03 00 00 00 FF 61 62 63"), EntryMethod::Lzss, 3)},
+         8,
+         WriteProblem::StoredBlockMismatch,
+         "entry 1 'B.LZ': kept block is lzss, which this format does not store"},
+        {"a packed block in an archive",
+         ContainerFormat::Archive,
+         {entryFromStored("P", hex("C0 05 87 04 00 18 58 48 C0 1D DF 4C 00 00 00 1E"), EntryMethod::Packed, 30)},
+         8,
+         WriteProblem::StoredBlockMismatch,
+         "entry 0 'P': kept block is packed, which this format does not store"},
+        {"volume index entrySize below 8",
+         ContainerFormat::VolumeIndex,
+         {entryFromData("A", {})},
+         7,
+         WriteProblem::EntrySizeTooSmall,
+         "entrySize 7 is below 8"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WriteResult written = writeContainer(c.format, c.entries, {.entrySize = c.entrySize});
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.reason().problem, c.problem);
+        EXPECT_EQ(written.reason().message, c.message);
+    }
 }
 
 }  // namespace

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "archive_writer.h"
+#include "container_writer.h"
 #include "harness/packer_inputs.h"
 #include "harness/program_run.h"
 #include "resource_format.h"
-#include "resource_writer.h"
 #include "support.h"
-#include "volume_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -54,19 +52,20 @@ std::string unpackLines(const Bytes& file, const std::string& directory) {
 TEST(WrittenContainers, ResourceFilesUnpackWithOkForEveryEntry) {
     for (const bool storeOnly : {false, true}) {
         SCOPED_TRACE(storeOnly ? "stored" : "packed");
-        std::vector<ResourceWriterEntry> entries;
-        for (const Content& content : contents()) entries.push_back(resourceEntryFromData(content.name, content.data));
-        const WriteResult written = writeResourceFile(entries, {.storeOnly = storeOnly});
+        std::vector<NewEntry> entries;
+        for (const Content& content : contents()) entries.push_back(entryFromData(content.name, content.data));
+        const WriteResult written = writeContainer(ContainerFormat::Resource, entries, {.storeOnly = storeOnly});
         ASSERT_TRUE(written.ok());
+        const Bytes& file = *written;
 
         ScratchDir dir;
-        writeFile(dir / "data.res", written.file);
+        writeFile(dir / "data.res", file);
         fs::create_directory(dir / "out");
         const ProgramResult result = runProgram(UNPACKRES_PATH, {"data.res", "out"}, dir.path());
-        EXPECT_EQ(result.out, unpackLines(written.file, "out"));
+        EXPECT_EQ(result.out, unpackLines(file, "out"));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
-        Files expected = {{"data.res", text(written.file)}, {"out", TreeNode::directory()}};
+        Files expected = {{"data.res", text(file)}, {"out", TreeNode::directory()}};
         for (const Content& content : contents()) expected["out/" + content.name] = text(content.data);
         EXPECT_EQ(snapshot(dir.path()), expected);
     }
@@ -75,16 +74,16 @@ TEST(WrittenContainers, ResourceFilesUnpackWithOkForEveryEntry) {
 TEST(WrittenContainers, ArchivesExtractEveryEntry) {
     for (const bool storeOnly : {false, true}) {
         SCOPED_TRACE(storeOnly ? "stored" : "compressed");
-        std::vector<ArchiveWriterEntry> entries;
-        for (const Content& content : contents()) entries.push_back(archiveEntryFromData(content.name, content.data));
-        const WriteResult written = writeArchive(entries, {.storeOnly = storeOnly});
+        std::vector<NewEntry> entries;
+        for (const Content& content : contents()) entries.push_back(entryFromData(content.name, content.data));
+        const WriteResult written = writeContainer(ContainerFormat::Archive, entries, {.storeOnly = storeOnly});
         ASSERT_TRUE(written.ok());
 
         ScratchDir dir;
-        writeFile(dir / "data.arc", written.file);
+        writeFile(dir / "data.arc", *written);
         const ProgramResult result = runProgram(UNARCHIVE_PATH, {"data.arc"}, dir.path());
         std::string lines;
-        Files expected = {{"data.arc", text(written.file)}};
+        Files expected = {{"data.arc", text(*written)}};
         for (const Content& content : contents()) {
             lines += "Extracting \"" + content.name + "\"\n";
             expected[content.name] = text(content.data);
@@ -100,25 +99,29 @@ TEST(WrittenContainers, ArchivesExtractEveryEntry) {
 // library too; the reader unpacks the index in place.
 TEST(WrittenContainers, PackedVolumeIndexListsEveryResourceFile) {
     std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) names.push_back("RES" + std::to_string(i));
-    const WriteResult index = writeVolumeIndex(names, 20);
+    std::vector<NewEntry> listing;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("RES" + std::to_string(i));
+        listing.push_back(entryFromData(names.back(), {}));
+    }
+    const WriteResult index = writeContainer(ContainerFormat::VolumeIndex, listing, {.entrySize = 20});
     ASSERT_TRUE(index.ok());
-    ASSERT_EQ(std::string(index.file.begin(), index.file.begin() + 7), "ABASECP");
+    ASSERT_EQ(std::string(index->begin(), index->begin() + 7), "ABASECP");
 
     ScratchDir dir;
-    writeFile(dir / "vol.cnf", index.file);
+    writeFile(dir / "vol.cnf", *index);
     fs::create_directory(dir / "out");
-    Files expected = {{"vol.cnf", text(index.file)}, {"out", TreeNode::directory()}};
+    Files expected = {{"vol.cnf", text(*index)}, {"out", TreeNode::directory()}};
     std::string lines = "--- Unpacking all 40 resource files from 'vol.cnf' (entrySize = 20):\n";
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string entryName = std::to_string(i) + ".TXT";
         const Bytes data = packerInput("text", 100 + 37 * i, static_cast<std::uint32_t>(i));
-        const WriteResult resource = writeResourceFile({resourceEntryFromData(entryName, data)});
+        const WriteResult resource = writeContainer(ContainerFormat::Resource, {entryFromData(entryName, data)});
         ASSERT_TRUE(resource.ok());
-        writeFile(dir / names[i], resource.file);
-        expected[names[i]] = text(resource.file);
+        writeFile(dir / names[i], *resource);
+        expected[names[i]] = text(*resource);
         expected["out/" + entryName] = text(data);
-        lines += "--- Unpacking resource file " + names[i] + ":\n" + unpackLines(resource.file, "out");
+        lines += "--- Unpacking resource file " + names[i] + ":\n" + unpackLines(*resource, "out");
     }
     const ProgramResult result = runProgram(UNPACKRES_PATH, {"vol.cnf", "out"}, dir.path());
     EXPECT_EQ(result.out, lines);

@@ -1,0 +1,35 @@
+// A container named on the command line, held whole in memory with what
+// its reader found: a resource file or an archive with its entries, or a
+// volume index with the files it lists.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "container.h"
+#include "input_file.h"
+#include "result.h"
+
+struct OpenedContainer {
+    InputFile input;
+    Container container;
+};
+
+struct OpenedVolumeIndex {
+    InputFile input;
+    VolumeIndex index;
+};
+
+using OpenedFile = std::variant<OpenedContainer, OpenedVolumeIndex>;
+
+// The path of an opened file, as given ("-" for standard input).
+const std::string& pathOf(const OpenedFile& opened);
+
+// The whole file at `path` (readInputFile), or the reason it cannot be had.
+Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes = kLargestContainer);
+
+// Reads `path` whole and as `format` (detected from its content when
+// none); the reason, when it cannot be, is for the message about `path`.
+Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format);
