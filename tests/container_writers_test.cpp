@@ -368,7 +368,10 @@ TEST(ContainerWriters, FormatSpecificRefusals) {
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
         const WriteResult written = writeContainer(c.format, c.entries, {.entrySize = c.entrySize});
-        ASSERT_FALSE(written.ok());
+        if (written.ok()) {
+            ADD_FAILURE() << "written";
+            continue;
+        }
         EXPECT_EQ(written.reason().problem, c.problem);
         EXPECT_EQ(written.reason().message, c.message);
     }
