@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive_format.h"
 #include "container_writer.h"
+#include "format_detection.h"
 #include "harness/in_place_unpacking.h"
 #include "harness/packer_inputs.h"
 #include "lzss_decoder.h"
@@ -375,6 +378,88 @@ TEST(ContainerWriters, FormatSpecificRefusals) {
         EXPECT_EQ(written.reason().problem, c.problem);
         EXPECT_EQ(written.reason().message, c.message);
     }
+}
+
+// --- Reading back and naming -------------------------------------------------
+
+// The check a new container passes before it is written: each way the bytes
+// can differ from what was asked for, found and named.
+TEST(ContainerWriters, ReadBackFindsWhatDiffers) {
+    const Bytes packedBlock = hex("C0 05 87 04 00 18 58 48 C0 1D DF 4C 00 00 00 1E");  // "ABC" x 10
+    const std::vector<NewEntry> resource = {entryFromData("A", kText),
+                                            entryFromStored("K", packedBlock, EntryMethod::Packed, 30)};
+    const std::vector<NewEntry> archive = {entryFromData("A", kText), entryFromData("B", bytesOf("b"))};
+    const std::vector<NewEntry> index = {entryFromData("ONE.RES", {}), entryFromData("TWO.RES", {})};
+    const auto changed = [](std::vector<NewEntry> entries, std::size_t at, NewEntry entry) {
+        entries[at] = std::move(entry);
+        return entries;
+    };
+    const auto plusOne = [](std::vector<NewEntry> entries) {
+        entries.push_back(entryFromData("MORE", {}));
+        return entries;
+    };
+    struct ReadBack {
+        const char* what;
+        ContainerFormat format;
+        std::vector<NewEntry> written;
+        std::vector<NewEntry> checked;
+        std::size_t cutTo;  // bytes of the file kept
+        std::optional<std::size_t> flipAt;  // a byte of the file changed (bit 4)
+        std::optional<std::string> problem;
+    };
+    const std::size_t whole = std::numeric_limits<std::size_t>::max();
+    const std::size_t firstBlock = kResourceHeaderSize + 2 * kResourceEntrySize;  // where entry A's block lies
+    const std::vector<ReadBack> cases = {
+        {"resource file as written", ContainerFormat::Resource, resource, resource, whole, std::nullopt, std::nullopt},
+        {"archive as written", ContainerFormat::Archive, archive, archive, whole, std::nullopt, std::nullopt},
+        {"volume index as written", ContainerFormat::VolumeIndex, index, index, whole, std::nullopt, std::nullopt},
+        {"another count", ContainerFormat::Archive, archive, plusOne(archive), whole, std::nullopt,
+         "the new container reads back with another entry count"},
+        {"another name", ContainerFormat::Resource, resource, changed(resource, 0, entryFromData("Z", kText)), whole,
+         std::nullopt, "entry 'Z' reads back under another name"},
+        {"a volume index, another name", ContainerFormat::VolumeIndex, index,
+         changed(index, 1, entryFromData("SIX.RES", {})), whole, std::nullopt, "entry 'SIX.RES' reads back under another name"},
+        {"a kept block, other bytes", ContainerFormat::Resource, resource,
+         changed(resource, 1, entryFromStored("K", Bytes(16, 0), EntryMethod::Packed, 30)), whole, std::nullopt,
+         "entry 'K' does not keep its stored bytes"},
+        {"a kept block, another method", ContainerFormat::Resource, resource,
+         changed(resource, 1, entryFromStored("K", packedBlock, EntryMethod::Stored, 30)), whole, std::nullopt,
+         "entry 'K' does not keep its stored bytes"},
+        {"fresh data, other bytes", ContainerFormat::Archive, archive, changed(archive, 1, entryFromData("B", bytesOf("c"))),
+         whole, std::nullopt, "entry 'B' does not decode to its data"},
+        {"fresh data whose block fails", ContainerFormat::Resource, resource, resource, whole, firstBlock + 1,
+         "entry 'A' does not decode to its data"},
+        // No bytes come from a failed entry, and none were asked for: only
+        // the result tells.
+        {"empty data whose entry fails", ContainerFormat::Resource, {entryFromData("E", {})}, {entryFromData("E", {})},
+         whole, kResourceHeaderSize + 21, "entry 'E' does not decode to its data"},
+        {"a kept block cut off", ContainerFormat::Resource, {resource[1]}, {resource[1]},
+         kResourceHeaderSize + kResourceEntrySize + 15, std::nullopt, "entry 'K' does not keep its stored bytes"},
+        {"a file cut short", ContainerFormat::Resource, resource, resource, 1, std::nullopt,
+         "the new container does not read back: too short for a resource file header (1 bytes)"},
+    };
+    for (const ReadBack& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteResult written = writeContainer(c.format, c.written);
+        ASSERT_TRUE(written.ok());
+        Bytes file = std::move(*written);
+        file.resize(std::min(file.size(), c.cutTo));
+        if (c.flipAt) file[*c.flipAt] ^= 0x10;
+        EXPECT_EQ(readBackProblem(c.format, file, c.checked), c.problem);
+    }
+}
+
+TEST(ContainerWriters, OutputNameGivesTheFormat) {
+    const std::vector<std::pair<std::string, ContainerFormat>> cases = {
+        {"new.arc", ContainerFormat::Archive},       {"DIR/NEW.ARC", ContainerFormat::Archive},
+        {"x.Arc", ContainerFormat::Archive},         {".arc", ContainerFormat::Resource},
+        {"new.arc.bak", ContainerFormat::Resource},  {"dir.arc/new.res", ContainerFormat::Resource},
+        {"vol.cnf", ContainerFormat::VolumeIndex},   {"data/VOL.CNF", ContainerFormat::VolumeIndex},
+        {"x\\vol.cnf", ContainerFormat::Resource},   {"vol.cnf.old", ContainerFormat::Resource},
+        {"new.res", ContainerFormat::Resource},      {"archive", ContainerFormat::Resource},
+    };
+    for (const auto& [name, format] : cases)
+        EXPECT_STREQ(formatKey(formatForOutputName(name)), formatKey(format)) << name;
 }
 
 }  // namespace
