@@ -90,7 +90,6 @@ std::uint64_t unsharedDecodingBound(ContainerFormat format, std::uint64_t fileSi
 
 DataSharing findDataSharing(const Container& container, ByteView file) {
     DataSharing sharing;
-    sharing.sharesWith.resize(container.entries.size());
     std::vector<bool> inFile(container.entries.size());
     std::uint64_t declared = 0;
     for (std::size_t i = 0; i < container.entries.size(); ++i) {

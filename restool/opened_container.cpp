@@ -2,10 +2,6 @@
 
 #include "format_detection.h"
 
-const std::string& pathOf(const OpenedFile& opened) {
-    return std::visit([](const auto& file) -> const std::string& { return file.input.path; }, opened);
-}
-
 Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
     std::string error;
     std::optional<InputFile> input = readInputFile(path, error, maxBytes);

@@ -24,9 +24,6 @@ struct OpenedVolumeIndex {
 
 using OpenedFile = std::variant<OpenedContainer, OpenedVolumeIndex>;
 
-// The path of an opened file, as given ("-" for standard input).
-const std::string& pathOf(const OpenedFile& opened);
-
 // The whole file at `path` (readInputFile), or the reason it cannot be had.
 Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes = kLargestContainer);
 

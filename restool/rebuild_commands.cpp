@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <system_error>
+#include <variant>
 
 #include "commands.h"
 #include "container_building.h"
@@ -39,7 +41,8 @@ Blueprint emptyBlueprint(ContainerFormat format) {
     return blueprint;
 }
 
-// Every listed name, and the index's entry size.
+// Every listed name, and the index's entry size (never refused: a Result
+// only as the other blueprintOf gives one).
 Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened) {
     Blueprint blueprint = emptyBlueprint(ContainerFormat::VolumeIndex);
     blueprint.write.entrySize = opened.index.entrySize;
