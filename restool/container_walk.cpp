@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "support.h"
+#include "names.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ordered_decoding.h"
 #include "progress.h"
 #include "safe_file_writer.h"
-#include "support.h"
+#include "names.h"
 
 namespace {
 

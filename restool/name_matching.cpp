@@ -2,7 +2,7 @@
 
 #include <fnmatch.h>
 
-#include "support.h"
+#include "names.h"
 
 NameSelection::NameSelection(std::vector<std::string> patterns)
     : patterns_(std::move(patterns)), matched_(patterns_.size(), false) {
