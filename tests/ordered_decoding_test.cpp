@@ -86,11 +86,11 @@ std::size_t decodedAhead(unsigned jobs, std::size_t entryCount) {
     return jobs == 1 ? 0 : 2 * std::min<std::size_t>(jobs, entryCount);
 }
 
-struct DecodeFailure {
-    std::size_t index;
-};
+enum class Side { Decode, Use };
 
-struct UseFailure {
+// What a throwing decode or use throws.
+struct Failure {
+    Side side;
     std::size_t index;
 };
 
@@ -128,67 +128,54 @@ TEST(OrderedDecoding, SlowDecodesAreUsedInOrderWithinTheBound) {
     }
 }
 
-// Entry 2 throws, and on worker threads it finishes before entries 0 and 1:
-// still 0 and 1 are used first, the exception comes at entry 2's turn, and
-// no decode starts past the bound ahead of it.
-TEST(OrderedDecoding, ADecodesExceptionArrivesAtItsTurnAndStopsTheWorkers) {
-    const std::size_t count = 100;
-    const std::size_t failing = 2;
-    for (const unsigned jobs : {1u, 4u}) {
-        SCOPED_TRACE(jobs);
-        DecodeLog log(count);
+// An exception from a decode or a use leaves decodeInOrder at its entry's
+// turn: the entries before it were used, and no decode starts past the
+// bound ahead of it (nor does any worker wait on, or decodeInOrder would not
+// return). A throwing decode finishes first on worker threads, before the
+// entries below it, so its exception must wait for them.
+TEST(OrderedDecoding, AnExceptionArrivesAtItsTurnAndStopsTheWorkers) {
+    struct Case {
+        Side side;
+        std::size_t failing;
         std::vector<std::size_t> used;
-        const auto decode = [&](std::size_t index) {
-            log.start(index);
-            if (index == failing) {
+    };
+    const Case cases[] = {
+        {Side::Decode, 2, {0, 1}},
+        {Side::Use, 3, {0, 1, 2, 3}},
+    };
+    const std::size_t count = 100;
+    for (const Case& c : cases) {
+        for (const unsigned jobs : {1u, 4u}) {
+            SCOPED_TRACE(testing::Message() << (c.side == Side::Decode ? "decode" : "use") << " of entry "
+                                            << c.failing << " throws, jobs " << jobs);
+            DecodeLog log(count);
+            std::vector<std::size_t> used;
+            const bool decodeFails = c.side == Side::Decode;
+            const auto decode = [&](std::size_t index) {
+                log.start(index);
+                if (decodeFails && index == c.failing) {
+                    log.finish(index);
+                    throw Failure{Side::Decode, index};
+                }
+                if (decodeFails && jobs > 1 && index < c.failing) log.waitFinished(c.failing);
                 log.finish(index);
-                throw DecodeFailure{index};
+                return entryNumbered(index);
+            };
+            const auto use = [&](std::size_t index, DecodedEntry& decoded) {
+                EXPECT_EQ(numberIn(decoded), index);
+                used.push_back(index);
+                if (!decodeFails && index == c.failing) throw Failure{Side::Use, index};
+            };
+            try {
+                decodeInOrder(count, jobs, decode, use);
+                ADD_FAILURE() << "the exception was not thrown";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.side, c.side);
+                EXPECT_EQ(failure.index, c.failing);
             }
-            if (jobs > 1 && index < failing) log.waitFinished(failing);
-            log.finish(index);
-            return entryNumbered(index);
-        };
-        const auto use = [&](std::size_t index, DecodedEntry& decoded) {
-            EXPECT_EQ(numberIn(decoded), index);
-            used.push_back(index);
-        };
-        try {
-            decodeInOrder(count, jobs, decode, use);
-            ADD_FAILURE() << "the decode's exception was not thrown";
-        } catch (const DecodeFailure& failure) {
-            EXPECT_EQ(failure.index, failing);
+            EXPECT_EQ(used, c.used);
+            EXPECT_LE(log.highestStarted(), c.failing + decodedAhead(jobs, count));
         }
-        EXPECT_EQ(used, (std::vector<std::size_t>{0, 1}));
-        EXPECT_LE(log.highestStarted(), failing + decodedAhead(jobs, count));
-    }
-}
-
-// The use of entry 3 throws: it leaves decodeInOrder (which returns at all,
-// so no worker is left waiting), and no decode started past the bound.
-TEST(OrderedDecoding, AUsesExceptionStopsTheWorkers) {
-    const std::size_t count = 100;
-    const std::size_t failing = 3;
-    for (const unsigned jobs : {1u, 4u}) {
-        SCOPED_TRACE(jobs);
-        DecodeLog log(count);
-        std::vector<std::size_t> used;
-        const auto decode = [&](std::size_t index) {
-            log.start(index);
-            log.finish(index);
-            return entryNumbered(index);
-        };
-        const auto use = [&](std::size_t index, DecodedEntry&) {
-            used.push_back(index);
-            if (index == failing) throw UseFailure{index};
-        };
-        try {
-            decodeInOrder(count, jobs, decode, use);
-            ADD_FAILURE() << "the use's exception was not thrown";
-        } catch (const UseFailure& failure) {
-            EXPECT_EQ(failure.index, failing);
-        }
-        EXPECT_EQ(used, (std::vector<std::size_t>{0, 1, 2, 3}));
-        EXPECT_LE(log.highestStarted(), failing + decodedAhead(jobs, count));
     }
 }
 
