@@ -6,15 +6,25 @@
 #include <cstdint>
 #include <cstring>
 
-// The bytes of `value` in the opposite order. Written with shifts, which
-// the compilers turn into their single byte-swap instruction.
+// The bytes of `value` in the opposite order. g++ and clang++ get their
+// builtin, which the optimizer sees through as one instruction wherever it
+// stands (the shifts below it does not always recognise inside the
+// decoders' loops); other compilers get the shifts.
 constexpr std::uint32_t byteSwap32(std::uint32_t value) {
+#if defined(__GNUC__)
+    return __builtin_bswap32(value);
+#else
     return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) | (value << 24);
+#endif
 }
 
 constexpr std::uint64_t byteSwap64(std::uint64_t value) {
+#if defined(__GNUC__)
+    return __builtin_bswap64(value);
+#else
     return (std::uint64_t{byteSwap32(static_cast<std::uint32_t>(value))} << 32) |
            byteSwap32(static_cast<std::uint32_t>(value >> 32));
+#endif
 }
 
 inline std::uint16_t loadU16BE(const std::uint8_t* bytes) {
