@@ -3,7 +3,7 @@
 #include "archive_format.h"
 #include "block_layout.h"
 #include "lzss_encoder.h"
-#include "support.h"
+#include "byte_order.h"
 
 WriteResult writeArchive(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options) {
     BlockRules rules;

@@ -6,7 +6,7 @@
 #include "entry_names.h"
 #include "resource_format.h"
 #include "reverse_packer.h"
-#include "support.h"
+#include "byte_order.h"
 
 WriteResult writeResourceFile(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options) {
     BlockRules rules;

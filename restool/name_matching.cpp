@@ -2,7 +2,7 @@
 
 #include <fnmatch.h>
 
-#include "support.h"
+#include "names.h"
 
 namespace {
 

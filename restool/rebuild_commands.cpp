@@ -15,9 +15,9 @@
 #include "entry_decoding.h"
 #include "format_detection.h"
 #include "messages.h"
+#include "names.h"
 #include "opened_container.h"
 #include "safe_file_writer.h"
-#include "support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "container.h"
+#include "byte_buffer.h"
 
 struct WriteOptions {
     bool overwrite = false;  // replace an existing name

@@ -17,7 +17,8 @@
 #include "resource_format.h"
 #include "reverse_packer.h"
 #include "reverse_unpacker.h"
-#include "support.h"
+#include "byte_order.h"
+#include "names.h"
 #include "volume_format.h"
 #include "volume_writer.h"
 

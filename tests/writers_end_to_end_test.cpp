@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
 #include "container_writer.h"
 #include "harness/packer_inputs.h"
 #include "harness/program_run.h"
 #include "resource_format.h"
-#include "support.h"
 
 namespace fs = std::filesystem;
 
