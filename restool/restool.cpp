@@ -12,7 +12,6 @@ namespace {
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
