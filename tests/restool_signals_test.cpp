@@ -70,7 +70,7 @@ TEST(RestoolSignalsDeathTest, RemovedTemporaryIsNotUnlinkedAgainByAHandler) {
             installTemporaryFileCleanup();
             {
                 TemporaryFile temporary(dir / "A.BIN");
-                if (temporary.fd() < 0) std::_Exit(10);
+                if (!temporary.created()) std::_Exit(10);
                 watchUnlink(temporary.path(), anotherFileThenSignal);
             }
             std::_Exit(11);  // not reached: SIGTERM ends the process
