@@ -105,16 +105,19 @@ BracketResult matchBracket(std::string_view pattern, std::size_t open, unsigned 
     std::size_t at = open + 1;
     const bool negated = at < pattern.size() && (pattern[at] == '!' || pattern[at] == '^');
     if (negated) ++at;
+    // The items are tried in turn: the first that holds `c` makes it a
+    // member; one that stands for no byte (an unknown class, `[.ab.]`)
+    // met before that makes the bracket match nothing.
     bool member = false;
-    bool broken = false;  // an item that stands for nothing: the bracket matches nothing
+    bool broken = false;
     for (bool first = true; at < pattern.size(); first = false) {
         if (pattern[at] == ']' && !first) return {true, !broken && member != negated, at + 1};
         if (classAt(pattern, at)) {
             const std::size_t close = pattern.find(":]", at + 2);
             if (close == std::string_view::npos) return {};
             const std::optional<bool> in = inClass(pattern.substr(at + 2, close - at - 2), c);
+            broken = broken || (!member && !in);
             member = member || in.value_or(false);
-            broken = broken || !in;
             at = close + 2;
             continue;
         }
@@ -129,12 +132,12 @@ BracketResult matchBracket(std::string_view pattern, std::size_t open, unsigned 
             if (!high.closed) return {};
             if (!high.equivalence) {
                 at = high.next;
-                broken = broken || !low.single || !high.single;
+                broken = broken || (!member && (!low.single || !high.single));
                 member = member || (low.value <= c && c <= high.value);
                 continue;
             }
         }
-        broken = broken || !low.single;
+        broken = broken || (!member && !low.single);
         member = member || low.value == c;
     }
     return {};
@@ -171,14 +174,9 @@ bool patternMatches(std::string_view pattern, std::string_view name) {
                 }
             } else if (c == '[') {
                 const BracketResult bracket = matchBracket(pattern, p, static_cast<unsigned char>(name[n]));
-                if (bracket.closed && bracket.member) {
+                if (!bracket.closed) return false;
+                if (bracket.member) {
                     p = bracket.next;
-                    ++n;
-                    continue;
-                }
-                // A bracket never closed is a '[' itself.
-                if (!bracket.closed && name[n] == '[') {
-                    ++p;
                     ++n;
                     continue;
                 }

@@ -37,7 +37,8 @@ private:
 bool bracketsClosed(const std::string& pattern);
 
 // True when `pattern` (as above, but byte for byte: letter case counts)
-// matches all of `name`. A pattern that ends in a lone backslash matches
-// nothing; a class of an unknown name, or a `[=...=]` or `[.....]` of more
-// than one byte, makes its bracket match nothing.
+// matches all of `name`. A pattern with a bracket never closed, or that
+// ends in a lone backslash, matches nothing; a class of an unknown name, or
+// a `[=...=]` or `[.....]` of more than one byte, met before a member makes
+// its bracket match nothing.
 bool patternMatches(std::string_view pattern, std::string_view name);
