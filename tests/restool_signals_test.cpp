@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,6 +95,17 @@ void touchBeyondTheEndOf(const fs::path& path, std::size_t pages) {
     std::_Exit(*last == 0 ? 32 : 33);
 }
 
+// A SIGBUS sent to this thread as `code` with `address`: for a code above
+// 0, what the kernel sends for a fault there (a process may send itself
+// any).
+void sendBusError(int code, const void* address) {
+    siginfo_t info{};
+    info.si_signo = SIGBUS;
+    info.si_code = code;
+    info.si_addr = const_cast<void*>(address);
+    syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGBUS, &info);
+}
+
 // Only the fault of a live input mapping is a shortened input (status 2 and
 // the message); the mapped input is in place in every case, so that its
 // handler is.
@@ -101,26 +113,39 @@ TEST(RestoolSignalsDeathTest, OnlyAFaultInsideAnInputMappingIsAShortenedInput) {
     const std::string shortened = "^restool: an input file was shortened while it was read, or a read of it failed\n$";
     struct Case {
         const char* what;
-        std::function<void(const InputFile& input, const fs::path& dir)> trigger;
+        std::function<void(InputFile& input, const fs::path& dir)> trigger;
         std::function<bool(int)> ends;
         std::string message;
     };
     const Case cases[] = {
         {"a page of the input that is gone",
-         [](const InputFile& input, const fs::path&) {
+         [](InputFile& input, const fs::path&) {
              if (truncate(input.path.c_str(), 0) != 0) std::_Exit(40);
              const volatile std::uint8_t* last = input.bytes.data() + input.bytes.size() - 1;
              std::_Exit(*last == 0 ? 41 : 42);
          },
          testing::ExitedWithCode(2), shortened},
         {"a page of a mapping of its own that is gone",
-         [](const InputFile&, const fs::path& dir) { touchBeyondTheEndOf(dir / "other.bin", 2); },
+         [](InputFile&, const fs::path& dir) { touchBeyondTheEndOf(dir / "other.bin", 2); },
          testing::KilledBySignal(SIGBUS), ""},
-        {"SIGBUS raised", [](const InputFile&, const fs::path&) { raise(SIGBUS); }, testing::KilledBySignal(SIGBUS), ""},
-        {"SIGBUS sent by a process", [](const InputFile&, const fs::path&) { kill(getpid(), SIGBUS); },
+        {"SIGBUS raised", [](InputFile&, const fs::path&) { raise(SIGBUS); }, testing::KilledBySignal(SIGBUS), ""},
+        {"SIGBUS sent by a process", [](InputFile&, const fs::path&) { kill(getpid(), SIGBUS); },
+         testing::KilledBySignal(SIGBUS), ""},
+        {"SIGBUS sent with an address inside the input",
+         [](InputFile& input, const fs::path&) { sendBusError(SI_QUEUE, input.bytes.data()); },
+         testing::KilledBySignal(SIGBUS), ""},
+        {"the kernel's SIGBUS for an address inside the input, as it would send it",
+         [](InputFile& input, const fs::path&) { sendBusError(BUS_ADRERR, input.bytes.data() + 5000); },
+         testing::ExitedWithCode(2), shortened},
+        {"the kernel's SIGBUS for an address of an input let go",
+         [](InputFile& input, const fs::path&) {
+             const std::uint8_t* const gone = input.bytes.data();
+             input.bytes = InputBytes();
+             sendBusError(BUS_ADRERR, gone);
+         },
          testing::KilledBySignal(SIGBUS), ""},
         {"SIGBUS sent while it was ignored at start",
-         [](const InputFile&, const fs::path&) {
+         [](InputFile&, const fs::path&) {
              // Ignored before the input was read (below, by the case's name).
              raise(SIGBUS);
              std::_Exit(0);
@@ -137,7 +162,7 @@ TEST(RestoolSignalsDeathTest, OnlyAFaultInsideAnInputMappingIsAShortenedInput) {
             {
                 if (ignoredAtStart) std::signal(SIGBUS, SIG_IGN);
                 std::string error;
-                const std::optional<InputFile> input = readInputFile((dir / "in.res").string(), error);
+                std::optional<InputFile> input = readInputFile((dir / "in.res").string(), error);
                 if (!input) std::_Exit(50);
                 c.trigger(*input, dir.path());
                 std::_Exit(51);
