@@ -19,8 +19,7 @@ namespace {
 
 // `.NAME.XXXXXX`: a dot, NAME cut to fit, a dot and six letters, within
 // the NAME_MAX bytes a file name may have.
-constexpr std::size_t kRandomLetters = 6;
-constexpr std::size_t kNameRoom = NAME_MAX - 2 - kRandomLetters;
+constexpr std::size_t kNameRoom = NAME_MAX - 2 - posix::kTemporaryRandomLetters;
 
 SystemError lastError() { return SystemError{errno}; }
 
@@ -51,7 +50,7 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
     std::string name = target.filename().string();
     if (name.size() > kNameRoom) name.resize(kNameRoom);
     const std::string prefix = (directory / ("." + name + ".")).string();
-    if (prefix.size() + kRandomLetters >= posix::kTemporaryPathRoom) {
+    if (prefix.size() + posix::kTemporaryRandomLetters >= posix::kTemporaryPathRoom) {
         failure_ = WriteStep::PathTooLong;
         return;
     }

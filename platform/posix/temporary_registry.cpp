@@ -25,14 +25,14 @@ namespace {
 //   file is created (O_CREAT | O_EXCL | O_NOFOLLOW, so nothing that exists
 //   is opened), and the slot is made Registered before `creating` is let
 //   go. Outside the section, then, every temporary file that exists is
-//   Registered or GivingUp.
+//   Registered or GivingUp (or was left over, and is reported).
 // - An owner gives its name up (moves it into place, or unlinks it) only
 //   after turning its slot from Registered to GivingUp, on a thread that
 //   holds the handled signals, and turns it to Claimed (forgotten) or back
 //   to Registered after. So a handler never unlinks a name that its owner
 //   has already removed, and which another program may have taken since.
-// - A handler sets `stopping` when the process ends, so that no section
-//   starts after it; waits while `creating` is held, which is by a section
+// - A handler sets `stopping` when the process ends, so that no creation
+//   section starts after it; waits while `creating` is held, which is by a section
 //   on another thread (its own thread holds the signals inside one); then
 //   takes every slot from Registered to Removing and unlinks its name,
 //   waiting on a slot that is GivingUp (on another thread) until that ends.
@@ -52,13 +52,11 @@ Slot slots[kSlots];
 std::atomic_flag creating = ATOMIC_FLAG_INIT;
 std::atomic<bool> stopping{false};
 
-constexpr std::size_t kRandomLetters = 6;
-
 // The six letters of a temporary name, from the kernel's random bytes; a
 // counter and the clock when there are none.
 void fillRandomLetters(char* into) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[kRandomLetters];
+    unsigned char random[kTemporaryRandomLetters];
     if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
         static std::atomic<unsigned> counter{0};
         timespec now{};
@@ -70,7 +68,7 @@ void fillRandomLetters(char* into) {
             mix = mix * 6364136223846793005u + 1442695040888963407u;
         }
     }
-    for (std::size_t i = 0; i < kRandomLetters; ++i) into[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    for (std::size_t i = 0; i < kTemporaryRandomLetters; ++i) into[i] = kLetters[random[i] % (sizeof kLetters - 1)];
 }
 
 }  // namespace
@@ -97,7 +95,7 @@ int createRegisteredTemporary(int slotIndex, const std::string& prefix) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::memcpy(slot.path, prefix.data(), prefix.size());
             fillRandomLetters(slot.path + prefix.size());
-            slot.path[prefix.size() + kRandomLetters] = '\0';
+            slot.path[prefix.size() + kTemporaryRandomLetters] = '\0';
             // 0666: the umask (or the directory's default ACL) gives the
             // mode, as for any new file; the process's umask is never
             // changed, so threads that create files at once all get it.

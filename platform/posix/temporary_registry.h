@@ -15,6 +15,7 @@
 namespace platform::posix {
 
 constexpr std::size_t kTemporaryPathRoom = PATH_MAX;  // bytes of a temporary path, its NUL included
+constexpr std::size_t kTemporaryRandomLetters = 6;    // that end a temporary name
 
 // A slot of the registry for a temporary file's name: its index, or -1
 // when all are taken.
