@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "byte_order.h"
 #include "lzss_format.h"
 
 LzssResult decodeLzssThroughRing(const std::uint8_t* block, std::uint32_t blockLength) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "lzss_format.h"
-#include "support.h"
+#include "byte_order.h"
 
 namespace {
 

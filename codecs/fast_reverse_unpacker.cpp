@@ -3,8 +3,9 @@
 #include <bit>
 #include <cstring>
 
+#include "byte_order.h"
+#include "compiler.h"
 #include "packed_block_format.h"
-#include "support.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::uint64_t reverseBitsInBytes(std::uint64_t x) {
 }
 
 std::uint32_t reverseBits(std::uint32_t x) {
-    return __builtin_bswap32(reverseBitsInBytes(x));
+    return byteSwap32(reverseBitsInBytes(x));
 }
 
 // The most bits one token can take: the long literal run's prefix and count
@@ -44,12 +45,12 @@ constexpr std::int64_t kAheadBytes = 2 * kPackedWordSize;
 constexpr std::int64_t kTopMargin = kLongCopyOffsetMax + 16;
 
 // The low `count` (1 to 8) bytes of a little-endian word.
-[[gnu::always_inline]] inline std::uint64_t lowBytes(std::uint64_t word, std::int64_t count) {
+ALWAYS_INLINE inline std::uint64_t lowBytes(std::uint64_t word, std::int64_t count) {
     return word & (~std::uint64_t{0} >> (64 - 8 * count));
 }
 
 // `word` moved up by `count` (1 to 8) bytes.
-[[gnu::always_inline]] inline std::uint64_t shiftUpBytes(std::uint64_t word, std::int64_t count) {
+ALWAYS_INLINE inline std::uint64_t shiftUpBytes(std::uint64_t word, std::int64_t count) {
     return (word << (8 * count - 1)) << 1;
 }
 
@@ -118,7 +119,7 @@ struct Decoder {
         return word;
     }
 
-    [[gnu::always_inline]] std::uint32_t take(int n) {
+    ALWAYS_INLINE std::uint32_t take(int n) {
         const auto value = static_cast<std::uint32_t>(bits >> (64 - n));
         bits <<= n;
         bitCount -= n;
@@ -191,7 +192,7 @@ struct Decoder {
     // bytes below the token are never touched, and no store has to wait
     // for a load of bytes just stored.
 
-    [[gnu::always_inline]] bool fastAllowed() const {
+    ALWAYS_INLINE bool fastAllowed() const {
         if (outPos - kMostTokenBytes + 1 < outBegin || outPos + kTopMargin >= outEnd) return false;
         return fastInputAllowed();
     }
@@ -200,7 +201,7 @@ struct Decoder {
     // (positions only move down). The token's words and the one below them,
     // read (not yet used) when the last of them goes in, must be inside the
     // block; in place, that word too lies below every byte the token writes.
-    [[gnu::always_inline]] bool fastInputAllowed() const {
+    ALWAYS_INLINE bool fastInputAllowed() const {
         if (inPos - 4 * kMostTokenWords < inBegin) return false;
         if (!overlapping) return true;
         const std::int64_t writeTop = outPos + 7 + outputToInput;
@@ -212,15 +213,15 @@ struct Decoder {
     std::uint32_t nextWord = 0;
     std::uint32_t nextReversed = 0;
 
-    [[gnu::always_inline]] void loadNextWord() {
+    ALWAYS_INLINE void loadNextWord() {
         const std::uint32_t raw = loadU32LE(input + inPos);
-        nextWord = __builtin_bswap32(raw);
+        nextWord = byteSwap32(raw);
         nextReversed = reverseBitsInBytes(raw);
     }
 
     // Leaves at least `n` (up to 32) bits in the buffer; the words are
     // inside the block.
-    [[gnu::always_inline]] void refill(std::int64_t n) {
+    ALWAYS_INLINE void refill(std::int64_t n) {
         if (bitCount >= n) return;
         checksum ^= nextWord;
         bits |= std::uint64_t{nextReversed} << (32 - bitCount);
@@ -241,7 +242,7 @@ struct Decoder {
 
     // The lowest `count` (1 to 8) bytes of the run or copy, the top ones of
     // `word`, stored with the bytes of `recent` above them.
-    [[gnu::always_inline]] void storeLowest(std::uint64_t word, std::int64_t count, std::uint64_t& recent) {
+    ALWAYS_INLINE void storeLowest(std::uint64_t word, std::int64_t count, std::uint64_t& recent) {
         outPos -= count;
         recent = lowBytes(word, count) | shiftUpBytes(recent, count);
         storeU64LE(output + outPos + 1, recent);
@@ -252,7 +253,7 @@ struct Decoder {
     // field a little-endian number at the lowest one.
     // A long run goes eight bytes a word pair: the bits held stay as many,
     // the two words' bits come in under them and as many go out on top.
-    [[gnu::always_inline]] void literalsFast(std::int64_t count, std::uint64_t& recent) {
+    ALWAYS_INLINE void literalsFast(std::int64_t count, std::uint64_t& recent) {
         if (count > 8) {
             const std::int64_t held = bitCount;  // under 64
             std::uint64_t wordsFolded = 0;
@@ -267,7 +268,7 @@ struct Decoder {
                 outPos -= 8;
                 inPos -= 8;
             }
-            checksum ^= __builtin_bswap32(static_cast<std::uint32_t>(wordsFolded ^ (wordsFolded >> 32)));
+            checksum ^= byteSwap32(static_cast<std::uint32_t>(wordsFolded ^ (wordsFolded >> 32)));
             loadNextWord();
         }
         for (; count > 4; count -= 4) {
@@ -285,7 +286,7 @@ struct Decoder {
     // stores of eight and no branch on its count: the lower eight bytes, and
     // the ones above them where the count is over eight (else the lower
     // eight again). Each is filled up with the bytes above the copy.
-    [[gnu::always_inline]] void shortCopyFast(std::int64_t offset, std::int64_t count, std::uint64_t& recent) {
+    ALWAYS_INLINE void shortCopyFast(std::int64_t offset, std::int64_t count, std::uint64_t& recent) {
         outPos -= count;
         std::uint8_t* const low = output + outPos + 1;
         const std::uint64_t lower = loadU64LE(low + offset);
@@ -362,7 +363,7 @@ struct Decoder {
     }
 
     // One token where none can fail (see fastAllowed): no bounds checks.
-    [[gnu::always_inline]] void tokenFast(std::uint64_t& recent) {
+    ALWAYS_INLINE void tokenFast(std::uint64_t& recent) {
         refill(32);  // a whole prefix with the fields of any copy
         const auto prefix = static_cast<unsigned>(bits >> 61);
         if (prefix - 2 < 5) {

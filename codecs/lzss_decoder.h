@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "support.h"
+#include "byte_buffer.h"
 
 enum class LzssStatus {
     Complete,     // all N bytes were decoded

@@ -5,7 +5,7 @@
 
 #include "lzss_format.h"
 #include "match_finder.h"
-#include "support.h"
+#include "byte_order.h"
 
 namespace {
 

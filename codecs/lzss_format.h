@@ -22,3 +22,12 @@ inline constexpr std::uint32_t kLzssLengthFieldSize = 4;         // bytes of N i
 inline constexpr std::uint32_t kLzssMinimumReference = 3;        // bytes of the shortest reference
 inline constexpr std::uint32_t kLzssMaximumReference = 18;       // bytes of the longest reference
 inline constexpr std::uint32_t kLzssTokensPerFlagByte = 8;
+
+// The most bytes an LZSS block of `blockLength` bytes can decode to: after N
+// come its tokens, and the best a reference does is 18 bytes for 17 bits
+// (its flag bit and two bytes).
+constexpr std::uint64_t maxLzssOutput(std::uint32_t blockLength) {
+    if (blockLength <= kLzssLengthFieldSize) return 0;
+    const std::uint64_t bits = std::uint64_t{blockLength - kLzssLengthFieldSize} * 8;
+    return bits * kLzssMaximumReference / 17;
+}

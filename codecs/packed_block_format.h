@@ -33,3 +33,15 @@ inline constexpr std::uint32_t kCopy3OffsetMax = 511;      // 1 00 offset:9
 inline constexpr std::uint32_t kCopy4OffsetMax = 1023;     // 1 01 offset:10
 inline constexpr std::uint32_t kLongCopyMax = 256;         // 1 10 n:8 offset:12
 inline constexpr std::uint32_t kLongCopyOffsetMax = 4095;
+
+// The most bytes a packed block of `storedSize` bytes can unpack to
+// successfully. Its bit words are all the words below N and the checksum,
+// at most 32 bits each, and a run that fetches a word it does not have
+// fails, so every token of a good run is made of bits that are there. The
+// token that gives most per bit is the long copy: 256 bytes for 23 bits.
+constexpr std::uint64_t maxPackedOutput(std::uint32_t storedSize) {
+    const std::uint64_t words = storedSize / kPackedWordSize;
+    if (words < kPackedTrailerSize / kPackedWordSize) return 0;
+    const std::uint64_t bits = (words - 2) * 32;  // every word but N and the checksum
+    return bits * kLongCopyMax / 23;
+}

@@ -7,7 +7,7 @@
 
 #include "match_finder.h"
 #include "packed_block_format.h"
-#include "support.h"
+#include "byte_order.h"
 
 namespace {
 

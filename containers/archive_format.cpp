@@ -1,6 +1,7 @@
 #include "archive_format.h"
 
-#include "support.h"
+#include "byte_order.h"
+#include "names.h"
 
 ArchiveRecord parseArchiveRecord(const std::uint8_t* raw) {
     return ArchiveRecord{nameInField(raw, kArchiveNameField), loadU32LE(raw + 13),

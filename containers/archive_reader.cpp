@@ -2,7 +2,7 @@
 
 #include "archive_format.h"
 #include "lzss_format.h"
-#include "support.h"
+#include "byte_order.h"
 
 namespace {
 

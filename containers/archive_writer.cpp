@@ -3,7 +3,7 @@
 #include "archive_format.h"
 #include "block_layout.h"
 #include "lzss_encoder.h"
-#include "support.h"
+#include "byte_order.h"
 
 ArchiveWriterEntry archiveEntryFromData(std::string name, std::vector<std::uint8_t> data) {
     return ArchiveWriterEntry{std::move(name), std::move(data), false, false};

@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "byte_buffer.h"  // ByteView, which the readers take
 
 enum class ContainerFormat { Resource, Archive, VolumeIndex };
 
@@ -59,5 +60,3 @@ struct ContainerRead {
 // The readers' reason for a table that reaches past the end of the file:
 // "`table` needs N bytes, the file has M".
 std::string tableDoesNotFit(const std::string& table, std::uint64_t needed, std::size_t fileSize);
-
-using ByteView = std::span<const std::uint8_t>;

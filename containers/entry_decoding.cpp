@@ -34,19 +34,6 @@ const char* entryResultKey(EntryResult result) {
     return "";
 }
 
-std::uint64_t maxPackedOutput(std::uint32_t storedSize) {
-    const std::uint64_t words = storedSize / kPackedWordSize;
-    if (words < kPackedTrailerSize / kPackedWordSize) return 0;
-    const std::uint64_t bits = (words - 2) * 32;  // every word but N and the checksum
-    return bits * kLongCopyMax / 23;
-}
-
-std::uint64_t maxLzssOutput(std::uint32_t blockLength) {
-    if (blockLength <= kLzssLengthFieldSize) return 0;
-    const std::uint64_t bits = std::uint64_t{blockLength - kLzssLengthFieldSize} * 8;
-    return bits * kLzssMaximumReference / 17;
-}
-
 bool storedDataInFile(ByteView file, const ContainerEntry& entry) {
     return std::uint64_t{entry.offset} + entry.storedSize <= file.size();
 }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "byte_buffer.h"
 #include "container.h"
-#include "support.h"
 
 enum class EntryResult {
     Ok,
@@ -32,18 +32,6 @@ struct DecodedEntry {
     ByteView bytes;     // the entry's bytes; empty unless Ok
     ByteBuffer buffer;  // holds `bytes` when they were decoded; null otherwise
 };
-
-// The most bytes a packed block of `storedSize` bytes can unpack to
-// successfully. Its bit words are all the words below N and the checksum,
-// at most 32 bits each, and a run that fetches a word it does not have
-// fails, so every token of a good run is made of bits that are there. The
-// token that gives most per bit is the long copy: 256 bytes for 23 bits.
-std::uint64_t maxPackedOutput(std::uint32_t storedSize);
-
-// The most bytes an LZSS block of `blockLength` bytes can decode to: after N
-// come its tokens, and the best a reference does is 18 bytes for 17 bits
-// (its flag bit and two bytes).
-std::uint64_t maxLzssOutput(std::uint32_t blockLength);
 
 // Decodes `entry` of the container whose whole file is `file`. Nothing is
 // allocated for a size the stored bytes cannot produce, nor for a stored

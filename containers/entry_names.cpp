@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "support.h"
+#include "names.h"
 
 WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name,
                       const std::string& why) {

@@ -2,7 +2,7 @@
 
 #include "archive_reader.h"
 #include "resource_reader.h"
-#include "support.h"
+#include "names.h"
 #include "volume_format.h"
 #include "volume_reader.h"
 

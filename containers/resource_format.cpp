@@ -1,6 +1,7 @@
 #include "resource_format.h"
 
-#include "support.h"
+#include "byte_order.h"
+#include "names.h"
 
 ResourceEntry parseResourceEntry(const std::uint8_t* raw) {
     return ResourceEntry{nameInField(raw, kResourceNameField), loadU32BE(raw + 14),

@@ -1,7 +1,7 @@
 #include "resource_reader.h"
 
 #include "resource_format.h"
-#include "support.h"
+#include "byte_order.h"
 
 ContainerRead readResourceFile(ByteView file) {
     ContainerRead read;

@@ -4,7 +4,7 @@
 #include "entry_names.h"
 #include "resource_format.h"
 #include "reverse_packer.h"
-#include "support.h"
+#include "byte_order.h"
 
 ResourceWriterEntry resourceEntryFromData(std::string name, std::vector<std::uint8_t> data) {
     return ResourceWriterEntry{std::move(name), std::move(data), false, 0};

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "support.h"
+#include "byte_order.h"
+#include "names.h"
 
 bool isVolumeIndexName(const std::string& name) {
     return foldNameCase(name) == "VOL.CNF";

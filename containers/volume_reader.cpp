@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "entry_decoding.h"
+#include "byte_order.h"
 #include "fast_reverse_unpacker.h"
-#include "support.h"
+#include "packed_block_format.h"
 #include "volume_format.h"
 
 namespace {

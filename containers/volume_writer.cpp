@@ -5,7 +5,8 @@
 #include "entry_names.h"
 #include "fast_reverse_unpacker.h"
 #include "reverse_packer.h"
-#include "support.h"
+#include "byte_order.h"
+#include "names.h"
 #include "volume_format.h"
 
 std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& index) {

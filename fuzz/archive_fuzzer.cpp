@@ -9,7 +9,7 @@
 
 #include "archive.h"
 #include "fuzz_support.h"
-#include "support.h"
+#include "names.h"
 
 namespace {
 

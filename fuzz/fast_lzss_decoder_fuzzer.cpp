@@ -8,7 +8,7 @@
 #include "fast_lzss_decoder.h"
 #include "fuzz_support.h"
 #include "lzss_decoder.h"
-#include "support.h"
+#include "byte_order.h"
 
 namespace {
 

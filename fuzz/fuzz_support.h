@@ -1,7 +1,8 @@
 // Shared pieces of the fuzz targets: a scratch directory per process, the
 // invariant check that turns a broken promise into a finding, and the size
 // budget that keeps a single input from asking for gigabytes. Files and
-// snapshots of the scratch directory are the tests' own (file_tree.h).
+// snapshots of the scratch directory come from the test support shared
+// with the tests (testing/file_tree.h).
 #pragma once
 
 #include <cstddef>
@@ -35,9 +36,3 @@ bool resourceFileFitsBudget(const std::uint8_t* data, std::size_t size, std::uin
 
 // Sends what the programs' code prints to /dev/null.
 void silenceStandardOutput();
-
-// True when no reference of the LZSS block (`size` bytes, N first) reads a
-// window position from 4078 to 4095 before a decoded byte has been written
-// there: the games' decoder leaves those positions undefined. Walks the
-// tokens as the decoder does, up to N bytes.
-bool lzssReadsOnlyDefinedWindow(const std::uint8_t* block, std::size_t size);

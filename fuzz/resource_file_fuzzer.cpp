@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "resource_file.h"
-#include "support.h"
+#include "names.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "entry_decoding.h"
 #include "format_detection.h"
 #include "fuzz_support.h"
+#include "lzss_format.h"
+#include "packed_block_format.h"
 
 namespace {
 

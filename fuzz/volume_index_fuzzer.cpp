@@ -12,7 +12,8 @@
 
 #include "fuzz_support.h"
 #include "reverse_unpacker.h"
-#include "support.h"
+#include "byte_order.h"
+#include "names.h"
 #include "volume_index.h"
 
 namespace {

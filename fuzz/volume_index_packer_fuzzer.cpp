@@ -14,7 +14,8 @@
 #include "fuzz_support.h"
 #include "reverse_packer.h"
 #include "reverse_unpacker.h"
-#include "support.h"
+#include "byte_order.h"
+#include "names.h"
 #include "volume_format.h"
 #include "volume_writer.h"
 

@@ -7,7 +7,7 @@
 #include "format_detection.h"
 #include "progress.h"
 #include "resource_writer.h"
-#include "support.h"
+#include "names.h"
 #include "volume_format.h"
 #include "volume_writer.h"
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <set>
 
+#include "names.h"
 #include "safe_file_writer.h"
-#include "support.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <queue>
 
 #include "entry_decoding.h"
+#include "lzss_format.h"
+#include "packed_block_format.h"
 
 namespace {
 

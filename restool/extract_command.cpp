@@ -11,11 +11,11 @@
 #include "display_text.h"
 #include "entry_decoding.h"
 #include "name_matching.h"
+#include "names.h"
 #include "ordered_decoding.h"
 #include "progress.h"
 #include "safe_file_writer.h"
 #include "standard_output.h"
-#include "support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <optional>
 
-#include "support.h"
+#include "names.h"
 
 namespace {
 

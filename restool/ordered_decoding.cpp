@@ -19,18 +19,18 @@ unsigned decodingThreads(unsigned jobs, std::size_t entries, unsigned cores) {
 namespace {
 
 // One place in the ring of entries decoded ahead: entry i uses slot
-// i % slots.size().
+// i % slots_.size().
 struct Slot {
-    bool ready = false;
+    bool ready = false;        // decoded (or failed), not yet taken
     DecodedEntry decoded;
-    std::exception_ptr error;
+    std::exception_ptr error;  // what the decode threw; rethrown when taken
 };
 
 class ParallelDecoding {
 public:
-    ParallelDecoding(std::size_t count, std::size_t threads,
+    ParallelDecoding(std::size_t entryCount, std::size_t threads,
                      const std::function<DecodedEntry(std::size_t)>& decode)
-        : count_(count), decode_(decode), slots_(2 * threads) {}
+        : entryCount_(entryCount), decode_(decode), slots_(2 * threads) {}
 
     ParallelDecoding(const ParallelDecoding&) = delete;
     ParallelDecoding& operator=(const ParallelDecoding&) = delete;
@@ -64,7 +64,7 @@ public:
         DecodedEntry decoded = std::move(slot.decoded);
         const std::exception_ptr error = std::move(slot.error);
         slot = Slot{};
-        nextToUse_ = index + 1;
+        nextToTake_ = index + 1;
         lock.unlock();
         roomFreed_.notify_one();  // one slot: room for one more entry
         if (error) std::rethrow_exception(error);
@@ -75,10 +75,12 @@ private:
     void work() {
         for (;;) {
             std::unique_lock lock(mutex_);
+            // An entry's slot is free once the entry a ring's length below
+            // it has been taken.
             roomFreed_.wait(lock, [&] {
-                return stopping_ || nextToClaim_ >= count_ || nextToClaim_ < nextToUse_ + slots_.size();
+                return stopping_ || nextToClaim_ >= entryCount_ || nextToClaim_ < nextToTake_ + slots_.size();
             });
-            if (stopping_ || nextToClaim_ >= count_) return;
+            if (stopping_ || nextToClaim_ >= entryCount_) return;
             const std::size_t index = nextToClaim_++;
             lock.unlock();
 
@@ -96,15 +98,15 @@ private:
         }
     }
 
-    const std::size_t count_;
+    const std::size_t entryCount_;
     const std::function<DecodedEntry(std::size_t)>& decode_;
-    std::mutex mutex_;
+    std::mutex mutex_;  // guards slots_, nextToClaim_, nextToTake_ and stopping_
     std::condition_variable slotReady_;  // a slot's entry is decoded
     std::condition_variable roomFreed_;  // an entry was taken, or the run stops
-    std::vector<Slot> slots_;
+    std::vector<Slot> slots_;      // 2 * threads of them
     std::size_t nextToClaim_ = 0;  // the next entry a worker decodes
-    std::size_t nextToUse_ = 0;    // the entry the calling thread waits for or uses
-    bool stopping_ = false;
+    std::size_t nextToTake_ = 0;   // the entry the calling thread takes next; all below it are taken
+    bool stopping_ = false;        // the run is over: workers claim nothing more
     std::vector<std::thread> workers_;  // joined by the destructor
 };
 

@@ -14,7 +14,7 @@
 #include "input_file.h"
 #include "messages.h"
 #include "safe_file_writer.h"
-#include "support.h"
+#include "names.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "container.h"
+#include "byte_buffer.h"
 #include "platform/atomic_file.h"
 
 struct WriteOptions {

@@ -15,7 +15,8 @@
 #include "resource_writer.h"
 #include "reverse_packer.h"
 #include "reverse_unpacker.h"
-#include "support.h"
+#include "byte_order.h"
+#include "names.h"
 #include "volume_format.h"
 #include "volume_writer.h"
 

@@ -3,9 +3,11 @@
 // the block's length allows.
 #include <gtest/gtest.h>
 
+#include "byte_order.h"
 #include "entry_decoding.h"
 #include "fast_lzss_decoder.h"
 #include "harness/program_run.h"
+#include "lzss_format.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "byte_order.h"
 #include "fast_lzss_decoder.h"
 #include "harness/packer_inputs.h"
 #include "harness/program_run.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "fuzz_support.h"
 #include "harness/packer_inputs.h"
 #include "lzss_decoder.h"
 #include "lzss_encoder.h"
+#include "lzss_window_check.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "harness/packer_inputs.h"
+#include "harness/program_run.h"
 #include "input_file.h"
-#include "packer_inputs.h"
-#include "program_run.h"
 #include "restool_test_support.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "harness/program_run.h"
 #include "resource_format.h"
 #include "resource_writer.h"
-#include "support.h"
+#include "byte_order.h"
 #include "volume_writer.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,9 @@
 
 #include "archive_format.h"
 #include "fast_lzss_decoder.h"
-#include "support.h"
+#include "byte_buffer.h"
+#include "legacy_io.h"
+#include "names.h"
 
 static_assert(sizeof(off_t) >= 8, "offsets up to 4294967295 need a 64-bit off_t");
 

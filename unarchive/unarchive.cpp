@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "archive.h"
-#include "support.h"
+#include "legacy_io.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 
 #include "resource_format.h"
 #include "fast_reverse_unpacker.h"
-#include "support.h"
+#include "byte_buffer.h"
+#include "legacy_io.h"
+#include "names.h"
 
 namespace {
 

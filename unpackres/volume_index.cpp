@@ -6,7 +6,10 @@
 
 #include "resource_file.h"
 #include "fast_reverse_unpacker.h"
-#include "support.h"
+#include "byte_buffer.h"
+#include "byte_order.h"
+#include "legacy_io.h"
+#include "names.h"
 #include "volume_format.h"
 
 namespace {

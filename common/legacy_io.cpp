@@ -1,20 +1,11 @@
-#include "support.h"
+#include "legacy_io.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <sys/types.h>
 
 namespace {
-
-// The separator that splits `path`: the last '/', or the last '\' when the
-// path holds no '/' at all.
-std::string::size_type separatorOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash != std::string::npos ? slash : path.rfind('\\');
-}
 
 // One byte as the readers see it: 0..255, or all bits set at end of file.
 std::uint32_t nextByte(std::FILE* stream) {
@@ -27,31 +18,6 @@ void putByte(std::FILE* stream, std::uint32_t value) {
 }
 
 }  // namespace
-
-std::string fileNameOf(const std::string& path) {
-    const auto separator = separatorOf(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-std::string localFileNameOf(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);  // npos + 1 is 0: the whole path
-}
-
-std::string directoryOf(const std::string& path) {
-    const auto separator = separatorOf(path);
-    return separator == std::string::npos ? std::string(".") : path.substr(0, separator);
-}
-
-std::string foldNameCase(std::string name) {
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
-bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\:") == std::string::npos;
-}
 
 std::int64_t fileLength(std::FILE* stream) {
     const off_t position = ftello(stream);
@@ -111,20 +77,6 @@ std::uint32_t readU32BE(std::FILE* stream) {
     return value;
 }
 
-void FreeDeleter::operator()(std::uint8_t* bytes) const {
-    std::free(bytes);
-}
-
-ByteBuffer allocateZeroed(std::uint64_t size) {
-    if (size > SIZE_MAX) return nullptr;
-    return ByteBuffer(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
-}
-
-ByteBuffer allocateUninitialized(std::uint64_t size) {
-    if (size > SIZE_MAX) return nullptr;
-    return ByteBuffer(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
-}
-
 namespace {
 
 constexpr std::size_t kMessageBuffer = 1024;  // bytes, the terminating NUL included
@@ -171,19 +123,4 @@ void printError(const char* format, ...) {
     printFramed(stderr, "ERROR: %s!\n", format, args);
     va_end(args);
     std::exit(1);
-}
-
-std::string nameInField(const std::uint8_t* bytes, std::size_t field) {
-    const char* name = reinterpret_cast<const char*>(bytes);
-    return std::string(name, strnlen(name, field));
-}
-
-void storeNameInField(const std::string& name, std::uint8_t* bytes, std::size_t field) {
-    std::memset(bytes, 0, field);
-    std::memcpy(bytes, name.data(), name.size() < field ? name.size() : field);
-}
-
-bool symbolicLinkAt(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink;
 }

@@ -1,57 +1,15 @@
-// Common utilities: path splitting, the stream readers' end-of-file rule,
-// writer/reader round trips, and the message routines' frames.
+// The extractors' stream and console routines: the stream readers'
+// end-of-file rule, writer/reader round trips, the file length, and the
+// message routines' frames.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <utility>
 
-#include "support.h"
+#include "legacy_io.h"
 
 namespace {
-
-struct PathCase {
-    const char* path;
-    const char* directory;
-    const char* fileName;
-};
-
-TEST(Paths, SplitAtLastSlashElseLastBackslash) {
-    const PathCase cases[] = {
-        {"a/b/c", "a/b", "c"},
-        {"file", ".", "file"},
-        {"/name", "", "name"},
-        {"a\\b/c", "a\\b", "c"},
-        {"a/b\\c", "a", "b\\c"},
-        {"dir\\file", "dir", "file"},
-        {"dir/", "dir", ""},
-        {"", ".", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
-        EXPECT_EQ(fileNameOf(c.path), c.fileName) << c.path;
-    }
-}
-
-// The name a file of this system goes by: after the last '/' only, since a
-// '\\' is an ordinary byte of a file name here.
-TEST(Paths, LocalFileNameEndsAtTheLastSlashOnly) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a/b/c", "c"}, {"file", "file"}, {"/name", "name"}, {"a\\b/c", "c"},
-        {"a/b\\c", "b\\c"}, {"dir\\file", "dir\\file"}, {"dir/", ""}, {"", ""},
-    };
-    for (const auto& [path, name] : cases) EXPECT_EQ(localFileNameOf(path), name) << path;
-}
-
-TEST(Paths, PlainFileNames) {
-    for (const char* plain : {"ABC.BIN", "a", "...", "name with space", ".hidden"}) {
-        EXPECT_TRUE(isPlainFileName(plain)) << plain;
-    }
-    for (const char* notPlain : {"", ".", "..", "SUB/X.BIN", "SUB\\X.BIN", "C:X.BIN", "/", "x/"}) {
-        EXPECT_FALSE(isPlainFileName(notPlain)) << notPlain;
-    }
-}
 
 // A temporary stream holding `bytes`, positioned at its start.
 std::FILE* streamOf(const std::string& bytes) {
