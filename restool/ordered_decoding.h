@@ -19,10 +19,9 @@ unsigned defaultJobCount();
 // least one.
 unsigned decodingThreads(unsigned jobs, std::size_t entries, unsigned cores);
 
-// Calls `decode(i)` for every i below `count`, on up to decodingThreads(jobs,
-// count, the cores) threads, and
-// `use(i, decoded)` on the calling thread for i = 0, 1, 2, ... in turn, each
-// as soon as its entry is decoded. Workers run at most 2 * threads entries
+// Calls `decode(i)` for every i below `count`, on decodingThreads(jobs,
+// count, cores) threads, and `use(i, decoded)` on the calling thread for
+// i = 0, 1, 2, ... in turn, each as soon as its entry is decoded. Workers run at most 2 * threads entries
 // ahead of the one in use, so no more than that many decoded entries (plus
 // the one in use) are held at any time. With one job, or one entry, all of
 // it runs on the calling thread, one entry after the other. An exception
