@@ -31,10 +31,11 @@ std::optional<InputFile> readInputFile(const std::string& path, std::string& err
     try {
         platform::WholeRead read =
             path == "-" ? platform::readWholeStandardInput(maxBytes) : platform::readWholeFile(path, maxBytes);
+        const auto because = [&](const char* what) { return std::string(what) + platform::describe(read.error); };
         switch (read.failure) {
         case platform::ReadFailure::None: return InputFile{path, std::move(read.bytes)};
-        case platform::ReadFailure::CannotOpen: error = std::string("cannot open: ") + platform::describe(read.error); break;
-        case platform::ReadFailure::CannotRead: error = std::string("cannot read: ") + platform::describe(read.error); break;
+        case platform::ReadFailure::CannotOpen: error = because("cannot open: "); break;
+        case platform::ReadFailure::CannotRead: error = because("cannot read: "); break;
         case platform::ReadFailure::TooLarge: error = tooLarge(maxBytes); break;
         }
     } catch (const std::bad_alloc&) {

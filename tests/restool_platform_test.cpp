@@ -41,7 +41,8 @@ TEST(RestoolPlatform, NewFilesTakeTheUmask) {
         writeFile(dir / "in.res", container);
         std::string setMask = "umask ";
         setMask += mask;
-        const ProgramResult extracted = shell(dir.path(), setMask + "; exec \"$RESTOOL\" extract -q -j 4 -d out in.res");
+        const ProgramResult extracted =
+            shell(dir.path(), setMask + "; exec \"$RESTOOL\" extract -q -j 4 -d out in.res");
         ASSERT_EQ(extracted.status, 0) << extracted.err;
         const ProgramResult created = shell(dir.path(), setMask + "; exec \"$RESTOOL\" create new.res in.res");
         ASSERT_EQ(created.status, 0) << created.err;
