@@ -6,67 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <memory>
-#include <type_traits>
-#include <utility>
-#include <vector>
 
 #include "container.h"
+#include "platform/whole_file.h"
 
-// The allocator of a buffer that reads fill: its bytes are not zeroed first
-// (a large container would otherwise cost a pass over memory, and its page
-// faults, before the reading starts). Only bytes that were read are ever
-// kept in it.
-template <typename T>
-struct UnzeroedAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UnzeroedAllocator<U>;
-    };
-    UnzeroedAllocator() = default;
-    template <typename U>
-    UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Arguments>
-    void construct(U* at, Arguments&&... arguments) {
-        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
-    }
-};
-
-// The bytes of an input file: a read-only mapping of a regular file (no
-// copy, and no fresh memory to fault in), or a buffer that reads filled.
-class InputBytes {
-public:
-    InputBytes() = default;
-    template <typename Iterator>
-    InputBytes(Iterator first, Iterator last) : buffer_(first, last) {}
-    InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
-    InputBytes& operator=(InputBytes&& other) noexcept;
-    InputBytes(const InputBytes&) = delete;
-    InputBytes& operator=(const InputBytes&) = delete;
-    ~InputBytes();
-
-    // The `size` bytes of the open file `fd` mapped, or none when the
-    // system will not map it.
-    static std::optional<InputBytes> map(int fd, std::size_t size);
-
-    using Buffer = std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>>;
-    Buffer& buffer();  // for filling; a mapping is let go first
-    const std::uint8_t* data() const { return mapping_ != nullptr ? mapping_ : buffer_.data(); }
-    std::size_t size() const { return mapping_ != nullptr ? mappingSize_ : buffer_.size(); }
-    const std::uint8_t* begin() const { return data(); }
-    const std::uint8_t* end() const { return data() + size(); }
-
-private:
-    void unmap();
-
-    Buffer buffer_;
-    const std::uint8_t* mapping_ = nullptr;
-    std::size_t mappingSize_ = 0;
-};
+// The bytes of an input file: a read-only mapping of a regular file, or a
+// buffer that reads filled.
+using InputBytes = platform::InputBytes;
 
 struct InputFile {
     std::string path;  // as given ("-" for standard input)

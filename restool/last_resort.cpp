@@ -1,20 +1,17 @@
 #include "last_resort.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <exception>
 #include <new>
 
 #include "messages.h"
+#include "platform/interruption.h"
 #include "safe_file_writer.h"
 
 namespace {
 
 // No allocation here: memory may be what ran out.
-void say(const char* text) {
-    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
-}
+void say(const char* text) { platform::writeStandardErrorNow(text, std::strlen(text)); }
 
 [[noreturn]] void endWithoutAbort() {
     removeTemporaryFileNow();
@@ -32,7 +29,7 @@ void say(const char* text) {
     say("restool: ");
     say(what);
     say("\n");
-    _exit(static_cast<int>(ExitStatus::Unusable));
+    platform::endProcessNow(static_cast<int>(ExitStatus::Unusable));
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 
 unsigned defaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+unsigned decodingThreads(unsigned jobs, std::size_t entries, unsigned cores) {
+    const std::size_t most = 4 * std::size_t{std::max(cores, 1u)};
+    return static_cast<unsigned>(std::max<std::size_t>(1, std::min({std::size_t{jobs}, entries, most})));
+}
+
 namespace {
 
 // One place in the ring of entries decoded ahead: entry i uses slot
@@ -110,7 +115,7 @@ private:
 void decodeInOrder(std::size_t count, unsigned jobs,
                    const std::function<DecodedEntry(std::size_t)>& decode,
                    const std::function<void(std::size_t, DecodedEntry&)>& use) {
-    const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), count);
+    const std::size_t threads = decodingThreads(jobs, count, std::thread::hardware_concurrency());
     if (threads > 1) {
         ParallelDecoding decoding(count, threads, decode);
         if (decoding.start(threads)) {

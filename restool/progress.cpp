@@ -1,23 +1,14 @@
 #include "progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "display_text.h"
+#include "platform/terminal.h"
 
 namespace {
 
 bool progressWanted = true;
 std::size_t shownWidth = 0;  // characters of the progress line on the screen; 0: none
-
-// Columns of the terminal on standard error; 0 when unknown.
-std::size_t terminalColumns() {
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-    return size.ws_col;
-}
 
 }  // namespace
 
@@ -31,7 +22,7 @@ void clearProgressLine() {
 }
 
 Progress::Progress(std::string what, std::size_t total)
-    : what_(escapeForDisplay(what)), total_(total), enabled_(progressWanted && isatty(STDERR_FILENO) == 1),
+    : what_(escapeForDisplay(what)), total_(total), enabled_(progressWanted && platform::standardErrorIsTerminal()),
       start_(std::chrono::steady_clock::now()), lastShown_(start_) {}
 
 Progress::~Progress() { clearProgressLine(); }
@@ -45,7 +36,7 @@ void Progress::update(std::size_t done) {
     std::string line = "restool: " + what_ + ": " + std::to_string(done) + "/" + std::to_string(total_) + " entries";
     // A line that wrapped could not be taken back with a carriage return:
     // it is cut to the terminal's width, less one column for the cursor.
-    const std::size_t columns = terminalColumns();
+    const std::size_t columns = platform::standardErrorColumns();
     if (columns > 1 && displayWidth(line) >= columns) line = std::string(displayPrefix(line, columns - 1));
     clearProgressLine();
     std::fputs(line.c_str(), stderr);

@@ -1,11 +1,6 @@
-// Writing a file so that no half-written file ever stands under its name:
-// the bytes go to a fresh temporary file `.NAME.XXXXXX` in the same
-// directory (created exclusively, so no link is followed), which is closed
-// and then moved into place. Without overwriting, an existing name (a
-// symbolic link too) is left alone; with it, the rename replaces the name
-// itself and never follows a link there. Every temporary file that exists
-// is known to the signal handlers, which remove them all before the process
-// ends.
+// Writing a file so that no half-written file ever stands under its name
+// (platform/atomic_file.h: a temporary file `.NAME.XXXXXX` beside it, moved
+// into place), with the reasons restool gives when that fails.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +8,7 @@
 #include <string>
 
 #include "byte_buffer.h"
+#include "platform/atomic_file.h"
 
 struct WriteOptions {
     bool overwrite = false;  // replace an existing name
@@ -46,32 +42,9 @@ inline WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteVie
     return writeFileSafely(target, bytes, WriteOptions{overwrite});
 }
 
-// A temporary file beside `target`, open for writing: created when
-// constructed, unless `error()` says why not, and removed when destroyed
-// unless it was moved into place. A signal handler that ends the process
-// removes it as well, whatever thread it runs on.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::filesystem::path& target);
-    ~TemporaryFile();
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return fd_; }  // -1 once closed, or when it was not created
-    const std::string& error() const { return error_; }
-    const char* path() const;
-
-    // Closes the file; false (with errno set) when that fails.
-    bool close();
-    // The temporary name is gone (renamed into place) or is being given up
-    // by the caller: nothing is removed at the end.
-    void forget();
-
-private:
-    int slot_ = -1;  // in the registry; -1 when none is held
-    int fd_ = -1;
-    std::string error_;
-};
+// A temporary file beside a target, removed when destroyed unless it was
+// moved into place, and by a handler that ends the process.
+using TemporaryFile = platform::TemporaryFile;
 
 // Removes every temporary file of a write in progress when the process is
 // ended by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, then ends it as the signal

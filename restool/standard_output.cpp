@@ -1,14 +1,12 @@
 #include "standard_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "input_file.h"
+#include "platform/standard_streams.h"
 #include "progress.h"
 
 namespace {
@@ -27,15 +25,7 @@ void fail(int error) {
 
 }  // namespace
 
-void guardStandardStreams() {
-    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free number, which is `fd`: the lower ones are open by now.
-        const int held = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (held >= 0 && held != fd) close(held);
-        if (fd == STDOUT_FILENO) closedAtStart = true;
-    }
-}
+void guardStandardStreams() { closedAtStart = platform::holdClosedStandardStreamsOpen(); }
 
 bool writeStandardOutput(std::string_view bytes) {
     if (bytes.empty()) return failure == 0;
@@ -66,7 +56,8 @@ bool finishStandardOutput() {
         if (failure == 0 && std::ferror(stdout) != 0) fail(EIO);
         // The last word is close's: a file system may report a failed
         // write only then. The stream stays, empty, for the exit.
-        if (close(STDOUT_FILENO) != 0) fail(errno);
+        if (const platform::SystemError closing = platform::closeStandardOutput(); closing.code != 0)
+            fail(closing.code);
     }
     return failure == 0;
 }

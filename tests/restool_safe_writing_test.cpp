@@ -201,7 +201,8 @@ TEST(SafeWritingDeathTest, SignalsIgnoredAtStartStayIgnored) {
 
 // A handler that runs on one thread removes the temporary files that
 // another thread holds, before the process ends: on SIGTERM (which then
-// ends it) and on the SIGBUS of a mapped input (status 2 and its message).
+// ends it) and on the SIGBUS of a mapped input that was shortened (status 2
+// and its message).
 TEST(SafeWritingDeathTest, HandlerRemovesTheTemporaryFilesOfEveryThread) {
     struct Case {
         const char* what;
@@ -233,11 +234,14 @@ TEST(SafeWritingDeathTest, HandlerRemovesTheTemporaryFilesOfEveryThread) {
                 });
                 while (!held) std::this_thread::yield();
                 if (!input) std::_Exit(10);
-                raise(c.signalNumber);  // on this thread, not the holder's
-                std::_Exit(11);
+                // On this thread, not the holder's.
+                if (c.signalNumber != SIGBUS) raise(c.signalNumber);
+                if (truncate((dir / "in.res").c_str(), 0) != 0) std::_Exit(12);
+                const volatile std::uint8_t* last = input->bytes.data() + input->bytes.size() - 1;
+                std::_Exit(*last == 1 ? 11 : 13);
             },
             c.ends, c.message);
-        EXPECT_EQ(snapshot(dir.path()), (Files{{"in.res", std::string(8192, '\1')}}));
+        EXPECT_EQ(snapshot(dir.path()), (Files{{"in.res", c.signalNumber == SIGBUS ? "" : std::string(8192, '\1')}}));
     }
 }
 
@@ -248,7 +252,7 @@ TEST(SafeWriting, RemovalOnARunThatGoesOn) {
     ScratchDir dir;
     for (int i = 0; i < 100; ++i) {
         TemporaryFile held(dir / "A.BIN");
-        ASSERT_EQ(access(held.path(), F_OK), 0) << held.error();
+        ASSERT_EQ(access(held.path(), F_OK), 0) << platform::describe(held.error());
         removeTemporaryFileNow();
         ASSERT_TRUE(snapshot(dir.path()).empty());
     }

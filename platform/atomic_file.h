@@ -1,0 +1,98 @@
+// Writing a file so that no half-written file ever stands under its name:
+// the bytes go to a fresh temporary file `.NAME.XXXXXX` in the same
+// directory (created exclusively, so no link is followed), which is closed
+// and then moved into place. Without replacing, an existing name (a
+// symbolic link too) is left alone; with it, the move replaces the name
+// itself and never follows a link there. Every temporary file that exists
+// is known to the interruption handlers (interruption.h), which remove them
+// all before the process ends.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "platform/system_error.h"
+
+namespace platform {
+
+struct AtomicWriteOptions {
+    bool replace = false;  // replace an existing name
+    // Read the closed temporary file again and move it into place only when
+    // it holds exactly the bytes.
+    bool readBack = false;
+    // Flush the file to the disk before it is moved into place and its
+    // directory after, so that a power cut leaves the old file or the new
+    // one, never a name pointing at data that never reached the disk.
+    bool durable = false;
+    // An existing regular file that is replaced passes its mode, and its
+    // owner and group where this user may set them, to the new one.
+    bool keepAttributes = false;
+};
+
+// Where a write stopped.
+enum class WriteStep {
+    None,                 // nothing failed
+    NameTaken,            // the name exists and is not to be replaced
+    PathTooLong,          // no temporary name fits beside the target
+    TooManyAtOnce,        // every place for a temporary file is taken
+    CreateTemporary,      // the temporary file cannot be created
+    Write,                // writing, flushing or closing it failed
+    SetAttributes,        // the replaced file's mode cannot be passed on
+    ReadBack,             // it does not read back as written
+    MoveUnlessTaken,      // it cannot be moved to a free name
+    MoveOverExisting,     // it cannot replace the name
+};
+
+struct AtomicWrite {
+    WriteStep failed = WriteStep::None;
+    SystemError error;     // of the step that failed, where a call failed
+    bool inPlace = false;  // the name holds the bytes
+    // In place, but the temporary name could not be removed after it was
+    // linked there: its path, and why.
+    std::string leftOverTemporary;
+    SystemError leftOverError;
+    // In place, but the directory could not be flushed after the move (a
+    // durable write only): why.
+    SystemError directoryNotFlushed;
+    // The number of names (hard links) of the regular file that was
+    // replaced; 0 when none was.
+    std::uintmax_t replacedLinks = 0;
+};
+
+// Writes `bytes` under `target`. Once the file is in place nothing is
+// allocated, so that memory running out then cannot make a file in place
+// look unwritten; a std::bad_alloc before that leaves the directory as it
+// was.
+AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                const AtomicWriteOptions& options);
+
+// A temporary file beside `target`, open for writing: created when
+// constructed, unless `failure()` says why not, and removed when destroyed
+// unless it was moved into place. An interruption handler that ends the
+// process removes it as well, whatever thread it runs on.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::filesystem::path& target);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool created() const { return failure_ == WriteStep::None; }
+    // PathTooLong, TooManyAtOnce or CreateTemporary (with `error()`) when
+    // it was not created.
+    WriteStep failure() const { return failure_; }
+    SystemError error() const { return error_; }
+    const char* path() const;  // "" when not created or given up
+
+private:
+    friend struct TemporaryFileAccess;  // the system's side
+
+    int slot_ = -1;              // in the registry of temporary files; -1 when none is held
+    std::intptr_t handle_ = -1;  // the open file; -1 once closed, or when not created
+    WriteStep failure_ = WriteStep::None;
+    SystemError error_;
+};
+
+}  // namespace platform

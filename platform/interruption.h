@@ -1,0 +1,43 @@
+// The program's signal handlers, all of them: the removal of every
+// temporary file (atomic_file.h) when an interruption ends the process, and
+// the stop of a run whose mapped input cannot be read (whole_file.h). What
+// runs in a handler is async-signal-safe: fixed storage and lock-free
+// atomics, no allocation, no lock.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Removes every temporary file of a write in progress when the process is
+// interrupted or terminated (SIGINT, SIGTERM, SIGHUP, or SIGXFSZ at the
+// file-size limit), then ends it as the signal would have. A signal ignored
+// when the process started stays ignored.
+void removeTemporariesOnInterruption();
+
+// Removes every temporary file of a write in progress, on every thread,
+// and lets no new one be created: for a process about to end. Safe to call
+// from a signal handler.
+void removeTemporariesAtExit();
+
+// Removes every temporary file of a write in progress, on every thread, and
+// lets the run go on; safe to call from a signal handler.
+void removeTemporariesNow();
+
+// What is called when a live mapping of an input cannot be read where it is
+// touched, or a write of its bytes cannot read them: the file was shortened
+// after it was mapped, or its device failed. It must end the process, with
+// async-signal-safe calls only. Without one such a fault ends the process
+// as SIGBUS does. A fault anywhere else (a bug, another mapping, a SIGBUS
+// sent) is never taken for it.
+void setUnreadableInputStop(void (*stop)());
+
+// Writes `size` bytes to standard error, unbuffered; safe in a signal
+// handler and when memory has run out.
+void writeStandardErrorNow(const char* text, std::size_t size);
+
+// Ends the process at once with `status`: no destructors, no atexit
+// handlers, no stdio flush. Safe in a signal handler.
+[[noreturn]] void endProcessNow(int status);
+
+}  // namespace platform

@@ -1,0 +1,164 @@
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "signal_owner.h"
+
+namespace platform {
+
+// The system's side of InputBytes: a mapping made and let go, known to the
+// SIGBUS handler while it lives.
+struct InputMapping {
+    // The first `size` bytes of the open file `fd` mapped, or an empty
+    // InputBytes when the system will not map it or no fault of it could
+    // be caught.
+    static InputBytes map(int fd, std::size_t size) {
+        InputBytes bytes;
+        if (size == 0 || !posix::inputFaultsHandled()) return bytes;
+        void* const mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapping == MAP_FAILED) return bytes;
+        if (!posix::rememberInputMapping(mapping, size)) {
+            munmap(mapping, size);
+            return bytes;
+        }
+        madvise(mapping, size, MADV_WILLNEED);
+        bytes.mapping_ = static_cast<const std::uint8_t*>(mapping);
+        bytes.mappingSize_ = size;
+        return bytes;
+    }
+
+    static void unmap(InputBytes& bytes) {
+        if (bytes.mapping_ == nullptr) return;
+        posix::forgetInputMapping(bytes.mapping_);
+        munmap(const_cast<std::uint8_t*>(bytes.mapping_), bytes.mappingSize_);
+        bytes.mapping_ = nullptr;
+        bytes.mappingSize_ = 0;
+    }
+};
+
+InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
+    if (this != &other) {
+        unmap();
+        buffer_ = std::move(other.buffer_);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        mappingSize_ = std::exchange(other.mappingSize_, 0);
+    }
+    return *this;
+}
+
+InputBytes::~InputBytes() { unmap(); }
+
+void InputBytes::unmap() { InputMapping::unmap(*this); }
+
+InputBytes::Buffer& InputBytes::buffer() {
+    unmap();
+    return buffer_;
+}
+
+namespace {
+
+// Closes a descriptor this file opened on every way out.
+class OwnedDescriptor {
+public:
+    explicit OwnedDescriptor(int fd) : fd_(fd) {}
+    ~OwnedDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+
+private:
+    int fd_;
+};
+
+// The size of the open file `fd` when it is a regular file; -1 otherwise.
+std::int64_t regularFileLength(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return status.st_size;
+}
+
+struct Transfer {
+    std::size_t got = 0;  // bytes read
+    int error = 0;        // errno of the read that failed; 0: none
+};
+
+// Reads up to `size` bytes at `offset` of a regular file (pread, so no
+// position is needed), or from the current position of anything else,
+// until they are all there, the end comes, or a read fails.
+Transfer readSome(int fd, bool regular, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+    Transfer transfer;
+    while (transfer.got < size) {
+        const ssize_t got = regular ? pread(fd, into + transfer.got, size - transfer.got,
+                                            static_cast<off_t>(offset + transfer.got))
+                                    : read(fd, into + transfer.got, size - transfer.got);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) transfer.error = errno;  // kept here: errno may change before it is reported
+        if (got <= 0) break;
+        transfer.got += static_cast<std::size_t>(got);
+    }
+    return transfer;
+}
+
+WholeRead failedRead(ReadFailure failure, int error = 0) {
+    WholeRead read;
+    read.failure = failure;
+    read.error.code = error;
+    return read;
+}
+
+// The whole of `fd`, whose length is `length` when it is a regular file to
+// be mapped (-1: anything else, read from where it stands).
+WholeRead readAll(int fd, std::int64_t length, std::uint64_t maxBytes) {
+    if (length > 0 && static_cast<std::uint64_t>(length) > maxBytes) return failedRead(ReadFailure::TooLarge);
+    const bool regular = length >= 0;
+    WholeRead whole;
+    // A regular file is mapped, unless it has grown meanwhile (it is being
+    // written: read it then).
+    if (length > 0) {
+        whole.bytes = InputMapping::map(fd, static_cast<std::size_t>(length));
+        std::uint8_t past = 0;
+        if (whole.bytes.mapped() && readSome(fd, true, static_cast<std::uint64_t>(length), &past, 1).got == 0)
+            return whole;
+    }
+    // Otherwise a regular file is read straight into a buffer of its size;
+    // anything else (a pipe, a terminal, a file that grows meanwhile) in
+    // chunks after that, up to one byte past the most that is taken.
+    InputBytes::Buffer& buffer = whole.bytes.buffer();
+    if (length > 0) {
+        buffer.resize(static_cast<std::size_t>(length));
+        const Transfer first = readSome(fd, true, 0, buffer.data(), buffer.size());
+        buffer.resize(first.got);
+        if (first.error != 0) return failedRead(ReadFailure::CannotRead, first.error);
+        if (first.got < static_cast<std::size_t>(length)) return whole;  // shortened meanwhile: what is there
+    }
+    std::uint8_t chunk[65536];
+    while (buffer.size() <= maxBytes) {
+        const std::size_t wanted = std::min<std::uint64_t>(sizeof chunk, maxBytes + 1 - buffer.size());
+        const Transfer more = readSome(fd, regular, buffer.size(), chunk, wanted);
+        buffer.insert(buffer.end(), chunk, chunk + more.got);
+        if (more.error != 0) return failedRead(ReadFailure::CannotRead, more.error);
+        if (more.got < wanted) break;  // the end
+    }
+    if (buffer.size() > maxBytes) return failedRead(ReadFailure::TooLarge);
+    return whole;
+}
+
+}  // namespace
+
+WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failedRead(ReadFailure::CannotOpen, errno);
+    const OwnedDescriptor owned(fd);
+    return readAll(fd, regularFileLength(fd), maxBytes);
+}
+
+WholeRead readWholeStandardInput(std::uint64_t maxBytes) { return readAll(STDIN_FILENO, -1, maxBytes); }
+
+}  // namespace platform

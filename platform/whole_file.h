@@ -1,0 +1,97 @@
+// An input file held whole in memory: a regular file mapped (no copy, and
+// no fresh memory to fault in), anything else (a pipe, a terminal,
+// standard input) read into a buffer. Nothing later depends on seeking.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/system_error.h"
+
+namespace platform {
+
+// The allocator of a buffer that reads fill: its bytes are not zeroed first
+// (a large input would otherwise cost a pass over memory, and its page
+// faults, before the reading starts). Only bytes that were read are ever
+// kept in it.
+template <typename T>
+struct UnzeroedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    UnzeroedAllocator() = default;
+    template <typename U>
+    UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+// The bytes of an input: a read-only mapping of a regular file, or a
+// buffer that reads filled. While a mapping lives, a page of it that cannot
+// be read (the file was shortened, the device failed) calls the stop set
+// with setUnreadableInputStop (interruption.h).
+class InputBytes {
+public:
+    using Buffer = std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>>;
+
+    InputBytes() = default;
+    template <typename Iterator>
+    InputBytes(Iterator first, Iterator last) : buffer_(first, last) {}
+    InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
+    InputBytes& operator=(InputBytes&& other) noexcept;
+    InputBytes(const InputBytes&) = delete;
+    InputBytes& operator=(const InputBytes&) = delete;
+    ~InputBytes();
+
+    Buffer& buffer();  // for filling; a mapping is let go first
+    bool mapped() const { return mapping_ != nullptr; }
+    const std::uint8_t* data() const { return mapping_ != nullptr ? mapping_ : buffer_.data(); }
+    std::size_t size() const { return mapping_ != nullptr ? mappingSize_ : buffer_.size(); }
+    const std::uint8_t* begin() const { return data(); }
+    const std::uint8_t* end() const { return data() + size(); }
+
+private:
+    friend struct InputMapping;  // the system's side, which maps and lets go
+    void unmap();
+
+    Buffer buffer_;
+    const std::uint8_t* mapping_ = nullptr;
+    std::size_t mappingSize_ = 0;
+};
+
+enum class ReadFailure {
+    None,
+    CannotOpen,  // `error` says why
+    CannotRead,  // `error` says why
+    TooLarge,    // more than the most bytes taken
+};
+
+struct WholeRead {
+    InputBytes bytes;  // all of them, when `failure` is None
+    ReadFailure failure = ReadFailure::None;
+    SystemError error;
+};
+
+// The whole file at `path`, or why not. A file of more than `maxBytes` is
+// refused before it is read: a regular file by its size, anything else
+// once one byte more has come. A regular file is mapped; one that cannot
+// be, or that grows meanwhile, is read. Memory that runs out throws
+// std::bad_alloc.
+WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes);
+
+// The same for what remains of standard input, which is always read.
+WholeRead readWholeStandardInput(std::uint64_t maxBytes);
+
+}  // namespace platform
