@@ -3,14 +3,36 @@
 #include "support.h"
 
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The roots of the scratch areas alive; never freed, so that a check that
+// fails while static objects are being destroyed still finds it.
+std::vector<fs::path>& scratchRoots() {
+    static auto* roots = new std::vector<fs::path>;
+    return *roots;
+}
+
+void removeScratchAreas() {
+    for (const fs::path& root : scratchRoots()) {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+}
+
+}  // namespace
+
 void require(bool condition, const char* what) {
     if (condition) return;
+    removeScratchAreas();
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
 }
@@ -19,10 +41,28 @@ ScratchArea::ScratchArea() {
     std::string pattern = (fs::temp_directory_path() / "extractor-fuzz-XXXXXX").string();
     require(mkdtemp(pattern.data()) != nullptr, "scratch directory created");
     root_ = pattern;
+    scratchRoots().push_back(root_);
+}
+
+ScratchArea::~ScratchArea() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+    std::erase(scratchRoots(), root_);
 }
 
 void ScratchArea::clear() {
     for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
+}
+
+void requireSameTree(const Tree& actual, const Tree& expected) {
+    for (const auto& [path, node] : expected) {
+        const auto found = actual.find(path);
+        require(found != actual.end(), "every file the run says it wrote exists");
+        require(found->second.kind == node.kind, "every path is of its kind (file or directory)");
+        require(found->second.content.size() == node.content.size(), "every file has its declared size");
+        require(found->second.content == node.content, "every file holds exactly its bytes");
+    }
+    for (const auto& entry : actual) require(expected.count(entry.first) == 1, "nothing else is written");
 }
 
 bool resourceFileFitsBudget(const std::uint8_t* data, std::size_t size, std::uint64_t budget) {
@@ -43,6 +83,36 @@ bool resourceFileFitsBudget(const std::uint8_t* data, std::size_t size, std::uin
 
 void silenceStandardOutput() {
     require(std::freopen("/dev/null", "w", stdout) != nullptr, "standard output silenced");
+}
+
+void startCapturingStandardOutput() {
+    static const bool installed = [] {
+        const int memory = memfd_create("fuzz-standard-output", 0);
+        require(memory >= 0, "memory file for standard output created");
+        std::fflush(stdout);
+        require(dup2(memory, STDOUT_FILENO) == STDOUT_FILENO, "standard output captured");
+        close(memory);
+        return true;
+    }();
+    (void)installed;
+    std::fflush(stdout);
+    require(ftruncate(STDOUT_FILENO, 0) == 0 && std::fseek(stdout, 0, SEEK_SET) == 0,
+            "captured standard output emptied");
+    std::clearerr(stdout);
+}
+
+std::string capturedStandardOutput() {
+    std::fflush(stdout);
+    std::string printed;
+    char piece[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(STDOUT_FILENO, piece, sizeof piece, at);
+        require(got >= 0, "captured standard output read");
+        if (got == 0) break;
+        printed.append(piece, static_cast<std::size_t>(got));
+        at += got;
+    }
+    return printed;
 }
 
 bool lzssReadsOnlyDefinedWindow(const std::uint8_t* block, std::size_t size) {

@@ -1,25 +1,34 @@
 // Shared pieces of the fuzz targets: a scratch directory per process, the
-// invariant check that turns a broken promise into a finding, and the size
-// budget that keeps a single input from asking for gigabytes. Files and
-// snapshots of the scratch directory are the tests' own (file_tree.h).
+// invariant check that turns a broken promise into a finding, standard
+// output captured for comparison, the cutting of an input into fields, and
+// the size budget that keeps a single input from asking for gigabytes.
+// Files and snapshots of the scratch directory are the tests' own
+// (file_tree.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "file_tree.h"
 
 // Aborts with a message when `condition` does not hold; libFuzzer reports
-// it as a finding and saves the input.
+// it as a finding and saves the input. Every scratch directory is removed
+// first.
 void require(bool condition, const char* what);
 
 // A directory of the process's own under the temporary directory, emptied
-// before each input.
+// before each input and removed when the process ends normally or a check
+// fails. (A sanitizer report or a timeout ends the process without it.)
 class ScratchArea {
 public:
     ScratchArea();
+    ~ScratchArea();
+    ScratchArea(const ScratchArea&) = delete;
+    ScratchArea& operator=(const ScratchArea&) = delete;
+
     const std::filesystem::path& path() const { return root_; }
     std::filesystem::path operator/(const std::string& name) const { return root_ / name; }
     void clear();
@@ -27,6 +36,11 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// Requires `actual` (a snapshot) to be `expected`, with a message that says
+// how they differ: a path missing, a file of another size or other bytes, a
+// path that should not be there.
+void requireSameTree(const Tree& actual, const Tree& expected);
 
 // True when every entry that the resource-file bytes list asks for at most
 // `budget` bytes of memory and output in all (so that one input cannot
@@ -36,8 +50,45 @@ bool resourceFileFitsBudget(const std::uint8_t* data, std::size_t size, std::uin
 // Sends what the programs' code prints to /dev/null.
 void silenceStandardOutput();
 
+// Standard output (file descriptor 1) goes to memory from the first call on;
+// each call forgets what was printed before. Call it inside the target, not
+// in LLVMFuzzerInitialize: libFuzzer's -close_fd_mask redirects fd 1 after
+// that.
+void startCapturingStandardOutput();
+// Everything printed on standard output since the last start.
+std::string capturedStandardOutput();
+
 // True when no reference of the LZSS block (`size` bytes, N first) reads a
 // window position from 4078 to 4095 before a decoded byte has been written
 // there: the games' decoder leaves those positions undefined. Walks the
 // tokens as the decoder does, up to N bytes.
 bool lzssReadsOnlyDefinedWindow(const std::uint8_t* block, std::size_t size);
+
+// Takes a fuzz input apart front to back; past its end every field is
+// zero or empty.
+class InputCursor {
+public:
+    InputCursor(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool atEnd() const { return at_ == size_; }
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::uint16_t u16() {
+        const std::uint16_t low = byte();
+        return static_cast<std::uint16_t>(low | (byte() << 8));
+    }
+    // Up to `count` bytes: fewer when the input ends first.
+    std::span<const std::uint8_t> bytes(std::size_t count) {
+        const std::size_t taken = count < size_ - at_ ? count : size_ - at_;
+        const std::span<const std::uint8_t> part(data_ + at_, taken);
+        at_ += taken;
+        return part;
+    }
+    std::string text(std::size_t count) {
+        const auto part = bytes(count);
+        return std::string(part.begin(), part.end());
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
