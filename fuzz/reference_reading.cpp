@@ -111,6 +111,11 @@ ReferenceDecoding referenceDecode(FileBytes file, const ReferenceEntry& entry, s
         result.bytes.assign(block, block + entry.storedSize);
         return result;
     case ReferenceMethod::Packed: {
+        // unpackedSize is never the smaller of the two sizes.
+        if (entry.size < entry.storedSize) {
+            result.kind = ReferenceDecoding::Failed;
+            return result;
+        }
         if (entry.size > budget) {
             result.kind = ReferenceDecoding::TooLarge;
             return result;

@@ -60,7 +60,8 @@ struct ReferenceDecoding {
     enum Kind {
         Decoded,      // `bytes` hold the entry
         OutsideFile,  // the stored block does not lie wholly in the file
-        Failed,       // the packed block fails to unpack, or the LZSS block ends early
+        Failed,       // a packed entry smaller than its block, a packed block that
+                      // fails to unpack, or an LZSS block that ends early
         TooLarge,     // it would decode to more than the budget: not tried
     };
     Kind kind = Decoded;
