@@ -22,34 +22,6 @@ ScratchArea& scratch() {
     return area;
 }
 
-std::uint32_t u32At(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
-           (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
-}
-
-// True when the stored blocks and the decoded lengths that the directory
-// asks for stay within the budget (records past the input's end read their
-// numbers as all ones and are counted so).
-bool fitsBudget(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return true;
-    const std::size_t count = data[0] | (std::size_t{data[1]} << 8);
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < count && 2 + i * 22 + 13 <= size; ++i) {
-        // A record whose name is there but whose numbers are cut short reads
-        // them with all bits set from the first missing byte up: gigabytes.
-        if (2 + (i + 1) * 22 > size) return false;
-        const std::uint8_t* record = data + 2 + i * 22;
-        const std::uint32_t stored = u32At(record + 13);
-        const std::uint32_t offset = u32At(record + 17);
-        total += stored;
-        if (record[21] != 0 && stored >= 4 && std::uint64_t{offset} + 4 <= size) {
-            total += u32At(data + offset);
-        }
-        if (total > kBudget) return false;
-    }
-    return true;
-}
-
 ArchiveRun::Failure failureOf(ArchiveFailure failure) {
     switch (failure) {
     case ArchiveFailure::None: return ArchiveRun::None;
@@ -71,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (!fitsBudget(data, size)) return 0;
+    if (!archiveFitsBudget(data, size, kBudget)) return 0;
     ScratchArea& area = scratch();
     for (const auto& entry : std::filesystem::directory_iterator(area / "out")) {
         std::filesystem::remove_all(entry.path());

@@ -1,13 +1,16 @@
 #include "fuzz_support.h"
 
+#include "reverse_unpacker.h"
 #include "support.h"
 
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -79,6 +82,52 @@ bool resourceFileFitsBudget(const std::uint8_t* data, std::size_t size, std::uin
         if (total > budget) return false;
     }
     return true;
+}
+
+bool archiveFitsBudget(const std::uint8_t* data, std::size_t size, std::uint64_t budget) {
+    if (size < 2) return true;
+    const std::size_t count = data[0] | (std::size_t{data[1]} << 8);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count && 2 + i * 22 + 13 <= size; ++i) {
+        if (2 + (i + 1) * 22 > size) return false;
+        const std::uint8_t* record = data + 2 + i * 22;
+        const std::uint32_t stored = loadU32LE(record + 13);
+        const std::uint32_t offset = loadU32LE(record + 17);
+        total += stored;
+        if (record[21] != 0 && stored >= 4 && std::uint64_t{offset} + 4 <= size) total += loadU32LE(data + offset);
+        if (total > budget) return false;
+    }
+    return true;
+}
+
+bool volumeIndexFitsBudget(std::string_view index, std::uint64_t budget, std::size_t maxListed) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(index.data());
+    if (index.substr(0, 7) != "ABASECP") return index.size() < 2 || loadU16BE(bytes) <= maxListed;
+    // A header cut short reads its sizes as all ones: 4 GiB buffers.
+    if (index.size() < 16) return false;
+    const std::uint32_t unpackedSize = loadU32BE(bytes + 8);
+    const std::uint32_t packedSize = loadU32BE(bytes + 12);
+    if (unpackedSize > budget) return false;
+    if (unpackedSize < 2 || unpackedSize < packedSize) return true;
+    std::vector<std::uint8_t> buffer(unpackedSize, 0);
+    std::memcpy(buffer.data(), bytes + 16, std::min<std::size_t>(packedSize, index.size() - 16));
+    if (packedSize != unpackedSize) {
+        ReverseUnpacker state;
+        if (!unpack(state, buffer.data(), packedSize, buffer.data(), unpackedSize)) return true;
+    }
+    return loadU16BE(buffer.data()) <= maxListed;
+}
+
+std::vector<std::string_view> splitAtMarkers(std::string_view input, std::size_t parts) {
+    std::vector<std::string_view> split;
+    for (;;) {
+        const auto at = input.find("@@@@");
+        if (at == std::string_view::npos || split.size() + 1 == parts) break;
+        split.push_back(input.substr(0, at));
+        input.remove_prefix(at + 4);
+    }
+    split.push_back(input);
+    return split;
 }
 
 void silenceStandardOutput() {

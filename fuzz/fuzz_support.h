@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "file_tree.h"
 
@@ -46,6 +48,21 @@ void requireSameTree(const Tree& actual, const Tree& expected);
 // `budget` bytes of memory and output in all (so that one input cannot
 // demand gigabytes of buffers or output files).
 bool resourceFileFitsBudget(const std::uint8_t* data, std::size_t size, std::uint64_t budget);
+
+// True when the stored blocks and the decoded lengths that the archive's
+// directory asks for stay within `budget` (a record whose name is there but
+// whose numbers are cut short reads them as all ones, gigabytes, and is
+// refused).
+bool archiveFitsBudget(const std::uint8_t* data, std::size_t size, std::uint64_t budget);
+
+// True when the volume index `index` asks for at most `budget` bytes of
+// index and lists at most `maxListed` resource files (after unpacking it
+// when it is packed).
+bool volumeIndexFitsBudget(std::string_view index, std::uint64_t budget, std::size_t maxListed);
+
+// `input` split at each "@@@@" into at most `parts` parts (the last takes
+// the rest): a volume index and the resource files beside it.
+std::vector<std::string_view> splitAtMarkers(std::string_view input, std::size_t parts);
 
 // Sends what the programs' code prints to /dev/null.
 void silenceStandardOutput();

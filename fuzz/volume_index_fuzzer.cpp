@@ -5,9 +5,7 @@
 // resource files RES0, RES1 and RES2 that an index may list.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,8 +13,6 @@
 
 #include "fuzz_support.h"
 #include "legacy_outcomes.h"
-#include "reverse_unpacker.h"
-#include "support.h"
 #include "volume_index.h"
 
 namespace {
@@ -32,42 +28,6 @@ ScratchArea& scratch() {
     return area;
 }
 
-std::vector<std::string_view> splitParts(std::string_view input) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto at = input.find("@@@@");
-        if (at == std::string_view::npos || parts.size() == 3) break;
-        parts.push_back(input.substr(0, at));
-        input.remove_prefix(at + 4);
-    }
-    parts.push_back(input);
-    return parts;
-}
-
-constexpr std::size_t kTooMany = SIZE_MAX;
-
-// How many resource files the index lists (after unpacking it when packed),
-// or kTooMany when it would ask for more than the budget.
-std::size_t listedCount(std::string_view index) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(index.data());
-    if (index.substr(0, 7) == "ABASECP") {
-        // A header cut short reads its sizes as all ones: 4 GiB buffers.
-        if (index.size() < 16) return kTooMany;
-        const std::uint32_t unpackedSize = loadU32BE(bytes + 8);
-        const std::uint32_t packedSize = loadU32BE(bytes + 12);
-        if (unpackedSize > kBudget) return kTooMany;
-        if (unpackedSize < 2 || unpackedSize < packedSize) return 0;
-        std::vector<std::uint8_t> buffer(unpackedSize, 0);
-        std::memcpy(buffer.data(), bytes + 16, std::min<std::size_t>(packedSize, index.size() - 16));
-        if (packedSize != unpackedSize) {
-            ReverseUnpacker state;
-            if (!unpack(state, buffer.data(), packedSize, buffer.data(), unpackedSize)) return 0;
-        }
-        return loadU16BE(buffer.data());
-    }
-    return index.size() >= 2 ? loadU16BE(bytes) : 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -77,8 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto parts = splitParts(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (listedCount(parts[0]) > kMaxListed) return 0;
+    const auto parts = splitAtMarkers(std::string_view(reinterpret_cast<const char*>(data), size), 4);
+    if (!volumeIndexFitsBudget(parts[0], kBudget, kMaxListed)) return 0;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(parts[i].data());
         if (!resourceFileFitsBudget(bytes, parts[i].size(), kBudget)) return 0;
