@@ -31,6 +31,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxEdits = 16;
+// A volume index may list thousands of names, or entries of up to 64 KiB,
+// from a few kilobytes; packing such an index again is the same code as for
+// a few small ones, at a hundredfold the cost.
+constexpr std::size_t kMaxEntries = 256;
+constexpr std::size_t kMaxIndex = 16 << 10;
 constexpr std::uint64_t kBudget = 1 << 20;
 
 ScratchArea& scratch() {
@@ -97,6 +102,7 @@ struct Outcome {
     int status = 0;  // 0 written, 1 not written (the output exists), 2 refused
     ContainerFormat format = ContainerFormat::Resource;
     std::uint16_t entrySize = 0;  // volume index
+    bool tooLarge = false;        // the input is not tried (see kMaxEntries)
     std::vector<Planned> entries;
 };
 
@@ -137,6 +143,9 @@ Outcome expectedOutcome(const Request& request) {
     const bool volume = outcome.format == ContainerFormat::VolumeIndex;
     const std::optional<std::vector<ReferenceEntry>> original = originalEntries(outcome.format, file, outcome.entrySize);
     require(original && original->size() == read.read.container->entries.size(), "the container's table as read directly");
+    const std::size_t most = original->size() + request.edits.size();
+    outcome.tooLarge = original->size() > kMaxEntries || (volume && most * outcome.entrySize > kMaxIndex);
+    if (outcome.tooLarge) return outcome;
 
     for (const ReferenceEntry& entry : *original) {
         if (!volume && std::uint64_t{entry.offset} + entry.storedSize > file.size()) return outcome;
@@ -226,6 +235,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::optional<Request> request = requestOf(data, size);
     if (!request) return 0;
+    const Outcome expected = expectedOutcome(*request);
+    if (expected.tooLarge) return 0;
     ScratchArea& area = scratch();
     area.clear();
 
@@ -258,7 +269,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const int status = runReplace(options);
-    const Outcome expected = expectedOutcome(*request);
     require(status == expected.status, "replace is refused exactly when the request cannot be done");
     const Tree after = snapshot(place);
     if (status != 0) {
