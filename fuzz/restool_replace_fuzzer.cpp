@@ -161,7 +161,8 @@ Outcome expectedOutcome(const Request& request) {
         if (volume || edit.name.empty() || edit.name.find('=') != std::string::npos) return outcome;
         const auto at = find(edit.name);
         if (at == outcome.entries.end()) return outcome;
-        *at = Planned{at->name, false, {}, edit.data};
+        at->kept = false;
+        at->data = edit.data;
     }
     for (const Edit& edit : request.edits) {
         if (edit.kind != Edit::Remove) continue;
@@ -173,7 +174,10 @@ Outcome expectedOutcome(const Request& request) {
         if (edit.kind != Edit::Add) continue;
         // "." and ".." name directories, which cannot be read as a file.
         if (!volume && (edit.name == "." || edit.name == "..")) return outcome;
-        outcome.entries.push_back(Planned{edit.name, false, {}, volume ? Bytes{} : edit.data});
+        Planned added;
+        added.name = edit.name;
+        if (!volume) added.data = edit.data;
+        outcome.entries.push_back(std::move(added));
     }
 
     std::vector<std::string> folded;
