@@ -154,3 +154,22 @@ bool plainName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
 }
+
+std::size_t nameMaxOf(ContainerFormat format) {
+    switch (format) {
+    case ContainerFormat::Resource: return 13;
+    case ContainerFormat::Archive: return 12;
+    case ContainerFormat::VolumeIndex: return 8;
+    }
+    return 0;
+}
+
+bool namesFit(const std::vector<std::string>& names, std::size_t maxLength) {
+    std::vector<std::string> folded;
+    for (const std::string& name : names) {
+        if (!plainName(name) || name.size() > maxLength) return false;
+        folded.push_back(foldedName(name));
+    }
+    std::sort(folded.begin(), folded.end());
+    return std::adjacent_find(folded.begin(), folded.end()) == folded.end();
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "container.h"
 #include "file_tree.h"
 
 using FileBytes = std::span<const std::uint8_t>;
@@ -78,3 +79,12 @@ std::string foldedName(const std::string& name);
 // Not empty, not "." or "..", and free of '/', '\', ':' and NUL: a name that
 // stays inside one directory.
 bool plainName(const std::string& name);
+
+// The longest name a new container of `format` can hold: 13 characters in a
+// resource file and 12 in an archive (their fields keep a NUL), 8 in a
+// volume index.
+std::size_t nameMaxOf(ContainerFormat format);
+
+// True when a new container can list `names`: each plain and at most
+// `maxLength` characters, no two the same letter case aside.
+bool namesFit(const std::vector<std::string>& names, std::size_t maxLength);

@@ -106,15 +106,6 @@ struct Outcome {
     std::vector<Planned> entries;
 };
 
-std::size_t nameMax(ContainerFormat format) {
-    switch (format) {
-    case ContainerFormat::Resource: return 13;
-    case ContainerFormat::Archive: return 12;
-    case ContainerFormat::VolumeIndex: return 8;
-    }
-    return 0;
-}
-
 // The old container's entries, read directly from the layout.
 std::optional<std::vector<ReferenceEntry>> originalEntries(ContainerFormat format, FileBytes file,
                                                           std::uint16_t& entrySize) {
@@ -180,17 +171,15 @@ Outcome expectedOutcome(const Request& request) {
         outcome.entries.push_back(std::move(added));
     }
 
-    std::vector<std::string> folded;
+    std::vector<std::string> names;
     for (const Planned& entry : outcome.entries) {
-        if (!plainName(entry.name) || entry.name.size() > nameMax(outcome.format)) return outcome;
         // A packed block kept in a resource file needs an unpackedSize at
         // least its length.
         if (outcome.format == ContainerFormat::Resource && entry.kept && entry.original.size < entry.original.storedSize)
             return outcome;
-        folded.push_back(foldedName(entry.name));
+        names.push_back(entry.name);
     }
-    std::sort(folded.begin(), folded.end());
-    if (std::adjacent_find(folded.begin(), folded.end()) != folded.end()) return outcome;
+    if (!namesFit(names, nameMaxOf(outcome.format))) return outcome;
     if (volume && outcome.entrySize < 8) return outcome;
     outcome.status = request.copyExists && !request.force ? 1 : 0;
     return outcome;

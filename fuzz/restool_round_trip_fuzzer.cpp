@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -101,27 +102,14 @@ std::optional<Plan> planOf(const std::uint8_t* data, std::size_t size) {
     return plan;
 }
 
-std::size_t nameMax(ContainerFormat format) {
-    switch (format) {
-    case ContainerFormat::Resource: return 13;
-    case ContainerFormat::Archive: return 12;
-    case ContainerFormat::VolumeIndex: return 8;
-    }
-    return 0;
-}
-
 // The exit status `create` must give: 2 for names the format cannot hold or
 // an --entry-size it cannot take, 1 for an output that exists without
 // --force, 0 otherwise.
 int expectedCreateStatus(const Plan& plan) {
     if (plan.entrySize && (plan.format != ContainerFormat::VolumeIndex || *plan.entrySize < 8)) return 2;
-    std::vector<std::string> folded;
-    for (const Entry& entry : plan.entries) {
-        if (!plainName(entry.name) || entry.name.size() > nameMax(plan.format)) return 2;
-        folded.push_back(foldedName(entry.name));
-    }
-    std::sort(folded.begin(), folded.end());
-    if (std::adjacent_find(folded.begin(), folded.end()) != folded.end()) return 2;
+    std::vector<std::string> names;
+    for (const Entry& entry : plan.entries) names.push_back(entry.name);
+    if (!namesFit(names, nameMaxOf(plan.format))) return 2;
     if (plan.outputExists && !plan.force) return 1;
     return 0;
 }
@@ -210,6 +198,28 @@ void checkListAndTest(const Plan& plan, const std::string& container) {
     }
 }
 
+// extract's line for each file written, in entry order: the path and the
+// size. A name outside printable ASCII may be shown escaped, so only the
+// rest of its line is compared; a plain name holds no ':', so the first ": "
+// after the directory ends the name shown.
+bool sameLines(const std::string& printed, const fs::path& directory, const std::vector<const Entry*>& written) {
+    std::string_view rest(printed);
+    const std::string start = directory.string() + "/";
+    for (const Entry* entry : written) {
+        if (!rest.starts_with(start)) return false;
+        rest.remove_prefix(start.size());
+        const auto nameEnd = rest.find(": ");
+        if (nameEnd == std::string_view::npos || nameEnd == 0) return false;
+        const bool printable = std::all_of(entry->name.begin(), entry->name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        if (printable && rest.substr(0, nameEnd) != entry->name) return false;
+        rest.remove_prefix(nameEnd);
+        const std::string tail = ": " + std::to_string(entry->data.size()) + " bytes\n";
+        if (!rest.starts_with(tail)) return false;
+        rest.remove_prefix(tail.size());
+    }
+    return rest.empty();
+}
+
 bool selected(const Plan& plan, const std::string& name) {
     if (!plan.pattern) return true;
     const std::string pattern = foldedName(*plan.pattern);
@@ -233,12 +243,12 @@ ExtractOptions extractOptions(const Plan& plan, const std::string& container, co
 void checkExtraction(const Plan& plan, const std::string& container) {
     const fs::path directory = scratch() / "extracted";
     Tree expected;
-    std::string lines;
+    std::vector<const Entry*> written;
     std::string concatenated;
     for (const Entry& entry : plan.entries) {
         if (!selected(plan, entry.name)) continue;
         expected.insert_or_assign(entry.name, TreeNode(text(entry.data)));
-        lines += (directory / entry.name).string() + ": " + std::to_string(entry.data.size()) + " bytes\n";
+        written.push_back(&entry);
         concatenated += text(entry.data);
     }
 
@@ -250,7 +260,7 @@ void checkExtraction(const Plan& plan, const std::string& container) {
         const std::string printed = capturedStandardOutput();
         const bool refused = again && !plan.force && !expected.empty();
         require(status == (refused ? 1 : 0), "extract writes every entry, over existing files only with --force");
-        require(printed == (refused ? "" : lines), "one line per file written");
+        require(refused ? printed.empty() : sameLines(printed, directory, written), "one line per file written");
         requireSameTree(snapshot(directory), expected);
     }
 
@@ -283,12 +293,12 @@ void checkVolumeExtraction(const Plan& plan, const fs::path& index) {
     const int status = runExtract(extractOptions(plan, index.string(), directory));
     const std::string printed = capturedStandardOutput();
     Tree expected;
-    std::string lines;
+    std::vector<const Entry*> written;
     for (const Entry& entry : plan.entries) {
         expected.emplace(entry.name, TreeNode(text(entry.data)));
-        lines += (directory / entry.name).string() + ": " + std::to_string(entry.data.size()) + " bytes\n";
+        written.push_back(&entry);
     }
-    require(status == 0 && printed == lines, "extract goes through every resource file the index lists");
+    require(status == 0 && sameLines(printed, directory, written), "extract goes through every resource file the index lists");
     requireSameTree(snapshot(directory), expected);
 }
 

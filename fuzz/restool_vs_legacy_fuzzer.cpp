@@ -1,7 +1,9 @@
 // restool's `extract` against unpackres and unarchive on the same fuzzed
-// container: for every output name whose entries both accept (unpackres
-// prints "ok" for each, unarchive gets past it, restool prints the file it
-// wrote), both leave the same bytes under that name.
+// container: every entry that both accept has the same bytes from both.
+// unpackres accepts an entry when it prints "ok" for it, unarchive when it
+// gets past it, restool when it writes its file. Only names that one entry
+// alone has are compared (programs may differ on which of several entries
+// of a name is kept).
 //
 // Input: a settings byte (bits 0-1: a resource file, an archive, a volume
 // index with resource files beside it, a resource file; bit 2: restool
@@ -45,7 +47,6 @@ struct Met {
     std::uint64_t size = 0;
     bool restoolReads = true;  // restool reads the container that holds it
     bool legacyAccepts = false;
-    bool restoolAccepts = false;
 };
 
 // The entries of a resource file that unpackres meets: all of a table that
@@ -168,10 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The legacy program.
     startCapturingStandardOutput();
     if (kind == Kind::Resource) {
+        // What unpackres's main does with a resource file.
         std::FILE* stream = std::fopen(container.c_str(), "rb");
         require(stream != nullptr, "container opened");
-        (void)unpackResourceFile(stream, legacyDirectory.string());
-        std::fclose(stream);
+        (void)unpackAndClose(stream, container.string(), legacyDirectory.string());
     } else if (kind == Kind::Archive) {
         require(chdir(legacyDirectory.c_str()) == 0, "working directory set");
         std::FILE* stream = std::fopen(container.c_str(), "rb");
@@ -209,37 +210,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(chdir(area.path().c_str()) == 0, "working directory set");
 
-    // restool, overwriting as the legacy programs do: a later entry of a
-    // name wins.
     ExtractOptions options;
     options.file = container.string();
     if (kind == Kind::Resource) options.format = ContainerFormat::Resource;
     if (kind == Kind::Archive) options.format = ContainerFormat::Archive;
     options.directory = restoolDirectory.string();
-    options.force = true;
+    options.quiet = true;
     options.jobs = jobs;
-    startCapturingStandardOutput();
     (void)runExtract(options);
-    const std::string printed = capturedStandardOutput();
-    std::string_view rest(printed);
-    for (Met& entry : met) {
-        const std::string line =
-            (restoolDirectory / entry.name).string() + ": " + std::to_string(entry.size) + " bytes\n";
-        entry.restoolAccepts = entry.restoolReads && plainName(entry.name) && take(rest, line);
-    }
 
-    // Names whose every entry both accept hold the same bytes.
-    std::map<std::string, bool> comparable;
+    std::map<std::string, std::size_t> entriesOfName;
+    for (const Met& entry : met) ++entriesOfName[entry.name];
     for (const Met& entry : met) {
-        const auto [at, fresh] = comparable.emplace(entry.name, true);
-        at->second = at->second && entry.legacyAccepts && entry.restoolAccepts;
-        (void)fresh;
-    }
-    for (const auto& [name, both] : comparable) {
-        if (!both) continue;
-        require(fs::is_regular_file(legacyDirectory / name) && fs::is_regular_file(restoolDirectory / name),
-                "an entry both accept is written by both");
-        require(readFile(legacyDirectory / name) == readFile(restoolDirectory / name),
+        if (entriesOfName[entry.name] != 1 || !entry.legacyAccepts || !entry.restoolReads) continue;
+        if (!fs::is_regular_file(restoolDirectory / entry.name)) continue;
+        require(fs::is_regular_file(legacyDirectory / entry.name), "an entry the legacy program accepts is written");
+        require(readFile(legacyDirectory / entry.name) == readFile(restoolDirectory / entry.name),
                 "an entry both accept has the same bytes from both");
     }
     return 0;
