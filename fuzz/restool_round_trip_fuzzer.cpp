@@ -279,7 +279,10 @@ bool placeListedFiles(const Plan& plan, const fs::path& index) {
     for (const Entry& entry : plan.entries)
         if (entry.name == index.filename().string()) return false;
     for (const Entry& entry : plan.entries) {
-        const WriteResult written = writeResourceFile({resourceEntryFromData(entry.name, entry.data)});
+        // Stored plain: these files are the setting, not what is tested.
+        ResourceWriteOptions storeOnly;
+        storeOnly.storeOnly = true;
+        const WriteResult written = writeResourceFile({resourceEntryFromData(entry.name, entry.data)}, storeOnly);
         require(written.ok(), "a resource file of one entry is written");
         writeFile(index.parent_path() / entry.name, written.file);
     }
