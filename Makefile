@@ -1,7 +1,9 @@
 # Convenience front end over the CMake presets.
 JOBS ?= $(shell nproc)
 
-FUZZ_SECONDS ?= 30
+# Seconds per fuzz target in the smoke run; the targets run as many at once
+# as there are processors.
+FUZZ_SECONDS ?= 15
 
 .PHONY: all build check demo fuzz clean
 
@@ -27,7 +29,8 @@ check:
 	ctest --preset sanitize -j $(JOBS)
 	fuzz/smoke.sh $(FUZZ_SECONDS)
 
-# Every fuzz target at once for FUZZ_SECONDS (fuzz/run.sh runs one).
+# Every fuzz target for FUZZ_SECONDS, nproc at a time, after one build of
+# them all (fuzz/run.sh runs one).
 fuzz:
 	fuzz/smoke.sh $(FUZZ_SECONDS)
 

@@ -1,12 +1,14 @@
 // A whole resource file through unpackResourceFile, into a scratch
-// directory.
+// directory, against what the layout and the plain decoder say the run
+// prints, writes and stops on (legacy_outcomes.h): every line, the stop
+// reason, and every output file's existence, size and bytes.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
+#include "legacy_outcomes.h"
 #include "resource_file.h"
-#include "names.h"
 
 namespace {
 
@@ -17,37 +19,43 @@ ScratchArea& scratch() {
     return area;
 }
 
+bool sameStop(const UnpackStop& stop, const ResourceStop& expected) {
+    switch (expected.kind) {
+    case ResourceStop::None: return stop.kind == UnpackStop::None;
+    case ResourceStop::EntrySize: return stop.kind == UnpackStop::EntrySize;
+    case ResourceStop::SizeOrder: return stop.kind == UnpackStop::SizeOrder;
+    case ResourceStop::TruncatedTable: return stop.kind == UnpackStop::TruncatedTable && stop.entry == expected.entry;
+    }
+    return false;
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceStandardOutput();
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!resourceFileFitsBudget(data, size, kBudget)) return 0;
     ScratchArea& area = scratch();
     area.clear();
     const std::string input = (area / "in.res").string();
+    const std::string outputDirectory = (area / "out").string();
     writeFile(input, Bytes(data, data + size));
-    std::filesystem::create_directory(area / "out");
+    std::filesystem::create_directory(outputDirectory);
 
+    startCapturingStandardOutput();
     std::FILE* stream = std::fopen(input.c_str(), "rb");
     require(stream != nullptr, "input opened");
-    const UnpackStop stop = unpackResourceFile(stream, (area / "out").string());
+    const UnpackStop stop = unpackResourceFile(stream, outputDirectory);
     std::fclose(stream);
-    (void)stop;
+    const std::string printed = capturedStandardOutput();
 
-    // Only plain files directly inside out/, and the input unchanged.
-    for (const auto& [name, entry] : snapshot(area.path())) {
-        if (name == "in.res") {
-            require(entry == TreeNode(std::string(data, data + size)),
-                    "input left unchanged");
-        } else if (name != "out") {
-            require(name.rfind("out/", 0) == 0, "nothing written outside out/");
-            require(isPlainFileName(name.substr(4)), "outputs are plain files inside out/");
-            require(entry.isFile(), "outputs are regular files");
-        }
-    }
+    std::string expectedPrinted;
+    ExpectedFiles files;
+    const ResourceStop expectedStop = expectResourceFile(FileBytes(data, size), outputDirectory, expectedPrinted, files);
+    require(sameStop(stop, expectedStop), "the stop reason the input calls for");
+    require(printed == expectedPrinted, "one line per entry, with its verdict");
+    Tree expected{{"in.res", TreeNode(std::string(data, data + size))}, {"out", TreeNode::directory()}};
+    for (const auto& [name, content] : files) expected.emplace("out/" + name, TreeNode(content));
+    requireSameTree(snapshot(area.path()), expected);
     return 0;
 }

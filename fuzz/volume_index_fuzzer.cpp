@@ -1,79 +1,44 @@
-// A whole volume index with resource files beside it. The input is split at
-// each "@@@@": the first part is vol.cnf, the next up to three are the
+// A whole volume index with resource files beside it, through
+// unpackVolumeIndex, against what the layouts and the plain decoder say the
+// run prints, writes and ends with (legacy_outcomes.h). The input is split
+// at each "@@@@": the first part is vol.cnf, the next up to three are the
 // resource files RES0, RES1 and RES2 that an index may list.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
-#include "reverse_unpacker.h"
-#include "byte_order.h"
-#include "names.h"
+#include "legacy_outcomes.h"
 #include "volume_index.h"
 
 namespace {
 
 constexpr std::uint64_t kBudget = 1 << 20;
 constexpr std::size_t kMaxListed = 64;
+// Longer than the 8 characters a listed name can have, so that no index
+// can name it.
+constexpr const char* kOutputDirectory = "unpacked-output";
 
 ScratchArea& scratch() {
     static ScratchArea area;
     return area;
 }
 
-std::vector<std::string_view> splitParts(std::string_view input) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto at = input.find("@@@@");
-        if (at == std::string_view::npos || parts.size() == 3) break;
-        parts.push_back(input.substr(0, at));
-        input.remove_prefix(at + 4);
-    }
-    parts.push_back(input);
-    return parts;
-}
-
-constexpr std::size_t kTooMany = SIZE_MAX;
-
-// How many resource files the index lists (after unpacking it when packed),
-// or kTooMany when it would ask for more than the budget.
-std::size_t listedCount(std::string_view index) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(index.data());
-    if (index.substr(0, 7) == "ABASECP") {
-        // A header cut short reads its sizes as all ones: 4 GiB buffers.
-        if (index.size() < 16) return kTooMany;
-        const std::uint32_t unpackedSize = loadU32BE(bytes + 8);
-        const std::uint32_t packedSize = loadU32BE(bytes + 12);
-        if (unpackedSize > kBudget) return kTooMany;
-        if (unpackedSize < 2 || unpackedSize < packedSize) return 0;
-        std::vector<std::uint8_t> buffer(unpackedSize, 0);
-        std::memcpy(buffer.data(), bytes + 16, std::min<std::size_t>(packedSize, index.size() - 16));
-        if (packedSize != unpackedSize) {
-            ReverseUnpacker state;
-            if (!unpack(state, buffer.data(), packedSize, buffer.data(), unpackedSize)) return 0;
-        }
-        return loadU16BE(buffer.data());
-    }
-    return index.size() >= 2 ? loadU16BE(bytes) : 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceStandardOutput();
     // Listed names are opened relative to the working directory.
     require(chdir(scratch().path().c_str()) == 0, "working directory set");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto parts = splitParts(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (listedCount(parts[0]) > kMaxListed) return 0;
+    const auto parts = splitAtMarkers(std::string_view(reinterpret_cast<const char*>(data), size), 4);
+    if (!volumeIndexFitsBudget(parts[0], kBudget, kMaxListed)) return 0;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(parts[i].data());
         if (!resourceFileFitsBudget(bytes, parts[i].size(), kBudget)) return 0;
@@ -81,28 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ScratchArea& area = scratch();
     area.clear();
-    std::vector<std::pair<std::string, std::string_view>> inputs{{"vol.cnf", parts[0]}};
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        inputs.push_back({"RES" + std::to_string(i - 1), parts[i]});
-    }
-    for (const auto& [name, content] : inputs) {
-        writeFile(area / name, Bytes(content.begin(), content.end()));
-    }
-    std::filesystem::create_directory(area / "out");
+    std::map<std::string, std::string> present{{"vol.cnf", std::string(parts[0])}};
+    for (std::size_t i = 1; i < parts.size(); ++i) present.emplace("RES" + std::to_string(i - 1), parts[i]);
+    for (const auto& [name, content] : present) writeFile(area / name, Bytes(content.begin(), content.end()));
+    std::filesystem::create_directory(area / kOutputDirectory);
 
-    const int status = unpackVolumeIndex("vol.cnf", "out");
-    require(status == 0 || status == 1 || status == 2, "a documented status");
+    startCapturingStandardOutput();
+    const int status = unpackVolumeIndex("vol.cnf", kOutputDirectory);
+    const std::string printed = capturedStandardOutput();
 
-    const Tree tree = snapshot(area.path());
-    for (const auto& [name, content] : inputs) {
-        require(tree.count(name) == 1 && tree.at(name) == TreeNode(std::string(content)),
-                "inputs left unchanged");
-    }
-    for (const auto& [name, entry] : tree) {
-        if (name == "out" || name.rfind("RES", 0) == 0 || name == "vol.cnf") continue;
-        require(name.rfind("out/", 0) == 0, "nothing written outside out/");
-        require(isPlainFileName(name.substr(4)), "outputs are plain files inside out/");
-        require(entry.isFile(), "outputs are regular files");
-    }
+    const VolumeRun expected = expectVolumeIndex(present, kOutputDirectory);
+    require(status == expected.status, "the exit status the index and its files call for");
+    require(printed == expected.printed, "one line per listed file and per entry, with its verdict");
+    Tree tree{{kOutputDirectory, TreeNode::directory()}};
+    for (const auto& [name, content] : present) tree.emplace(name, TreeNode(content));
+    for (const auto& [name, content] : expected.files)
+        tree.emplace(std::string(kOutputDirectory) + "/" + name, TreeNode(content));
+    requireSameTree(snapshot(area.path()), tree);
     return 0;
 }
