@@ -3,7 +3,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
-#include <sys/types.h>
+
+#include "platform/file_position.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ void putByte(std::FILE* stream, std::uint32_t value) {
 }  // namespace
 
 std::int64_t fileLength(std::FILE* stream) {
-    const off_t position = ftello(stream);
-    if (position < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
-    const off_t length = ftello(stream);
-    if (fseeko(stream, position, SEEK_SET) != 0) return -1;
+    const std::int64_t position = platform::tellPosition(stream);
+    if (position < 0 || !platform::seekFromEnd(stream, 0)) return -1;
+    const std::int64_t length = platform::tellPosition(stream);
+    if (!platform::seekFromStart(stream, static_cast<std::uint64_t>(position))) return -1;
     return length;
 }
 

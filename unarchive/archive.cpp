@@ -3,13 +3,13 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 
 #include "archive_format.h"
 #include "fast_lzss_decoder.h"
 #include "byte_buffer.h"
 #include "legacy_io.h"
+#include "platform/file_position.h"
 #include "names.h"
 
 static_assert(sizeof(off_t) >= 8, "offsets up to 4294967295 need a 64-bit off_t");
@@ -44,7 +44,7 @@ ArchiveFailure extractEntry(std::FILE* archive, const ArchiveEntry& entry) {
     std::FILE* output = std::fopen(entry.name, "wb");
     if (output == nullptr) return ArchiveFailure::CannotCreateFile;
 
-    if (fseeko(archive, static_cast<off_t>(entry.offset), SEEK_SET) != 0) {
+    if (!platform::seekFromStart(archive, entry.offset)) {
         return abandon(output, ArchiveFailure::UnexpectedEof);
     }
     ByteBuffer stored;

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/types.h>
 
 #include "resource_format.h"
 #include "fast_reverse_unpacker.h"
 #include "byte_buffer.h"
 #include "legacy_io.h"
+#include "platform/file_position.h"
 #include "names.h"
 
 namespace {
@@ -30,7 +30,7 @@ UnpackStop streamFailure(UnpackStop::Kind kind) {
 UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirectory) {
     // Every entry's data is reached by a seek and the table by a seek back,
     // so an input that cannot tell its position is refused up front.
-    if (ftello(stream) < 0) return streamFailure(UnpackStop::SeekFailed);
+    if (platform::tellPosition(stream) < 0) return streamFailure(UnpackStop::SeekFailed);
     const std::uint16_t count = readU16BE(stream);
     const std::uint16_t entrySize = readU16BE(stream);
     // The readers take a missing byte for end of file; a read error is not.
@@ -47,7 +47,7 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
             return {UnpackStop::TruncatedTable, nullptr, index + 1};
         }
         const ResourceEntry entry = parseResourceEntry(raw);
-        const off_t nextEntry = ftello(stream);
+        const std::int64_t nextEntry = platform::tellPosition(stream);
         if (nextEntry < 0) return streamFailure(UnpackStop::SeekFailed);
         const std::string path = outputDirectory + "/" + entry.name;
 
@@ -58,7 +58,7 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
             continue;
         }
         std::printf("unpacking '%s' ... ", path.c_str());
-        if (fseeko(stream, static_cast<off_t>(entry.offset), SEEK_SET) != 0) {
+        if (!platform::seekFromStart(stream, entry.offset)) {
             const UnpackStop stop = streamFailure(UnpackStop::SeekFailed);
             std::fclose(output);
             return stop;
@@ -106,7 +106,7 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
                                          : "CRC ERROR";
         std::printf("%s, packedSize %u unpackedSize %u\n", result, entry.packedSize,
                     entry.unpackedSize);
-        if (fseeko(stream, nextEntry, SEEK_SET) != 0) return streamFailure(UnpackStop::SeekFailed);
+        if (!platform::seekFromStart(stream, static_cast<std::uint64_t>(nextEntry))) return streamFailure(UnpackStop::SeekFailed);
     }
     return {};
 }

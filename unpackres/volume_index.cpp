@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <sys/types.h>
 
 #include "resource_file.h"
 #include "fast_reverse_unpacker.h"
 #include "byte_buffer.h"
 #include "byte_order.h"
 #include "legacy_io.h"
+#include "platform/file_position.h"
 #include "names.h"
 #include "volume_format.h"
 
@@ -37,7 +37,7 @@ Sizes readSizes(std::FILE* stream) {
         return {unpackedSize, packedSize, {}};
     }
     const std::int64_t length = fileLength(stream);
-    if (length < 0 || fseeko(stream, 0, SEEK_SET) != 0) {
+    if (length < 0 || !platform::seekFromStart(stream, 0)) {
         return {0, 0, streamFailure(UnpackStop::SeekFailed)};
     }
     const auto size = static_cast<std::uint32_t>(length);
