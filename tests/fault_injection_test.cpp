@@ -102,15 +102,6 @@ void expectSound(const SweepCase& c, const ProgramResult& result, const fs::path
     }
 }
 
-std::map<std::string, unsigned> readCounts(const fs::path& path) {
-    std::map<std::string, unsigned> counts;
-    std::istringstream in(text(readFile(path)));
-    std::string kind;
-    unsigned count = 0;
-    while (in >> kind >> count) counts[kind] = count;
-    return counts;
-}
-
 Tree filesIn(const fs::path& directory) {
     Tree files;
     for (const auto& entry : fs::directory_iterator(directory)) {
@@ -153,7 +144,7 @@ TEST(FaultInjection, NoFailedCallIsReportedAsSuccess) {
             ASSERT_EQ(result.err, "");
             reference = outputsOf(clean.path());
             ASSERT_FALSE(reference.empty());
-            counts = readCounts(countsPath);
+            counts = readCallCounts(countsPath);
         }
         options.environment.pop_back();
         // Each call alone; and memory that stays exhausted from one
@@ -195,7 +186,7 @@ ProbeRun probe(const std::string& kind, std::vector<std::pair<std::string, std::
     RunOptions options;
     options.environment = std::move(environment);
     ProbeRun run{runProgram(FAULT_PROBE_PATH, {kind}, dir.path(), options), {}};
-    if (fs::exists(dir / "counts")) run.counts = readCounts(dir / "counts");
+    if (fs::exists(dir / "counts")) run.counts = readCallCounts(dir / "counts");
     return run;
 }
 

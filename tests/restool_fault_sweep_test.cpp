@@ -95,15 +95,6 @@ void layOut(const fs::path& root, const Tree& inputs) {
     }
 }
 
-std::map<std::string, unsigned> readCounts(const fs::path& path) {
-    std::map<std::string, unsigned> counts;
-    std::istringstream in(text(readFile(path)));
-    std::string kind;
-    unsigned count = 0;
-    while (in >> kind >> count) counts[kind] = count;
-    return counts;
-}
-
 // What the clean run did.
 struct Reference {
     ProgramResult result;
@@ -250,7 +241,7 @@ TEST_P(RestoolFaultSweep, NoFailedCallCostsData) {
         ASSERT_EQ(clean.result.status, 0) << clean.result.err;
         ASSERT_EQ(clean.result.err, "");
         clean.after = snapshot(dir.path());
-        clean.counts = readCounts(counting / "counts");
+        clean.counts = readCallCounts(counting / "counts");
         ASSERT_GT(clean.counts.at("alloc"), kEveryAllocation);
     }
 

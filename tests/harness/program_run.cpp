@@ -140,3 +140,12 @@ bool builtWithAddressSanitizer() {
     return false;
 #endif
 }
+
+std::map<std::string, unsigned> readCallCounts(const std::filesystem::path& path) {
+    std::map<std::string, unsigned> counts;
+    std::istringstream in(text(readFile(path)));
+    std::string kind;
+    unsigned count = 0;
+    while (in >> kind >> count) counts[kind] = count;
+    return counts;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -62,3 +63,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 // True in a build with AddressSanitizer, which cannot run under an
 // address-space limit.
 bool builtWithAddressSanitizer();
+
+// The call counts a run under the fault-injection library wrote to its
+// FAULT_INJECT_COUNTS file: one "<kind> <count>" line each.
+std::map<std::string, unsigned> readCallCounts(const std::filesystem::path& path);
