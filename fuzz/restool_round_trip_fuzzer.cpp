@@ -238,6 +238,16 @@ ExtractOptions extractOptions(const Plan& plan, const std::string& container, co
     return options;
 }
 
+// What extract left in `directory`: exactly `expected`, and no directory
+// at all when it had nothing to write.
+void requireExtracted(const fs::path& directory, const Tree& expected) {
+    if (expected.empty()) {
+        require(!fs::exists(directory), "extract makes its directory only when it writes a file");
+        return;
+    }
+    requireSameTree(snapshot(directory), expected);
+}
+
 // extract to files, then again over them (refused entry by entry without
 // --force, the files left as they are), then to standard output.
 void checkExtraction(const Plan& plan, const std::string& container) {
@@ -261,7 +271,7 @@ void checkExtraction(const Plan& plan, const std::string& container) {
         const bool refused = again && !plan.force && !expected.empty();
         require(status == (refused ? 1 : 0), "extract writes every entry, over existing files only with --force");
         require(refused ? printed.empty() : sameLines(printed, directory, written), "one line per file written");
-        requireSameTree(snapshot(directory), expected);
+        requireExtracted(directory, expected);
     }
 
     ExtractOptions options = extractOptions(plan, container, scratch() / "unused");
@@ -301,7 +311,7 @@ void checkVolumeExtraction(const Plan& plan, const fs::path& index) {
         written.push_back(&entry);
     }
     require(status == 0 && sameLines(printed, directory, written), "extract goes through every resource file the index lists");
-    requireSameTree(snapshot(directory), expected);
+    requireExtracted(directory, expected);
 }
 
 }  // namespace

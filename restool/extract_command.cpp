@@ -33,6 +33,9 @@ struct Extraction {
     NameSelection selection;
     Reporter& report;
     std::atomic<bool> standardOutputFailed = false;  // --stdout: no more entries are written
+    // -d DIR is made when the first file is to be written there, so that a
+    // run that writes nothing leaves no directory behind.
+    enum class Directory { NotYetMade, Ready, Failed } directory = Directory::NotYetMade;
 
     void extractFrom(const OpenedContainer& opened) {
         const std::vector<ContainerEntry>& entries = opened.container.entries;
@@ -94,6 +97,7 @@ struct Extraction {
             }
             return;
         }
+        if (!directoryReady()) return;
         const std::filesystem::path target = options.directory == "."
                                                  ? std::filesystem::path(entry.name)
                                                  : std::filesystem::path(options.directory) / entry.name;
@@ -109,6 +113,18 @@ struct Extraction {
             flushStandardOutput();
         }
     }
+
+    // True once -d DIR exists; its failure is reported once, and no entry
+    // is written after it.
+    bool directoryReady() {
+        if (directory == Directory::NotYetMade) {
+            std::error_code error;
+            std::filesystem::create_directories(options.directory, error);
+            directory = error ? Directory::Failed : Directory::Ready;
+            if (error) report.failed(options.directory, "cannot create the directory: " + error.message());
+        }
+        return directory == Directory::Ready;
+    }
 };
 
 }  // namespace
@@ -116,14 +132,6 @@ struct Extraction {
 int runExtract(const ExtractOptions& options) {
     Reporter report;
     installTemporaryFileCleanup();
-    if (!options.toStandardOutput) {
-        std::error_code error;
-        std::filesystem::create_directories(options.directory, error);
-        if (error) {
-            report.failed(options.directory, "cannot create the directory: " + error.message());
-            return report.status();
-        }
-    }
     Extraction extraction{options, NameSelection(options.names), report};
     ContainerVisitor visitor;
     // A volume index is not extracted itself: the walk goes on to its files.

@@ -57,7 +57,7 @@ TEST(RestoolArguments, BracketsAndCommasReachTheProgramAsTyped) {
          "out/A: 3 bytes\nout/B: 3 bytes\nout/[AB]: 6 bytes\n", "", 0,
          with(classes, {{"out", TreeNode::directory()}, {"out/A", "<A>"}, {"out/B", "<B>"}, {"out/[AB]", "<[AB]>"}})},
         {"[] matches nothing", classes, {"extract", "-d", "out", "c.res", "[]"}, "",
-         "restool: c.res: no entry matches '[]'\n", 1, with(classes, {{"out", TreeNode::directory()}})},
+         "restool: c.res: no entry matches '[]'\n", 1, classes},
         {"an entry named [] matches [] by its exact name",
          {{"c.res", text(storedEntries({"[]", "A"}))}}, {"extract", "--stdout", "c.res", "[]"}, "<[]>", "", 0,
          {{"c.res", text(storedEntries({"[]", "A"}))}}},

@@ -63,8 +63,12 @@ TEST(RestoolExtract, SelectionDirectoryAndStandardOutput) {
          "out/XYZ.TXT: 3 bytes\n", "restool: in.res: no entry matches 'NOPE'\n", 1,
          {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}}},
         {"standard output", {"extract", "--stdout", "in.res", "XYZ.TXT", "ABC.BIN"}, abc + "xyz", "", 0, {}},
-        {"an unreadable container", {"extract", "-d", "out", "nothing", "NOPE"}, "",
-         "restool: nothing: cannot open: No such file or directory\n", 2, {{"out", TreeNode::directory()}}},
+        {"an unreadable container: no directory made", {"extract", "-d", "out", "nothing", "NOPE"}, "",
+         "restool: nothing: cannot open: No such file or directory\n", 2, {}},
+        {"nothing matches: no directory made", {"extract", "-d", "out", "in.res", "NOPE"}, "",
+         "restool: in.res: no entry matches 'NOPE'\n", 1, {}},
+        {"a directory that cannot be made, said once", {"extract", "-d", "in.res/sub", "in.res"}, "",
+         "restool: in.res/sub: cannot create the directory: Not a directory\n", 1, {}},
     };
     for (const ExtractCase& c : cases) expectExtract(workedResourceFile(), c);
 }
