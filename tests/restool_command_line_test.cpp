@@ -44,6 +44,8 @@ TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {
         {"-j -3 (the last spelling typed is named)", {"test", "--jobs", "2", "-j-3", "in.res"}, "",
          "restool: -j: must be a whole number of at least 1\n" + kHint, 2},
         {"-j 1.5", {"test", "-j", "1.5", "in.res"}, "", "restool: -j: must be a whole number of at least 1\n" + kHint, 2},
+        {"a -j past what can be used is taken as the cap", {"test", "-q", "-j", "99999999999999999999999", "in.res"},
+         "", "", 0},
         {"--entry-size below its range", {"create", "--entry-size", "4", "vol.cnf", "A.RES"}, "",
          "restool: --entry-size: must be a whole number from 8 to 65535\n" + kHint, 2},
         {"--entry-size above its range", {"create", "--entry-size", "65536", "vol.cnf", "A.RES"}, "",
