@@ -12,13 +12,16 @@ namespace {
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_line_help.h"
 #include "commands.h"
 #include "display_text.h"
 #include "messages.h"
@@ -41,10 +44,35 @@ void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, 
         ->check(CLI::IsMember({"res", "arc", "vol"}));
 }
 
+// A number option's value: digits only, at least `least`; above `most` it
+// is refused, or taken as `most` when `capAtMost` (a count the program caps
+// itself). The validator's message is the whole reason, for parserError().
+CLI::Validator wholeNumber(std::uint64_t least, std::uint64_t most, bool capAtMost) {
+    const std::string reason = capAtMost ? "must be a whole number of at least " + std::to_string(least)
+                                         : "must be a whole number from " + std::to_string(least) + " to " +
+                                               std::to_string(most);
+    return CLI::Validator(
+        [=](std::string& value) -> std::string {
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return reason;
+            const std::size_t significant = std::min(value.find_first_not_of('0'), value.size());
+            const std::string digits = value.substr(significant);
+            // More than 19 digits is past any bound here, and std::stoull's.
+            const bool huge = digits.size() > 19;
+            const std::uint64_t number = digits.empty() ? 0 : huge ? most : std::stoull(digits);
+            if (!huge && number < least) return reason;
+            if (huge || number > most) {
+                if (!capAtMost) return reason;
+                value = std::to_string(most);
+            }
+            return {};
+        },
+        "");
+}
+
 void addJobsOption(CLI::App& command, unsigned& jobs) {
     jobs = defaultJobCount();
     command.add_option("-j,--jobs", jobs, "Threads that decode entries (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->transform(wholeNumber(1, std::numeric_limits<unsigned>::max(), true));
 }
 
 void addSharedOption(CLI::App& command, bool& allowShared) {
@@ -74,13 +102,63 @@ std::string parserMessage(const std::string& text) {
     return shown;
 }
 
+// The name of `option` as the command line typed it last ("-j" or
+// "--jobs"), or its long name when it cannot be told.
+std::string typedName(const CLI::Option& option, const std::vector<std::string>& arguments) {
+    std::string typed = option.get_name();
+    for (const std::string& argument : arguments) {
+        if (argument == "--") break;
+        for (const std::string& name : option.get_snames()) {
+            if (argument.rfind("-" + name, 0) == 0 && argument.rfind("--", 0) != 0) typed = "-" + name;
+        }
+        for (const std::string& name : option.get_lnames()) {
+            if (argument == "--" + name || argument.rfind("--" + name + "=", 0) == 0) typed = "--" + name;
+        }
+    }
+    return typed;
+}
+
+// The parser's message for a refused command line, as restool tells it:
+// its prefix, a value's option named as typed, and the hint.
+std::string refusal(const CLI::ParseError& error, const std::vector<CLI::App*>& commands,
+                    const std::vector<std::string>& arguments) {
+    std::string text = error.what();
+    if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+        for (const CLI::App* command : commands) {
+            if (!*command) continue;
+            for (const CLI::Option* option : command->get_options()) {
+                const std::string prefix = option->get_name() + ": ";
+                if (!option->get_lnames().empty() && text.rfind(prefix, 0) == 0) {
+                    text = typedName(*option, arguments) + ": " + text.substr(prefix.size());
+                }
+            }
+        }
+    }
+    return parserMessage("restool: " + text + "\n") + kHelpHint;
+}
+
+// The first argument that is no option of restool's own is the command.
+// Returns its index in `arguments`, or none when there is no such word.
+std::optional<std::size_t> commandWord(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i].empty() || arguments[i][0] != '-') return i;
+    }
+    return std::nullopt;
+}
+
 // Parses the command line and runs the command; the exit status. A command
 // line the parser refuses is told through `report`.
 int run(int argc, char** argv, Reporter& report) {
     CLI::App app{"List, test, extract, create and repack resource files, volume indexes and archives."};
     app.name("restool");
-    app.set_version_flag("--version", std::string("restool ") + RESTOOL_VERSION);
+    app.set_version_flag("-V,--version", std::string("restool ") + RESTOOL_VERSION);
     app.require_subcommand(1);
+    app.footer("\nEXAMPLES\n"
+               "  restool list game.res\n"
+               "  restool test vol.cnf\n"
+               "  restool extract -d out game.res '*.TXT'\n"
+               "  restool replace game.res README.TXT=readme-de.txt\n"
+               "Each command's --help shows more.");
 
     InventoryOptions listOptions;
     InventoryOptions testOptions;
@@ -125,7 +203,7 @@ int run(int argc, char** argv, Reporter& report) {
     create->add_flag("--store", createOptions.storeOnly, "Store every entry as it stands, packing none");
     create->add_option("--entry-size", createOptions.entrySize,
                        "Bytes per entry of a volume index (at least 8; default 8)")
-        ->check(CLI::Range(8, 65535));
+        ->transform(wholeNumber(8, 65535, false));
     create->add_flag("-f,--force", createOptions.force, "Replace OUTPUT when it exists");
     addProgressOption(*create, noProgress);
     create->add_option("OUTPUT", createOptions.output, "The container to write")->required();
@@ -147,7 +225,16 @@ int run(int argc, char** argv, Reporter& report) {
 
     // Every value is given back as typed before it is checked or stored
     // (a transform runs before the option's other validators).
-    for (CLI::App* command : {list, test, extract, create, replace}) {
+    list->alias("l");
+    test->alias("t");
+    extract->alias("x");
+    const std::vector<CLI::App*> commands{list, test, extract, create, replace};
+    std::vector<std::string> commandNames;
+    for (CLI::App* command : commands) {
+        commandNames.push_back(command->get_name());
+        command->footer(examplesOf(command->get_name()));
+    }
+    for (CLI::App* command : commands) {
         for (CLI::Option* option : command->get_options()) {
             if (option->get_type_size() == 0) continue;  // a flag
             option->transform([](std::string value) { return argumentAsTyped(value); });
@@ -155,17 +242,45 @@ int run(int argc, char** argv, Reporter& report) {
     }
 
     std::vector<std::string> shielded = argumentsForParser(argc, argv);
+    if (shielded.empty()) {
+        report.commandLineError(std::string(kUsageLine) + kHelpHint);
+        return report.status();
+    }
+    if (const std::optional<std::size_t> word = commandWord(shielded)) {
+        std::string& typed = shielded[*word];
+        if (typed == "help") {
+            // "help" is --help; "help COMMAND" is COMMAND --help.
+            if (*word + 1 < shielded.size()) {
+                typed = shielded[*word + 1];
+                shielded[*word + 1] = "--help";
+            } else {
+                typed = "--help";
+            }
+        }
+        if (typed != "--help" && std::none_of(commands.begin(), commands.end(),
+                                [&](const CLI::App* command) { return command->check_name(typed); })) {
+            std::string message = "unknown command '" + escapeForDisplay(argumentAsTyped(typed)) + "'";
+            if (const std::optional<std::string> meant = nearestCommand(typed, commandNames)) {
+                message += "; did you mean '" + *meant + "'?";
+            }
+            report.commandLineError("restool: " + message + "\n" + kUsageLine + kHelpHint);
+            return report.status();
+        }
+    }
     std::vector<const char*> parserArgv{argv[0]};
     for (const std::string& argument : shielded) parserArgv.push_back(argument.c_str());
     try {
         app.parse(static_cast<int>(parserArgv.size()), parserArgv.data());
     } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() != 0) {
+            report.commandLineError(refusal(error, commands, shielded));
+            return report.status();
+        }
+        // --help and --version, with status 0.
         std::ostringstream out;
         std::ostringstream err;
-        // --help and --version come this way too, with status 0.
-        const int code = app.exit(error, out, err);
+        app.exit(error, out, err);
         writeStandardOutput(parserMessage(out.str()));
-        if (code != 0) report.commandLineError(parserMessage(err.str()));
         return report.status();
     }
     if (noProgress) turnOffProgress();

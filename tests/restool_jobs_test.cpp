@@ -159,7 +159,7 @@ TEST(RestoolJobs, ZeroOrNoThreadsIsAUsageError) {
         const ProgramResult result = restool(dir.path(), arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("--jobs"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("restool: -j: "), std::string::npos) << result.err;
     }
 }
 

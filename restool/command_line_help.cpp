@@ -1,0 +1,91 @@
+#include "command_line_help.h"
+
+#include <algorithm>
+#include <cstddef>
+
+const char* const kUsageLine = "Usage: restool list|test|extract|create|replace [OPTIONS] ARGUMENTS...\n";
+const char* const kHelpHint = "Try 'restool --help' or 'restool COMMAND --help'.\n";
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Edits from `a` to `b`: insertions, deletions, substitutions and swaps of
+// two neighbouring letters, each counted once (the optimal string alignment
+// distance), comparing letters in lower case.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    // rows[i][j]: edits from the first i letters of a to the first j of b.
+    std::vector<std::vector<std::size_t>> rows(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) rows[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) rows[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = lowerAscii(a[i - 1]) == lowerAscii(b[j - 1]);
+            rows[i][j] = std::min({rows[i - 1][j] + 1, rows[i][j - 1] + 1, rows[i - 1][j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lowerAscii(a[i - 1]) == lowerAscii(b[j - 2]) &&
+                lowerAscii(a[i - 2]) == lowerAscii(b[j - 1])) {
+                rows[i][j] = std::min(rows[i][j], rows[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return rows[a.size()][b.size()];
+}
+
+struct Example {
+    const char* command;
+    const char* lines;  // each task: the command line, then what it does
+};
+
+const Example kExamples[] = {
+    {"list",
+     "  restool list game.res\n"
+     "      One row per entry of game.res: sizes, method, offset, name.\n"
+     "  restool list --json vol.cnf\n"
+     "      The resource files a volume index lists and their entries, as JSON.\n"},
+    {"test",
+     "  restool test game.res music.arc\n"
+     "      Decode every entry of both in memory and show each one's result.\n"
+     "  restool test -q vol.cnf && echo intact\n"
+     "      Only the messages and the status: 0 when every entry is intact.\n"},
+    {"extract",
+     "  restool extract -d out game.res\n"
+     "      Every entry of game.res as a file in the directory out.\n"
+     "  restool extract game.res '*.TXT' LOGO.BMP\n"
+     "      The entries that match, in any letter case, into the current directory.\n"
+     "  restool extract --stdout game.res README.TXT\n"
+     "      One entry's bytes on standard output.\n"},
+    {"create",
+     "  restool create new.res *.TXT\n"
+     "      A resource file of the text files, each packed when that is smaller.\n"
+     "  restool create --store music.arc *.WAV\n"
+     "      An archive of the files stored as they stand.\n"
+     "  restool create vol.cnf ONE.RES TWO.RES\n"
+     "      A volume index that lists the two resource files.\n"},
+    {"replace",
+     "  restool replace game.res README.TXT=readme-de.txt\n"
+     "      The entry README.TXT gets the bytes of readme-de.txt; the others keep theirs.\n"
+     "  restool replace game.res --add NEW.TXT --remove OLD.TXT -o patched.res\n"
+     "      Add one entry, remove another, and write the result as patched.res.\n"},
+};
+
+}  // namespace
+
+std::optional<std::string> nearestCommand(std::string_view typed, const std::vector<std::string>& commands) {
+    std::optional<std::string> nearest;
+    std::size_t nearestEdits = std::min<std::size_t>(3, typed.size());
+    for (const std::string& command : commands) {
+        const std::size_t edits = editDistance(typed, command);
+        if (edits < nearestEdits) {
+            nearest = command;
+            nearestEdits = edits;
+        }
+    }
+    return nearest;
+}
+
+std::string examplesOf(std::string_view command) {
+    for (const Example& example : kExamples) {
+        if (command == example.command) return std::string("\nEXAMPLES\n") + example.lines;
+    }
+    return {};
+}

@@ -1,0 +1,115 @@
+// restool's command line when a person errs or asks for help: what it
+// prints on standard output and standard error and the status, end to end
+// in a scratch directory that must stay as it was.
+#include <gtest/gtest.h>
+
+#include "restool_test_support.h"
+
+namespace {
+
+const std::string kUsage = "Usage: restool list|test|extract|create|replace [OPTIONS] ARGUMENTS...\n";
+const std::string kHint = "Try 'restool --help' or 'restool COMMAND --help'.\n";
+
+struct CommandLineCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {
+    const Files files{{"in.res", text(workedResourceFile())}};
+    const CommandLineCase cases[] = {
+        {"no arguments", {}, "", kUsage + kHint, 2},
+        {"a typo of a command", {"lsit", "in.res"}, "",
+         "restool: unknown command 'lsit'; did you mean 'list'?\n" + kUsage + kHint, 2},
+        {"two letters swapped", {"extarct", "in.res"}, "",
+         "restool: unknown command 'extarct'; did you mean 'extract'?\n" + kUsage + kHint, 2},
+        {"a command in capitals", {"TEST"}, "", "restool: unknown command 'TEST'; did you mean 'test'?\n" + kUsage + kHint,
+         2},
+        {"nothing near", {"frobnicate", "in.res"}, "", "restool: unknown command 'frobnicate'\n" + kUsage + kHint, 2},
+        {"a word after an option of restool's own", {"--no-such", "lsit"}, "",
+         "restool: unknown command 'lsit'; did you mean 'list'?\n" + kUsage + kHint, 2},
+        {"the unknown word as typed, escaped", {"\x1b[2J,x"}, "",
+         "restool: unknown command '\\x1b[2J,x'\n" + kUsage + kHint, 2},
+        {"a missing FILE", {"list"}, "", "restool: FILE is required\n" + kHint, 2},
+        {"an unknown option", {"extract", "--bogus", "in.res"}, "",
+         "restool: The following argument was not expected: --bogus\n" + kHint, 2},
+        {"a format that is none", {"list", "--format", "zip", "in.res"}, "",
+         "restool: --format: zip not in {res,arc,vol}\n" + kHint, 2},
+        {"-j 0", {"test", "-j", "0", "in.res"}, "", "restool: -j: must be a whole number of at least 1\n" + kHint, 2},
+        {"--jobs=abc", {"extract", "--jobs=abc", "in.res"}, "",
+         "restool: --jobs: must be a whole number of at least 1\n" + kHint, 2},
+        {"-j -3 (the last spelling typed is named)", {"test", "--jobs", "2", "-j-3", "in.res"}, "",
+         "restool: -j: must be a whole number of at least 1\n" + kHint, 2},
+        {"-j 1.5", {"test", "-j", "1.5", "in.res"}, "", "restool: -j: must be a whole number of at least 1\n" + kHint, 2},
+        {"a -j past what can be used is taken as the cap", {"test", "-q", "-j", "99999999999999999999999", "in.res"},
+         "", "", 0},
+        {"--entry-size below its range", {"create", "--entry-size", "4", "vol.cnf", "A.RES"}, "",
+         "restool: --entry-size: must be a whole number from 8 to 65535\n" + kHint, 2},
+        {"--entry-size above its range", {"create", "--entry-size", "65536", "vol.cnf", "A.RES"}, "",
+         "restool: --entry-size: must be a whole number from 8 to 65535\n" + kHint, 2},
+        {"-V", {"-V"}, "restool 0.1.0\n", "", 0},
+        {"an alias runs its command: t", {"t", "-q", "in.res"}, "", "", 0},
+        {"an alias runs its command: x", {"x", "--stdout", "in.res", "XYZ.TXT"}, "xyz", "", 0},
+    };
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeTree(dir.path(), files);
+        const ProgramResult result = restool(dir.path(), c.arguments);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(snapshot(dir.path()), files);
+    }
+}
+
+// `restool help` and the one-letter aliases give what their long forms give.
+TEST(RestoolCommandLine, HelpAndAliasesAreTheirLongForms) {
+    const Files files{{"in.res", text(workedResourceFile())}};
+    const std::pair<std::vector<std::string>, std::vector<std::string>> pairs[] = {
+        {{"help"}, {"--help"}},
+        {{"help", "replace"}, {"replace", "--help"}},
+        {{"l", "in.res"}, {"list", "in.res"}},
+        {{"x", "--help"}, {"extract", "--help"}},
+    };
+    for (const auto& [shortForm, longForm] : pairs) {
+        SCOPED_TRACE(shortForm[0] + (shortForm.size() > 1 ? " " + shortForm[1] : std::string()));
+        ScratchDir dir;
+        writeTree(dir.path(), files);
+        const ProgramResult expected = restool(dir.path(), longForm);
+        ASSERT_EQ(expected.status, 0);
+        ASSERT_NE(expected.out, "");
+        const ProgramResult result = restool(dir.path(), shortForm);
+        EXPECT_EQ(result.out, expected.out);
+        EXPECT_EQ(result.err, expected.err);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(snapshot(dir.path()), files);
+    }
+}
+
+// Each command's --help ends with examples of that command.
+TEST(RestoolCommandLine, EveryCommandsHelpEndsWithExamples) {
+    for (const std::string command : {"list", "test", "extract", "create", "replace"}) {
+        SCOPED_TRACE(command);
+        ScratchDir dir;
+        const ProgramResult result = restool(dir.path(), {command, "--help"});
+        EXPECT_EQ(result.status, 0);
+        const std::size_t examples = result.out.rfind("\nEXAMPLES\n");
+        ASSERT_NE(examples, std::string::npos) << result.out;
+        std::size_t lines = 0;
+        std::size_t start = examples + 10;
+        while (start < result.out.size()) {
+            const std::size_t end = result.out.find('\n', start);
+            const std::string line = result.out.substr(start, end - start);
+            start = end == std::string::npos ? result.out.size() : end + 1;
+            if (line.rfind("  restool " + command + " ", 0) == 0) ++lines;
+            else EXPECT_TRUE(line.empty() || line.rfind("      ", 0) == 0) << line;  // a command or its explanation
+        }
+        EXPECT_GE(lines, 2u);
+    }
+}
+
+}  // namespace
