@@ -10,17 +10,9 @@ namespace {
 const std::string kUsage = "Usage: restool list|test|extract|create|replace [OPTIONS] ARGUMENTS...\n";
 const std::string kHint = "Try 'restool --help' or 'restool COMMAND --help'.\n";
 
-struct CommandLineCase {
-    const char* what;
-    std::vector<std::string> arguments;
-    std::string out;
-    std::string err;
-    int status;
-};
-
 TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {
     const Files files{{"in.res", text(workedResourceFile())}};
-    const CommandLineCase cases[] = {
+    const ReadOnlyRun cases[] = {
         {"no arguments", {}, "", kUsage + kHint, 2},
         {"a typo of a command", {"lsit", "in.res"}, "",
          "restool: unknown command 'lsit'; did you mean 'list'?\n" + kUsage + kHint, 2},
@@ -54,16 +46,7 @@ TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {
         {"an alias runs its command: t", {"t", "-q", "in.res"}, "", "", 0},
         {"an alias runs its command: x", {"x", "--stdout", "in.res", "XYZ.TXT"}, "xyz", "", 0},
     };
-    for (const CommandLineCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchDir dir;
-        writeTree(dir.path(), files);
-        const ProgramResult result = restool(dir.path(), c.arguments);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(snapshot(dir.path()), files);
-    }
+    for (const ReadOnlyRun& c : cases) expectReadOnlyRun(files, c);
 }
 
 // `restool help` and the one-letter aliases give what their long forms give.

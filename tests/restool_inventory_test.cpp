@@ -7,25 +7,6 @@
 
 namespace {
 
-struct InventoryCase {
-    const char* what;
-    std::vector<std::string> arguments;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void expectInventory(const Files& files, const InventoryCase& c) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    writeTree(dir.path(), files);
-    const ProgramResult result = restool(dir.path(), c.arguments);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(snapshot(dir.path()), files);  // list and test write nothing
-}
-
 const std::string kResourceTable =
     "in.res: resource file, 2 entries\n"
     "Size  Stored  Method  Offset  Name\n"
@@ -64,7 +45,7 @@ TEST(RestoolList, TablesOfEveryFormat) {
         "        2 resource files\n";
     std::string res1Table = kResourceTable;
     res1Table.replace(0, 6, "./RES1");
-    const InventoryCase cases[] = {
+    const ReadOnlyRun cases[] = {
         {"resource file", {"list", "in.res"}, kResourceTable, "", 0},
         {"archive", {"list", "in.arc"}, kArchiveTable, "", 0},
         {"two files", {"list", "in.res", "in.arc"}, kResourceTable + "\n" + kArchiveTable, "", 0},
@@ -79,12 +60,12 @@ TEST(RestoolList, TablesOfEveryFormat) {
          {"list", "nothing", "in.arc"}, kArchiveTable,
          "restool: nothing: cannot open: No such file or directory\n", 2},
     };
-    for (const InventoryCase& c : cases) expectInventory(files, c);
+    for (const ReadOnlyRun& c : cases) expectReadOnlyRun(files, c);  // list and test write nothing
 }
 
 TEST(RestoolTest, ResultPerEntry) {
     const Files files{{"in.res", text(workedResourceFile())}, {"in.arc", text(workedArchive())}};
-    const InventoryCase cases[] = {
+    const ReadOnlyRun cases[] = {
         {"resource file",
          {"test", "in.res"},
          "in.res: resource file, 2 entries\n"
@@ -97,7 +78,7 @@ TEST(RestoolTest, ResultPerEntry) {
          "", 0},
         {"quiet", {"test", "-q", "in.arc", "in.res"}, "", "", 0},
     };
-    for (const InventoryCase& c : cases) expectInventory(files, c);
+    for (const ReadOnlyRun& c : cases) expectReadOnlyRun(files, c);  // list and test write nothing
 }
 
 // Damaged entries: each is reported, the others still pass, status 1.
@@ -173,7 +154,7 @@ TEST(RestoolList, HostileNamesAreEscapedInEveryLine) {
         {"wide.res", text(resourceFile({plainEntry("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", bytesOf("x"))}))},
         {"vol.cnf", std::string("\0\2\0\x08\x1b]0;X\a\0\0A\rB\0\0\0\0\0", 20)},
         {"bad.res", text(resourceFile({{"\x1b[31mBAD", badChecksum, std::nullopt, 30, std::nullopt}}))}};
-    const InventoryCase cases[] = {
+    const ReadOnlyRun cases[] = {
         {"list", {"list", "in.res"},
          R"(in.res: resource file, 9 entries
 Size  Stored  Method  Offset  Name
@@ -221,7 +202,7 @@ restool: ./A\x0dB: cannot open: No such file or directory
 )",
          2},
     };
-    for (const InventoryCase& c : cases) expectInventory(files, c);
+    for (const ReadOnlyRun& c : cases) expectReadOnlyRun(files, c);  // list and test write nothing
 }
 
 TEST(RestoolList, JsonParsesBackWithEveryField) {
