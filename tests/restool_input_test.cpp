@@ -51,13 +51,10 @@ TEST(RestoolInput, RegularFileAndPipeGiveTheSameBytes) {
 TEST(RestoolInputDeathTest, FileShortenedWhileMappedStopsTheRun) {
     ScratchDir dir;
     const std::string path = (dir / "in.res").string();
-    writeFile(path, Bytes(4 * 4096, 0x5A));
     EXPECT_EXIT(
         {
-            std::string error;
-            const std::optional<InputFile> input = readInputFile(path, error);
-            if (!input || truncate(path.c_str(), 0) != 0) std::_Exit(10);
-            const volatile std::uint8_t* last = input->bytes.data() + input->bytes.size() - 1;
+            const InputFile input = mappedThenShortened(path);
+            const volatile std::uint8_t* last = input.bytes.data() + input.bytes.size() - 1;
             std::_Exit(*last == 0x5A ? 11 : 12);  // not reached: the page is gone
         },
         testing::ExitedWithCode(2), "^restool: an input file was shortened while it was read, or a read of it failed\n$");

@@ -261,10 +261,10 @@ TEST(SafeWriting, RemovalOnARunThatGoesOn) {
     EXPECT_EQ(snapshot(dir.path()), (Files{{"B.BIN", "b"}}));
 }
 
-// A write from a mapped input whose pages are gone fails with EFAULT: the
-// run stops as when the input is read directly, and leaves no temporary.
-// Both sinks of an entry's bytes: a file (write(2) fails with EFAULT) and
-// standard output (stdio copies the bytes, or the kernel fails the write).
+// A write from a mapped input whose pages are gone stops the run as when
+// the input is read directly, and leaves no temporary. Both sinks of an
+// entry's bytes: a file (write(2) fails with EFAULT) and standard output
+// (stdio copies the bytes, or the kernel fails the write).
 TEST(SafeWritingDeathTest, WriteFromAShortenedMappingStopsTheRun) {
     const std::pair<const char*, bool> sinks[] = {{"a file", false}, {"standard output", true}};
     for (const auto& [what, toStandardOutput] : sinks) {
@@ -272,13 +272,10 @@ TEST(SafeWritingDeathTest, WriteFromAShortenedMappingStopsTheRun) {
         ScratchDir dir;
         ScratchDir outputDir;  // standard output goes to a file there (the null device reads nothing)
         const std::string path = (dir / "in.res").string();
-        writeFile(path, Bytes(4 * 4096, 0x5A));
         EXPECT_EXIT(
             {
-                std::string error;
-                const std::optional<InputFile> input = readInputFile(path, error);
-                if (!input || truncate(path.c_str(), 0) != 0) std::_Exit(10);
-                const ByteView bytes(input->bytes.data(), 3 * 4096);
+                const InputFile input = mappedThenShortened(path);
+                const ByteView bytes(input.bytes.data(), 3 * 4096);
                 if (toStandardOutput) {
                     if (std::freopen((outputDir / "stdout").c_str(), "w", stdout) == nullptr) std::_Exit(13);
                     const bool wrote = writeStandardOutput({reinterpret_cast<const char*>(bytes.data()), bytes.size()});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 #include "harness/packed_block_builder.h"
 #include "harness/program_run.h"
 #include "harness/resource_fixtures.h"
+#include "input_file.h"
 
 using Files = Tree;
 
@@ -56,4 +58,16 @@ inline Bytes workedArchive() { return archiveFile(archiveWorkedExampleEntries())
 // A resource entry stored as it stands, its data laid out after the table.
 inline FixtureEntry plainEntry(std::string name, Bytes data) {
     return {std::move(name), std::move(data), std::nullopt, std::nullopt, std::nullopt};
+}
+
+// Inside a death test: a file of four pages of 0x5A at `path`, read (so
+// mapped) and then shortened to nothing, so that touching its bytes is a
+// read of pages that are gone. Ends the child with status 10 when that
+// cannot be set up.
+inline InputFile mappedThenShortened(const std::string& path) {
+    writeFile(path, Bytes(4 * 4096, 0x5A));
+    std::string error;
+    std::optional<InputFile> input = readInputFile(path, error);
+    if (!input || truncate(path.c_str(), 0) != 0) std::_Exit(10);
+    return std::move(*input);
 }
