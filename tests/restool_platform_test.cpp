@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
+#include "file_lookup.h"
 #include "platform/file_position.h"
 #include "restool_test_support.h"
 
@@ -125,3 +127,38 @@ TEST(RestoolPlatform, PositionsPastFourGibibytes) {
 }
 
 }  // namespace
+
+// A file is found by its name in any letter case: the exact name first,
+// else the one name that differs only in case; several such, or a link or
+// a directory of that name, are not taken for it.
+TEST(RestoolPlatform, FilesAreFoundInAnyLetterCase) {
+    ScratchDir dir;
+    for (const char* name : {"ONE.RES", "one.res", "two.res", "Three.Res", "three.res"}) {
+        std::ofstream(dir / name) << name;
+    }
+    fs::create_directory(dir / "FOUR.RES");
+    fs::create_symlink("two.res", dir / "FIVE.RES");
+    using Outcome = FileLookup::Outcome;
+    const struct {
+        const char* name;
+        Outcome outcome;
+        const char* file;  // Exact, OtherCase: the name found; Ambiguous: the candidates
+    } cases[] = {
+        {"ONE.RES", Outcome::Exact, "ONE.RES"},    {"one.res", Outcome::Exact, "one.res"},
+        {"TWO.RES", Outcome::OtherCase, "two.res"}, {"THREE.RES", Outcome::Ambiguous, "Three.Res three.res"},
+        {"four.res", Outcome::Missing, ""},        {"five.res", Outcome::Missing, ""},
+        {"TWO.RE", Outcome::Missing, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileLookup lookup = findFileInAnyCase(dir.path().string(), c.name);
+        EXPECT_EQ(lookup.outcome, c.outcome);
+        std::string found = lookup.path.empty() ? "" : fs::path(lookup.path).filename().string();
+        for (const std::string& candidate : lookup.candidates) found += (found.empty() ? "" : " ") + candidate;
+        EXPECT_EQ(found, c.file);
+        if (!lookup.path.empty()) {
+            EXPECT_EQ(fs::path(lookup.path).parent_path(), dir.path());
+        }
+    }
+    EXPECT_EQ(findFileInAnyCase(dir.path().string() + "/missing", "ONE.RES").outcome, Outcome::Missing);
+}
