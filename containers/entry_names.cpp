@@ -4,9 +4,13 @@
 
 #include "names.h"
 
+std::string entryLabel(std::size_t index, const std::string& name) {
+    return "entry " + std::to_string(index + 1) + " '" + name + "'";
+}
+
 WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name,
                       const std::string& why) {
-    return WriteError{problem, entry, name, "entry " + std::to_string(entry) + " '" + name + "': " + why};
+    return WriteError{problem, entry, name, entryLabel(entry, name) + ": " + why};
 }
 
 std::optional<WriteError> checkEntryNames(const std::vector<NewEntry>& entries, std::size_t maxLength) {
@@ -25,7 +29,7 @@ std::optional<WriteError> checkEntryNames(const std::vector<NewEntry>& entries, 
         const auto [at, fresh] = seen.emplace(foldNameCase(name), i);
         if (!fresh)
             return entryError(WriteProblem::DuplicateName, i, name,
-                              "name is the same as that of entry " + std::to_string(at->second));
+                              "name is the same as that of entry " + std::to_string(at->second + 1));
     }
     return std::nullopt;
 }

@@ -12,7 +12,11 @@
 
 inline constexpr std::size_t kMaxEntries = 65535;  // the count is 16 bits
 
-// The error for `entry` named `name`, with its message.
+// How every message names an entry: "entry N 'NAME'", N counted from 1 as
+// the table lists them (`index` is from 0).
+std::string entryLabel(std::size_t index, const std::string& name);
+
+// The error for `entry` (from 0) named `name`, with its message.
 WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name,
                       const std::string& why);
 

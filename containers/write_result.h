@@ -24,7 +24,8 @@ struct WriteError {
     WriteProblem problem = WriteProblem::TooManyEntries;
     std::size_t entry = 0;  // index of the entry at fault, from 0
     std::string name;       // its name as given
-    std::string message;    // one line that says which entry and why, e.g.
+    std::string message;    // one line that says which entry (counted from
+                            // 1) and why: for entry [1],
                             // "entry 2 'A:B': name is not a plain file name"
 };
 

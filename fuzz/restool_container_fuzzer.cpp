@@ -183,14 +183,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Result<AnyContainer> again = readContainer(formatOf(*detected), file);
         require(again && entryCount(*again) == entryCount(*detected),
                 "detection gives what reading as the detected format gives");
-    } else if (detected.reason().starts_with("damaged volume index: ")) {
-        // Only a volume index is known by its name or magic alone: the
-        // others are detected by reading well.
-        const Result<AnyContainer> again = readContainer(ContainerFormat::VolumeIndex, file);
-        require(!again && "damaged volume index: " + again.reason() == detected.reason(),
-                "detection gives what reading as the detected format gives");
-    } else {
-        require(detected.reason() == "not a resource file, archive or volume index", "no format, nothing read");
+    } else if (detected.reason() != kNotAContainer) {
+        // Taken as a damaged FORMAT: reading as that format fails the same way.
+        bool named = false;
+        for (ContainerFormat format :
+             {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex}) {
+            const std::string prefix = std::string("damaged ") + formatDescription(format) + ": ";
+            if (!detected.reason().starts_with(prefix)) continue;
+            const Result<AnyContainer> again = readContainer(format, file);
+            require(!again && prefix + again.reason() == detected.reason(),
+                    "detection gives what reading as the detected format gives");
+            named = true;
+        }
+        require(named, "a failed detection names a damaged format, or none");
     }
     for (ContainerFormat format :
          {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex})

@@ -4,13 +4,27 @@
 #include <new>
 #include <set>
 
+#include "file_lookup.h"
+#include "format_detection.h"
 #include "names.h"
 #include "safe_file_writer.h"
 
+const char* const kFormatHint = "Try --format res, arc or vol to read it as one of them.";
+
 namespace {
+
+// Where the files a volume index lists lie: its own directory, "." for an
+// index in the current one or read from standard input.
+std::filesystem::path listingDirectory(const std::string& indexPath) {
+    std::filesystem::path directory =
+        indexPath == "-" ? std::filesystem::path() : std::filesystem::path(indexPath).parent_path();
+    if (directory.empty()) directory = ".";
+    return directory;
+}
 
 void unusable(const std::string& path, const std::string& reason, Reporter& report, const ContainerVisitor& visitor) {
     report.unusable(path, reason);
+    if (reason == kNotAContainer) report.hint(kFormatHint);
     if (visitor.unreadable) visitor.unreadable(path, reason);
 }
 
@@ -30,7 +44,12 @@ void visitListed(const OpenedVolumeIndex& opened, Reporter& report, const Contai
             report.note(path, "lists '" + listed.name + "' again; it is read once");
             continue;
         }
-        visitOne(listedFilePath(path, listed.name), ContainerFormat::Resource, report, visitor);
+        const ListedFileLookup found = findListedFile(path, listed.name);
+        if (!found.ambiguity.empty()) {
+            unusable(path, found.ambiguity, report, visitor);
+            continue;
+        }
+        visitOne(found.path, ContainerFormat::Resource, report, visitor);
     }
 }
 
@@ -64,10 +83,23 @@ void visitOne(const std::string& path, std::optional<ContainerFormat> format, Re
 }  // namespace
 
 std::string listedFilePath(const std::string& indexPath, const std::string& listed) {
-    std::filesystem::path directory =
-        indexPath == "-" ? std::filesystem::path() : std::filesystem::path(indexPath).parent_path();
-    if (directory.empty()) directory = ".";
-    return (directory / listed).string();
+    return (listingDirectory(indexPath) / listed).string();
+}
+
+ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed) {
+    const std::string exact = listedFilePath(indexPath, listed);
+    const FileLookup lookup = findFileInAnyCase(listingDirectory(indexPath).string(), listed);
+    switch (lookup.outcome) {
+    case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, localFileNameOf(lookup.path)), {}};
+    case FileLookup::Outcome::Ambiguous: {
+        std::string candidates;
+        for (const std::string& name : lookup.candidates) candidates += (candidates.empty() ? "'" : ", '") + name + "'";
+        return {exact, "lists '" + listed + "', which is not there; in other letter cases there are " + candidates};
+    }
+    case FileLookup::Outcome::Exact:
+    case FileLookup::Outcome::Missing: break;
+    }
+    return {exact, {}};
 }
 
 void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,

@@ -1,6 +1,6 @@
 // Visiting the containers named on the command line: each file in turn and,
 // after a volume index, every resource file it lists, looked up in the
-// index's own directory. A listed name is always a file there, "-" too
+// index's own directory, in any letter case (findListedFile). A listed name is always a file there, "-" too
 // ("./-"), and a file listed again (the same name in any letter case) is
 // visited once, with a note for each later listing. A container whose
 // handling runs out of memory is reported as "FILE: out of memory" (status
@@ -27,6 +27,20 @@ struct ContainerVisitor {
 
 void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,
                     Reporter& report, const ContainerVisitor& visitor);
+
+// The line that follows the message for a file of no format restool knows.
+extern const char* const kFormatHint;
+
+// The file a volume index at `indexPath` means by `listed`: the one of that
+// name in the index's directory or, when there is none, the one file whose
+// name differs only in letter case (as the games' file systems find it);
+// no note is given for it, the path read names it. When several differ
+// only in letter case, `ambiguity` is the message that names them all.
+struct ListedFileLookup {
+    std::string path;        // listedFilePath() of the name found
+    std::string ambiguity;   // empty: `path` is the one to read
+};
+ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed);
 
 // The path of a resource file that the volume index at `indexPath` lists
 // as `listed`: in the index's directory, "." for an index in the current

@@ -10,6 +10,7 @@
 #include "data_sharing.h"
 #include "display_text.h"
 #include "entry_decoding.h"
+#include "entry_names.h"
 #include "name_matching.h"
 #include "names.h"
 #include "ordered_decoding.h"
@@ -71,15 +72,16 @@ struct Extraction {
                       const DataSharing& sharing) {
         const ContainerEntry& entry = opened.container.entries[i];
         const std::string& path = opened.input.path;
-        const std::string which = "entry '" + entry.name + "': ";
+        const std::string which = entryLabel(i, entry.name) + ": ";
         switch (plan) {
         case Plan::NotSelected: return;
         case Plan::NotPlainName: report.failed(path, which + "not a plain file name, not extracted"); return;
         case Plan::SecondOfItsName: report.failed(path, which + "a second entry of this name, skipped"); return;
         case Plan::SharedNotDecoded:
-            report.failed(path, which + "shares its stored data with entry '" +
-                                    opened.container.entries[*sharing.sharesWith[i]].name +
-                                    "', not decoded (--allow-shared decodes it)");
+            report.failed(path, which + "shares its stored data with " +
+                                    entryLabel(*sharing.sharesWith[i],
+                                               opened.container.entries[*sharing.sharesWith[i]].name) +
+                                    ", not decoded (--allow-shared decodes it)");
             return;
         case Plan::Extract: break;
         }

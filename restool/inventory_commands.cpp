@@ -6,6 +6,7 @@
 #include "container_report.h"
 #include "container_walk.h"
 #include "data_sharing.h"
+#include "entry_names.h"
 #include "ordered_decoding.h"
 #include "progress.h"
 #include "standard_output.h"
@@ -13,7 +14,7 @@
 namespace {
 
 std::string sharingReason(const std::vector<ContainerEntry>& entries, std::size_t i, std::size_t earlier) {
-    return "entry '" + entries[i].name + "': shares its stored data with entry '" + entries[earlier].name + "'";
+    return entryLabel(i, entries[i].name) + ": shares its stored data with " + entryLabel(earlier, entries[earlier].name);
 }
 
 // Decodes every entry of `opened` (on `jobs` threads) and gives each one's
@@ -42,7 +43,7 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const Invento
         } else {
             if (sharing.sharesWith[i]) report.note(path, sharingReason(entries, i, *sharing.sharesWith[i]));
             if (decoded.result != EntryResult::Ok)
-                report.failed(path, "entry '" + entries[i].name + "': " + entryResultText(decoded.result));
+                report.failed(path, entryLabel(i, entries[i].name) + ": " + entryResultText(decoded.result));
         }
         results.push_back(check);
         progress.update(i + 1);

@@ -60,6 +60,8 @@ void Reporter::uncaught(const std::string& what) {
     raise(ExitStatus::Unusable);
 }
 
+void Reporter::hint(const std::string& line) { printMessageLine((line + "\n").c_str()); }
+
 void Reporter::commandLineError(const std::string& shownLines) {
     clearProgressLine();
     std::fputs(shownLines.c_str(), stderr);

@@ -29,6 +29,9 @@ public:
     // "restool: WHAT" for a failure that nothing else caught, which
     // concerns no one file: status 2.
     void uncaught(const std::string& what);
+    // A line of advice after a message, printed as it is (it holds nothing
+    // from the command line or a file); the status stays.
+    void hint(const std::string& line);
     // The option parser's own lines, escaped already: printed as they are;
     // status 2.
     void commandLineError(const std::string& shownLines);

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "container_building.h"
 #include "entry_decoding.h"
+#include "entry_names.h"
 #include "format_detection.h"
 #include "messages.h"
 #include "names.h"
@@ -53,9 +54,10 @@ Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened) {
 // Every entry with its stored block, which must lie inside the file.
 Result<Blueprint> blueprintOf(const OpenedContainer& opened) {
     Blueprint blueprint = emptyBlueprint(opened.container.format);
-    for (const ContainerEntry& entry : opened.container.entries) {
+    for (std::size_t i = 0; i < opened.container.entries.size(); ++i) {
+        const ContainerEntry& entry = opened.container.entries[i];
         if (!storedDataInFile(opened.input.bytes, entry))
-            return failure("entry '" + entry.name + "': data outside the file, cannot be kept; nothing written");
+            return failure(entryLabel(i, entry.name) + ": data outside the file, cannot be kept; nothing written");
         const auto begin = opened.input.bytes.begin() + entry.offset;
         blueprint.entries.push_back(
             entryFromStored(entry.name, {begin, begin + entry.storedSize}, entry.method, entry.size));

@@ -246,16 +246,16 @@ std::vector<std::string> manyNames(std::size_t count) {
 // The same checks in all three writers, with each format's name length.
 TEST(ContainerWriters, BadNamesAndCountsAreRefusedWithNothingWritten) {
     const std::vector<BadInput> cases = {
-        {"slash", {"A", "SUB/X.BIN"}, WriteProblem::NameNotPlain, 1, "entry 1 'SUB/X.BIN': name is not a plain file name"},
-        {"backslash", {"A\\B"}, WriteProblem::NameNotPlain, 0, "entry 0 'A\\B': name is not a plain file name"},
-        {"colon", {"C:X"}, WriteProblem::NameNotPlain, 0, "entry 0 'C:X': name is not a plain file name"},
-        {"dot dot", {".."}, WriteProblem::NameNotPlain, 0, "entry 0 '..': name is not a plain file name"},
-        {"empty", {"A", ""}, WriteProblem::NameNotPlain, 1, "entry 1 '': name is not a plain file name"},
+        {"slash", {"A", "SUB/X.BIN"}, WriteProblem::NameNotPlain, 1, "entry 2 'SUB/X.BIN': name is not a plain file name"},
+        {"backslash", {"A\\B"}, WriteProblem::NameNotPlain, 0, "entry 1 'A\\B': name is not a plain file name"},
+        {"colon", {"C:X"}, WriteProblem::NameNotPlain, 0, "entry 1 'C:X': name is not a plain file name"},
+        {"dot dot", {".."}, WriteProblem::NameNotPlain, 0, "entry 1 '..': name is not a plain file name"},
+        {"empty", {"A", ""}, WriteProblem::NameNotPlain, 1, "entry 2 '': name is not a plain file name"},
         {"NUL inside", {std::string("A\0B", 3)}, WriteProblem::NameNotPlain, 0,
-         std::string("entry 0 'A\0B': name is not a plain file name", 44)},
+         std::string("entry 1 'A\0B': name is not a plain file name", 44)},
         {"duplicate", {"Abc", "X", "aBC"}, WriteProblem::DuplicateName, 2,
-         "entry 2 'aBC': name is the same as that of entry 0"},
-        {"too many", manyNames(65536), WriteProblem::TooManyEntries, 65535, "entry 65535 '65535': more than 65535 entries"},
+         "entry 3 'aBC': name is the same as that of entry 1"},
+        {"too many", manyNames(65536), WriteProblem::TooManyEntries, 65535, "entry 65536 '65535': more than 65535 entries"},
     };
     for (const BadInput& bad : cases) {
         SCOPED_TRACE(bad.what);
@@ -288,7 +288,7 @@ TEST(ContainerWriters, NameLengthsFollowEachField) {
         const WriteResult tooLong = write(limit.longest + 1);
         ASSERT_FALSE(tooLong.ok());
         EXPECT_EQ(tooLong.reason().problem, WriteProblem::NameTooLong);
-        EXPECT_EQ(tooLong.reason().message, "entry 0 '" + std::string(limit.longest + 1, 'N') +
+        EXPECT_EQ(tooLong.reason().message, "entry 1 '" + std::string(limit.longest + 1, 'N') +
                                                 "': name is longer than " + std::to_string(limit.longest) +
                                                 " characters");
     }
@@ -343,25 +343,25 @@ TEST(ContainerWriters, FormatSpecificRefusals) {
          {entryFromData("A", {}), entryFromStored("B", Bytes(20, 0), EntryMethod::Packed, 19)},
          8,
          WriteProblem::StoredBlockMismatch,
-         "entry 1 'B': stored block is longer than its unpackedSize"},
+         "entry 2 'B': stored block is longer than its unpackedSize"},
         {"unpackedSize past 32 bits",
          ContainerFormat::Resource,
          {entryFromStored("BIG", Bytes(20, 0), EntryMethod::Packed, std::uint64_t{1} << 32)},
          8,
          WriteProblem::TooLarge,
-         "entry 0 'BIG': unpackedSize is larger than 4294967295 bytes"},
+         "entry 1 'BIG': unpackedSize is larger than 4294967295 bytes"},
         {"an LZSS block in a resource file",
          ContainerFormat::Resource,
          {entryFromData("A", {}), entryFromStored("B.LZ", hex("03 00 00 00 FF 61 62 63"), EntryMethod::Lzss, 3)},
          8,
          WriteProblem::StoredBlockMismatch,
-         "entry 1 'B.LZ': kept block is lzss, which this format does not store"},
+         "entry 2 'B.LZ': kept block is lzss, which this format does not store"},
         {"a packed block in an archive",
          ContainerFormat::Archive,
          {entryFromStored("P", hex("C0 05 87 04 00 18 58 48 C0 1D DF 4C 00 00 00 1E"), EntryMethod::Packed, 30)},
          8,
          WriteProblem::StoredBlockMismatch,
-         "entry 0 'P': kept block is packed, which this format does not store"},
+         "entry 1 'P': kept block is packed, which this format does not store"},
         {"volume index entrySize below 8",
          ContainerFormat::VolumeIndex,
          {entryFromData("A", {})},
@@ -417,25 +417,25 @@ TEST(ContainerWriters, ReadBackFindsWhatDiffers) {
         {"another count", ContainerFormat::Archive, archive, plusOne(archive), whole, std::nullopt,
          "the new container reads back with another entry count"},
         {"another name", ContainerFormat::Resource, resource, changed(resource, 0, entryFromData("Z", kText)), whole,
-         std::nullopt, "entry 'Z' reads back under another name"},
+         std::nullopt, "entry 1 'Z' reads back under another name"},
         {"a volume index, another name", ContainerFormat::VolumeIndex, index,
-         changed(index, 1, entryFromData("SIX.RES", {})), whole, std::nullopt, "entry 'SIX.RES' reads back under another name"},
+         changed(index, 1, entryFromData("SIX.RES", {})), whole, std::nullopt, "entry 2 'SIX.RES' reads back under another name"},
         {"a kept block, other bytes", ContainerFormat::Resource, resource,
          changed(resource, 1, entryFromStored("K", Bytes(16, 0), EntryMethod::Packed, 30)), whole, std::nullopt,
-         "entry 'K' does not keep its stored bytes"},
+         "entry 2 'K' does not keep its stored bytes"},
         {"a kept block, another method", ContainerFormat::Resource, resource,
          changed(resource, 1, entryFromStored("K", packedBlock, EntryMethod::Stored, 30)), whole, std::nullopt,
-         "entry 'K' does not keep its stored bytes"},
+         "entry 2 'K' does not keep its stored bytes"},
         {"fresh data, other bytes", ContainerFormat::Archive, archive, changed(archive, 1, entryFromData("B", bytesOf("c"))),
-         whole, std::nullopt, "entry 'B' does not decode to its data"},
+         whole, std::nullopt, "entry 2 'B' does not decode to its data"},
         {"fresh data whose block fails", ContainerFormat::Resource, resource, resource, whole, firstBlock + 1,
-         "entry 'A' does not decode to its data"},
+         "entry 1 'A' does not decode to its data"},
         // No bytes come from a failed entry, and none were asked for: only
         // the result tells.
         {"empty data whose entry fails", ContainerFormat::Resource, {entryFromData("E", {})}, {entryFromData("E", {})},
-         whole, kResourceHeaderSize + 21, "entry 'E' does not decode to its data"},
+         whole, kResourceHeaderSize + 21, "entry 1 'E' does not decode to its data"},
         {"a kept block cut off", ContainerFormat::Resource, {resource[1]}, {resource[1]},
-         kResourceHeaderSize + kResourceEntrySize + 15, std::nullopt, "entry 'K' does not keep its stored bytes"},
+         kResourceHeaderSize + kResourceEntrySize + 15, std::nullopt, "entry 1 'K' does not keep its stored bytes"},
         {"a file cut short", ContainerFormat::Resource, resource, resource, 1, std::nullopt,
          "the new container does not read back: too short for a resource file header (1 bytes)"},
     };

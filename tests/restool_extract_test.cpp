@@ -117,11 +117,11 @@ TEST(RestoolExtract, BadNamesAndDamagedEntriesAreSkipped) {
         "bad names and damaged entries",
         {"extract", "-d", "out", "in.res"},
         "out/GOOD: 1 bytes\n",
-        "restool: in.res: entry 'SUB/X.BIN': not a plain file name, not extracted\n"
-        "restool: in.res: entry '..': not a plain file name, not extracted\n"
-        "restool: in.res: entry 'C:X.BIN': not a plain file name, not extracted\n"
-        "restool: in.res: entry 'OUTSIDE': data outside the file, not extracted\n"
-        "restool: in.res: entry 'HUGE': declared size too large for the stored data, not extracted\n",
+        "restool: in.res: entry 1 'SUB/X.BIN': not a plain file name, not extracted\n"
+        "restool: in.res: entry 2 '..': not a plain file name, not extracted\n"
+        "restool: in.res: entry 3 'C:X.BIN': not a plain file name, not extracted\n"
+        "restool: in.res: entry 4 'OUTSIDE': data outside the file, not extracted\n"
+        "restool: in.res: entry 5 'HUGE': declared size too large for the stored data, not extracted\n",
         1,
         {{"out", TreeNode::directory()}, {"out/GOOD", "e"}}};
     expectExtract(container, c);
@@ -139,7 +139,7 @@ TEST(RestoolExtract, HostileNamesAreEscapedInLinesAndMessages) {
 o\x1bt/A\x0dB: 1 bytes
 o\x1bt/\xff\x9b: 1 bytes
 )",
-        R"(restool: in.res: entry 'back\\slash': not a plain file name, not extracted
+        R"(restool: in.res: entry 3 'back\\slash': not a plain file name, not extracted
 )",
         1,
         {{"o\x1bt", TreeNode::directory()}, {"o\x1bt/\x1b[2J", "a"}, {"o\x1bt/A\rB", "b"}, {"o\x1bt/\xff\x9b", "d"}}};
@@ -151,13 +151,14 @@ o\x1bt/\xff\x9b: 1 bytes
 TEST(RestoolExtract, ALaterEntryOfTheSameNameIsSkipped) {
     const Bytes container = resourceFile({plainEntry("X", bytesOf("first")), plainEntry("x", bytesOf("lower")),
                                           plainEntry("X", bytesOf("second")), plainEntry("X", bytesOf("third"))});
-    const std::string skipped = "restool: in.res: entry 'X': a second entry of this name, skipped\n";
+    const std::string skipped = "restool: in.res: entry 3 'X': a second entry of this name, skipped\n"
+                                "restool: in.res: entry 4 'X': a second entry of this name, skipped\n";
     const Files files{{"out", TreeNode::directory()}, {"out/X", "first"}, {"out/x", "lower"}};
     const ExtractCase cases[] = {
         {"without --force", {"extract", "-d", "out", "in.res"}, "out/X: 5 bytes\nout/x: 5 bytes\n",
-         skipped + skipped, 1, files},
+         skipped, 1, files},
         {"with --force", {"extract", "-f", "-d", "out", "in.res"}, "out/X: 5 bytes\nout/x: 5 bytes\n",
-         skipped + skipped, 1, files},
+         skipped, 1, files},
         {"to standard output every entry is written", {"extract", "--stdout", "in.res", "X"}, "firstlowersecondthird",
          "", 0, {}},
     };
@@ -207,16 +208,16 @@ TEST(RestoolExtract, EntriesSharingDataPastTheBoundAreNotDecoded) {
         allLines += path;
         allLines += ": 8192 bytes\n";
         if (i == 0) continue;
-        refusals += "restool: in.res: entry '";
+        refusals += "restool: in.res: entry " + std::to_string(i + 1) + " '";
         refusals += numbered(i);
-        refusals += "': shares its stored data with entry 'E0', not decoded (--allow-shared decodes it)\n";
+        refusals += "': shares its stored data with entry 1 'E0', not decoded (--allow-shared decodes it)\n";
     }
     const Files first{{"out", TreeNode::directory()}, {"out/E0", block8k}};
     const ExtractCase cases[] = {
         {"past the bound: the first only", {"extract", "-d", "out", "in.res"}, "out/E0: 8192 bytes\n", refusals, 1,
          first},
         {"past the bound, selected by name", {"extract", "-q", "-d", "out", "in.res", "E0", "E299"}, "",
-         "restool: in.res: entry 'E299': shares its stored data with entry 'E0', not decoded (--allow-shared "
+         "restool: in.res: entry 300 'E299': shares its stored data with entry 1 'E0', not decoded (--allow-shared "
          "decodes it)\n",
          1, first},
         {"--allow-shared decodes them all", {"extract", "--allow-shared", "-d", "out", "in.res"}, allLines, "", 0,

@@ -122,7 +122,7 @@ TEST(RestoolTest, DamagedEntriesAreReportedAndTheRestChecked) {
         ScratchDir dir;
         writeFile(dir / "in", damage.file);
         const ProgramResult result = restool(dir.path(), {"test", "--json", "in"});
-        EXPECT_EQ(result.err, "restool: in: entry 'BAD': " + damage.reason + "\n");
+        EXPECT_EQ(result.err, "restool: in: entry 1 'BAD': " + damage.reason + "\n");
         EXPECT_EQ(result.status, 1);
         const nlohmann::json document = nlohmann::json::parse(result.out);
         EXPECT_EQ(document["status"], 1);
@@ -194,7 +194,7 @@ restool: ./A\x0dB: cannot open: No such file or directory
 )",
          2},
         {"test: a damaged entry's message", {"test", "-q", "bad.res"}, "",
-         R"(restool: bad.res: entry '\x1b[31mBAD': checksum error
+         R"(restool: bad.res: entry 1 '\x1b[31mBAD': checksum error
 )",
          1},
         {"a path from the command line", {"list", "\x1b[2Jgone\\"}, "",
@@ -370,11 +370,11 @@ TEST(RestoolTest, EntriesSharingDataAreNamed) {
     const auto lines = [](unsigned count, const std::string& tail) {
         std::string text;
         for (unsigned i = 2; i <= count; ++i) {
-            text += "restool: in.res: entry '";
+            text += "restool: in.res: entry " + std::to_string(i + 1) + " '";
             text += numbered(i);
-            text += "': shares its stored data with entry 'FIRST'" + tail + "\n";
+            text += "': shares its stored data with entry 2 'FIRST'" + tail + "\n";
         }
-        return text + "restool: in.res: entry 'PART': shares its stored data with entry 'OWN'" + tail + "\n";
+        return text + "restool: in.res: entry " + std::to_string(count + 2) + " 'PART': shares its stored data with entry 1 'OWN'" + tail + "\n";
     };
     const struct {
         const char* what;
@@ -445,15 +445,15 @@ TEST(RestoolList, UnreadableContainers) {
         std::vector<std::string> options;
         std::string reason;
     };
+    // The message, then the hint on a line of its own.
+    const std::string notAContainer =
+        "not a resource file, archive or volume index\nTry --format res, arc or vol to read it as one of them.";
     const Unreadable cases[] = {
-        {"empty file", "in", {}, {}, "not a resource file, archive or volume index"},
-        {"garbage", "in", bytesOf("hello, world"), {}, "not a resource file, archive or volume index"},
+        {"empty file", "in", {}, {}, notAContainer},
+        {"garbage", "in", bytesOf("hello, world"), {}, notAContainer},
         // A directory that fits is not enough to be taken for an archive.
-        {"archive-like, data past the end", "in", archiveFile({ArchiveFixtureEntry("A.TXT", bytesOf("xyz")).withSize(4)}),
-         {}, "not a resource file, archive or volume index"},
         {"archive-like, data inside the directory", "in",
-         archiveFile({ArchiveFixtureEntry("A.TXT", bytesOf("xyz")).at(23)}), {},
-         "not a resource file, archive or volume index"},
+         archiveFile({ArchiveFixtureEntry("A.TXT", bytesOf("xyz")).at(23)}), {}, notAContainer},
         {"archive count 65535 with 98 bytes", "in", count65535, {"--format", "arc"},
          "damaged archive: directory of 65535 records needs 1441772 bytes, the file has 100"},
         {"resource table cut short", "in", hex("00 03 00 1E 41"), {"--format", "res"},

@@ -159,7 +159,7 @@ TEST(RestoolProgress, TheLineIsClearedBeforeAnyOtherLine) {
         lines += '/';
         lines += entryName(i);
         lines += ": 1 bytes\n";
-        reports += "restool: in\\x1b[2J.res: entry '";
+        reports += "restool: in\\x1b[2J.res: entry " + std::to_string(i + 1) + " '";
         reports += entryName(i);
         reports += "': data outside the file\n";
     }

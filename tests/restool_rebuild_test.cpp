@@ -152,15 +152,15 @@ TEST(RestoolCreate, ErrorsWriteNothing) {
         {"a missing input file", {"create", "new.res", "A.TXT", "MISSING"},
          "restool: MISSING: cannot open: No such file or directory\n", 2},
         {"a name too long for a resource entry", {"create", "new.res", "FOURTEEN.CHARS"},
-         "restool: new.res: entry 0 'FOURTEEN.CHARS': name is longer than 13 characters; nothing written\n", 2},
+         "restool: new.res: entry 1 'FOURTEEN.CHARS': name is longer than 13 characters; nothing written\n", 2},
         {"the same name twice", {"create", "new.arc", "A.TXT", "sub/a.txt"},
-         "restool: new.arc: entry 1 'a.txt': name is the same as that of entry 0; nothing written\n", 2},
+         "restool: new.arc: entry 2 'a.txt': name is the same as that of entry 1; nothing written\n", 2},
         {"--entry-size outside a volume index", {"create", "--entry-size", "20", "new.res", "A.TXT"},
          "restool: new.res: --entry-size applies to a volume index only\n", 2},
         {"an output that exists", {"create", "OLD.RES", "A.TXT"},
          "restool: OLD.RES: exists (--force overwrites it); nothing written\n", 1},
         {"a file name holding a backslash", {"create", "new.res", "A\\B.TXT"},
-         "restool: new.res: entry 0 'A\\\\B.TXT': name is not a plain file name; nothing written\n", 2},
+         "restool: new.res: entry 1 'A\\\\B.TXT': name is not a plain file name; nothing written\n", 2},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,7 +225,7 @@ TEST(RestoolReplace, OutputElsewhereAndDamagedEntriesKept) {
     EXPECT_EQ(readFile(dir / "in.res"), original);
     EXPECT_EQ(storedBytes(dir.path(), "out.res").at("BAD.BIN"), text(badBlock));
     const ProgramResult tested = restool(dir.path(), {"test", "-q", "out.res"});
-    EXPECT_EQ(tested.err, "restool: out.res: entry 'BAD.BIN': checksum error\n");
+    EXPECT_EQ(tested.err, "restool: out.res: entry 1 'BAD.BIN': checksum error\n");
 }
 
 TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
@@ -237,7 +237,7 @@ TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
         {"a missing replacement file", {"replace", "in.res", "XYZ.TXT=MISSING"},
          "restool: MISSING: cannot open: No such file or directory\n", 2},
         {"an added name already there", {"replace", "in.res", "--add", "sub/xyz.txt"},
-         "restool: in.res: entry 2 'xyz.txt': name is the same as that of entry 1; nothing "
+         "restool: in.res: entry 3 'xyz.txt': name is the same as that of entry 2; nothing "
          "written\n",
          2},
         {"an output that exists", {"replace", "in.res", "XYZ.TXT=Y", "-o", "Y"},
