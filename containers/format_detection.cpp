@@ -37,9 +37,10 @@ bool plausibleName(const std::uint8_t* field, std::size_t fieldSize, bool nulOpt
     return isPlainFileName(nameInField(field, fieldSize));
 }
 
-// How far a file passes each format's checks, for a file that no format
-// fits wholly. A resource file scores 1 for its entrySize of 30 (a value
-// the format fixes) and 1 for each entry, from the first, that lies wholly
+// How far a file passes each format's checks, for a file that neither a
+// resource file nor an archive fits wholly. A resource file scores 1 for
+// its entrySize of 30 (a value the format fixes) and 1 for each entry,
+// from the first, that lies wholly
 // in the file with a plausible name and an unpackedSize not below its
 // packedSize. An archive with a count above 0 scores 1 for each record,
 // from the first, that lies wholly in the file with a plausible name and
@@ -92,14 +93,6 @@ std::size_t plainVolumeScore(ByteView file) {
     return score;
 }
 
-// A plain volume index as restool writes one: a count above 0, an
-// entrySize of at least 8, and every entry wholly in the file with a
-// plausible name.
-bool plainVolumeIndexFits(ByteView file) {
-    return file.size() >= kVolumeIndexHeaderSize && loadU16BE(file.data()) != 0 &&
-           plainVolumeScore(file) == loadU16BE(file.data());
-}
-
 }  // namespace
 
 const char* const kNotAContainer = "not a resource file, archive or volume index";
@@ -122,10 +115,10 @@ Result<AnyContainer> readContainerFile(const std::string& fileName, ByteView fil
     if (resource) return std::move(*resource);
     Result<Container> archive = readArchive(file);
     if (archive && archiveDataFollowsDirectory(*archive, file)) return std::move(*archive);
-    if (plainVolumeIndexFits(file)) return asAny(readVolumeIndex(file));
 
-    // No format fits wholly: the one whose checks pass furthest, as damaged
-    // (ties go to the earlier in this list).
+    // No format fits wholly: the one whose checks pass furthest is read (ties
+    // go to the earlier in this list). A plain volume index restool wrote is
+    // found here: its reader checks no names, so it reads.
     const std::array<std::pair<ContainerFormat, std::size_t>, 3> scores{{
         {ContainerFormat::Resource, resourceScore(file)},
         {ContainerFormat::Archive, archiveScore(file)},
