@@ -10,6 +10,8 @@
 
 struct InventoryOptions {
     std::vector<std::string> files;
+    std::vector<std::string> names;       // list only: exact names or patterns; none: every entry
+    std::vector<std::string> exclusions;  // patterns of entries left out
     std::optional<ContainerFormat> format;  // none: detect from content
     bool json = false;
     bool quiet = false;
@@ -20,6 +22,7 @@ struct InventoryOptions {
 struct ExtractOptions {
     std::string file;
     std::vector<std::string> names;  // exact names or patterns; none: every entry
+    std::vector<std::string> exclusions;  // patterns of entries left out
     std::optional<ContainerFormat> format;
     std::string directory = ".";
     bool force = false;

@@ -134,7 +134,7 @@ struct Extraction {
 int runExtract(const ExtractOptions& options) {
     Reporter report;
     installTemporaryFileCleanup();
-    Extraction extraction{options, NameSelection(options.names), report};
+    Extraction extraction{options, NameSelection(options.names, options.exclusions), report};
     ContainerVisitor visitor;
     // A volume index is not extracted itself: the walk goes on to its files.
     visitor.container = [&](const OpenedContainer& opened) { extraction.extractFrom(opened); };

@@ -1,12 +1,16 @@
 // `list` and `test`: the same walk over the containers, the same table or
-// JSON document; `test` also decodes every entry in memory.
+// JSON document; `test` also decodes every entry in memory. Entries left
+// out by name (list) or by --exclude are neither shown nor decoded; the
+// header and totals count those shown.
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "commands.h"
 #include "container_report.h"
 #include "container_walk.h"
 #include "data_sharing.h"
 #include "entry_names.h"
+#include "name_matching.h"
 #include "ordered_decoding.h"
 #include "progress.h"
 #include "standard_output.h"
@@ -17,24 +21,27 @@ std::string sharingReason(const std::vector<ContainerEntry>& entries, std::size_
     return entryLabel(i, entries[i].name) + ": shares its stored data with " + entryLabel(earlier, entries[earlier].name);
 }
 
-// Decodes every entry of `opened` (on `jobs` threads) and gives each one's
-// result; failures are reported on standard error, in entry order, and so
-// is every entry that shares stored data with an earlier one: past the
-// bound it is not decoded unless `allowShared`.
-std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const InventoryOptions& options, Reporter& report) {
+// Decodes the `selected` entries of `opened` (on `jobs` threads) and gives
+// each one's result; failures are reported on standard error, in entry
+// order, and so is every entry that shares stored data with an earlier one:
+// past the bound it is not decoded unless `allowShared`.
+std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const std::vector<std::size_t>& selected,
+                                    const InventoryOptions& options, Reporter& report) {
     const std::vector<ContainerEntry>& entries = opened.container.entries;
     std::vector<EntryCheck> results;
     const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
     const auto refused = [&](std::size_t i) {
         return sharing.beyondBound && !options.allowShared && sharing.sharesWith[i].has_value();
     };
-    Progress progress("testing " + opened.input.path, entries.size());
-    const auto decode = [&](std::size_t i) {
+    Progress progress("testing " + opened.input.path, selected.size());
+    const auto decode = [&](std::size_t k) {
+        const std::size_t i = selected[k];
         DecodedEntry decoded;  // only the result is kept; the bytes are let go here
         if (!refused(i)) decoded.result = decodeEntry(opened.input.bytes, entries[i]).result;
         return decoded;
     };
-    const auto use = [&](std::size_t i, DecodedEntry& decoded) {
+    const auto use = [&](std::size_t k, DecodedEntry& decoded) {
+        const std::size_t i = selected[k];
         const EntryCheck check{decoded.result, refused(i)};
         const std::string& path = opened.input.path;
         if (check.sharedNotDecoded) {
@@ -46,10 +53,18 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const Invento
                 report.failed(path, entryLabel(i, entries[i].name) + ": " + entryResultText(decoded.result));
         }
         results.push_back(check);
-        progress.update(i + 1);
+        progress.update(k + 1);
     };
-    decodeInOrder(entries.size(), options.jobs, decode, use);
+    decodeInOrder(selected.size(), options.jobs, decode, use);
     return results;
+}
+
+// The container as shown: its selected entries only (no bytes; the table
+// and the JSON need none).
+OpenedContainer shownPart(const OpenedContainer& opened, const std::vector<std::size_t>& selected) {
+    OpenedContainer shown{InputFile{opened.input.path, {}}, Container{opened.container.format, {}}};
+    for (std::size_t i : selected) shown.container.entries.push_back(opened.container.entries[i]);
+    return shown;
 }
 
 int runInventory(const InventoryOptions& options, bool decode) {
@@ -67,17 +82,36 @@ int runInventory(const InventoryOptions& options, bool decode) {
         }
         first = false;
     };
+    const bool everyEntry = options.names.empty() && options.exclusions.empty();
+    std::optional<NameSelection> selection;  // of the FILE being walked
     ContainerVisitor visitor;
     visitor.container = [&](const OpenedContainer& opened) {
+        std::vector<std::size_t> selected;
+        for (std::size_t i = 0; i < opened.container.entries.size(); ++i)
+            if (selection->selects(opened.container.entries[i].name)) selected.push_back(i);
         std::vector<EntryCheck> results;
-        if (decode) results = testEntries(opened, options, report);
-        show(opened, decode ? &results : nullptr);
+        if (decode) results = testEntries(opened, selected, options, report);
+        if (everyEntry)
+            show(opened, decode ? &results : nullptr);
+        else
+            show(shownPart(opened, selected), decode ? &results : nullptr);
     };
     visitor.volumeIndex = [&](const OpenedVolumeIndex& opened) { show(opened); };
+    bool someUnreadable = false;  // of the FILE being walked
     visitor.unreadable = [&](const std::string& file, const std::string& reason) {
         containers.push_back(unreadableJson(file, reason));
+        someUnreadable = true;
     };
-    walkContainers(options.files, options.format, report, visitor);
+    for (const std::string& file : options.files) {
+        // Names are matched over FILE and, for a volume index, the files it
+        // lists, as extract matches them.
+        selection.emplace(options.names, options.exclusions);
+        someUnreadable = false;
+        walkContainers({file}, options.format, report, visitor);
+        // A container that could not be read has no entries to match.
+        if (someUnreadable) continue;
+        for (const std::string& name : selection->unmatched()) report.failed(file, "no entry matches '" + name + "'");
+    }
     if (options.json) {
         const nlohmann::json document{{"command", decode ? "test" : "list"},
                                       {"containers", std::move(containers)},

@@ -206,22 +206,29 @@ bool bracketsClosed(const std::string& pattern) {
     return true;
 }
 
-NameSelection::NameSelection(std::vector<std::string> patterns)
-    : patterns_(std::move(patterns)), matched_(patterns_.size(), false) {
-    for (const std::string& pattern : patterns_) {
-        exact_.push_back(foldNameCase(pattern));
-        folded_.push_back(foldPattern(pattern));
-        wellFormed_.push_back(bracketsClosed(pattern));
-    }
+bool NameSelection::Pattern::matches(const std::string& foldedName) const {
+    return exact == foldedName || (wellFormed && patternMatches(folded, foldedName));
 }
 
+std::vector<NameSelection::Pattern> NameSelection::compiled(const std::vector<std::string>& patterns) {
+    std::vector<Pattern> compiledPatterns;
+    for (const std::string& pattern : patterns)
+        compiledPatterns.push_back(Pattern{pattern, foldNameCase(pattern), foldPattern(pattern), bracketsClosed(pattern)});
+    return compiledPatterns;
+}
+
+NameSelection::NameSelection(std::vector<std::string> patterns, std::vector<std::string> exclusions)
+    : patterns_(compiled(patterns)), exclusions_(compiled(exclusions)) {}
+
 bool NameSelection::selects(const std::string& name) {
-    if (patterns_.empty()) return true;
     const std::string key = foldNameCase(name);
+    for (const Pattern& exclusion : exclusions_)
+        if (exclusion.matches(key)) return false;
+    if (patterns_.empty()) return true;
     bool any = false;
-    for (std::size_t i = 0; i < folded_.size(); ++i) {
-        if (exact_[i] == key || (wellFormed_[i] && patternMatches(folded_[i], key))) {
-            matched_[i] = true;
+    for (Pattern& pattern : patterns_) {
+        if (pattern.matches(key)) {
+            pattern.matched = true;
             any = true;
         }
     }
@@ -230,7 +237,7 @@ bool NameSelection::selects(const std::string& name) {
 
 std::vector<std::string> NameSelection::unmatched() const {
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < patterns_.size(); ++i)
-        if (!matched_[i]) names.push_back(patterns_[i]);
+    for (const Pattern& pattern : patterns_)
+        if (!pattern.matched) names.push_back(pattern.given);
     return names;
 }

@@ -14,22 +14,33 @@
 #include <string_view>
 #include <vector>
 
+// The entries named by `patterns` (every entry when there are none) less
+// those that any of `exclusions` matches. An excluded entry is left out
+// before the patterns are tried, so it marks none of them: a name given
+// only for an entry that is excluded has matched nothing.
 class NameSelection {
 public:
-    explicit NameSelection(std::vector<std::string> patterns);
+    explicit NameSelection(std::vector<std::string> patterns, std::vector<std::string> exclusions = {});
 
-    // True when no patterns were given, or one of them matches `name`; marks
-    // the patterns that matched.
+    // True when no exclusion matches `name` and either no patterns were
+    // given or one of them matches it; marks the patterns that matched.
     bool selects(const std::string& name);
     // The patterns that have matched no name so far.
     std::vector<std::string> unmatched() const;
 
 private:
-    std::vector<std::string> patterns_;
-    std::vector<std::string> exact_;   // the patterns as names, letter case folded
-    std::vector<std::string> folded_;  // the patterns for the matcher, letter case folded
-    std::vector<bool> wellFormed_;     // every bracket closed: matched as a pattern
-    std::vector<bool> matched_;
+    struct Pattern {
+        std::string given;
+        std::string exact;   // as a name, letter case folded
+        std::string folded;  // for the matcher, letter case folded
+        bool wellFormed;     // every bracket closed: matched as a pattern
+        bool matched = false;
+        bool matches(const std::string& foldedName) const;
+    };
+    static std::vector<Pattern> compiled(const std::vector<std::string>& patterns);
+
+    std::vector<Pattern> patterns_;
+    std::vector<Pattern> exclusions_;
 };
 
 // True when every '[' of `pattern` that is not escaped by a backslash opens

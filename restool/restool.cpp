@@ -81,6 +81,17 @@ void addSharedOption(CLI::App& command, bool& allowShared) {
                      "its size could give without sharing");
 }
 
+// A pattern option given once per pattern: each occurrence takes exactly
+// one value, so the arguments after it stay FILE and NAME.
+void addPatternOption(CLI::App& command, const char* name, std::vector<std::string>& patterns, const char* help) {
+    command.add_option(name, patterns, help)->allow_extra_args(false)->type_name("PATTERN");
+}
+
+void addExcludeOption(CLI::App& command, std::vector<std::string>& exclusions) {
+    addPatternOption(command, "--exclude", exclusions,
+                     "Leave out the entries this name or shell pattern matches, in any letter case (repeatable)");
+}
+
 void addProgressOption(CLI::App& command, bool& noProgress) {
     command.add_flag("--no-progress", noProgress, "No progress line on a terminal");
 }
@@ -168,6 +179,9 @@ int run(int argc, char** argv, Reporter& report) {
     CLI::App* list = app.add_subcommand("list", "One row per entry: size, stored size, method, offset, name");
     list->add_flag("--json", listOptions.json, "One JSON document on standard output");
     list->add_flag("-q,--quiet", listOptions.quiet, "No table; only messages and the status");
+    addPatternOption(*list, "-n,--name", listOptions.names,
+                     "Only the entries this name or shell pattern matches, in any letter case (repeatable)");
+    addExcludeOption(*list, listOptions.exclusions);
     addFormatOption(*list, listOptions.format);
     list->add_option("FILE", listOptions.files, "Containers; - is standard input")->required();
 
@@ -177,6 +191,7 @@ int run(int argc, char** argv, Reporter& report) {
     addJobsOption(*test, testOptions.jobs);
     addSharedOption(*test, testOptions.allowShared);
     addProgressOption(*test, noProgress);
+    addExcludeOption(*test, testOptions.exclusions);
     addFormatOption(*test, testOptions.format);
     test->add_option("FILE", testOptions.files, "Containers; - is standard input")->required();
 
@@ -190,6 +205,7 @@ int run(int argc, char** argv, Reporter& report) {
     addJobsOption(*extract, extractOptions.jobs);
     addSharedOption(*extract, extractOptions.allowShared);
     addProgressOption(*extract, noProgress);
+    addExcludeOption(*extract, extractOptions.exclusions);
     addFormatOption(*extract, extractOptions.format);
     extract->add_option("FILE", extractOptions.file, "Container; - is standard input")->required();
     extract->add_option("NAME", extractOptions.names,
