@@ -71,3 +71,39 @@ TEST(RestoolDetection, EachFileIsTakenForWhatItMostPlausiblyIs) {
 }
 
 }  // namespace
+
+// The files a volume index lists are found as the games' file systems find
+// them: the exact name first, else the one name that differs only in
+// letter case; several such names are named in the message.
+TEST(RestoolList, ListedFilesAreFoundInAnyLetterCase) {
+    const std::string index("\0\1\0\x08ONE.RES\0", 12);  // lists ONE.RES
+    struct Case {
+        const char* what;
+        std::vector<std::string> present;  // resource files beside vol.cnf
+        std::string file;                  // the second JSON object's: the file read, or the one unreadable
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        {"the exact name", {"ONE.RES", "one.res"}, "sub/ONE.RES", "", 0},
+        {"another letter case", {"one.res"}, "sub/one.res", "", 0},
+        {"several other letter cases", {"One.res", "one.RES"}, "sub/vol.cnf",
+         "restool: sub/vol.cnf: lists 'ONE.RES', which is not there; in other letter cases there are 'One.res', "
+         "'one.RES'\n",
+         2},
+        {"none", {"TWO.RES"}, "sub/ONE.RES", "restool: sub/ONE.RES: cannot open: No such file or directory\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        std::filesystem::create_directory(dir / "sub");
+        writeFile(dir / "sub/vol.cnf", bytesOf(index));
+        for (const std::string& name : c.present) writeFile(dir / "sub" / name, workedResourceFile());
+        const ProgramResult result = restool(dir.path(), {"list", "--json", "sub/vol.cnf"});
+        const nlohmann::json listedFile = nlohmann::json::parse(result.out)["containers"][1];
+        EXPECT_EQ(listedFile["file"], c.file);
+        EXPECT_EQ(listedFile.contains("error"), c.status != 0);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+    }
+}
