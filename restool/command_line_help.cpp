@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-const char* const kUsageLine = "Usage: restool list|test|extract|create|replace [OPTIONS] ARGUMENTS...\n";
+const char* const kUsageLine = "Usage: restool list|test|extract|create|replace|diff [OPTIONS] ARGUMENTS...\n";
 const char* const kHelpHint = "Try 'restool --help' or 'restool COMMAND --help'.\n";
 
 namespace {
@@ -66,6 +66,11 @@ const Example kExamples[] = {
      "      The entry README.TXT gets the bytes of readme-de.txt; the others keep theirs.\n"
      "  restool replace game.res --add NEW.TXT --remove OLD.TXT -o patched.res\n"
      "      Add one entry, remove another, and write the result as patched.res.\n"},
+    {"diff",
+     "  restool diff game.res patched.res\n"
+     "      The entries added, removed and changed from one to the other, with their sizes.\n"
+     "  restool diff -q vol.cnf ../original/vol.cnf || echo differs\n"
+     "      Two volume sets, entry by entry; only the status tells.\n"},
 };
 
 }  // namespace

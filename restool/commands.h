@@ -32,6 +32,19 @@ struct ExtractOptions {
     bool allowShared = false;  // decode entries that share data past the bound (data_sharing.h)
 };
 
+// `diff A B`: status 0 when both hold the same entries, 1 when they
+// differ, 2 when a side or a paired entry cannot be read.
+struct DiffOptions {
+    std::string first;   // A
+    std::string second;  // B
+    std::optional<ContainerFormat> format;  // of both; none: detect each
+    bool json = false;
+    bool quiet = false;
+    bool allowShared = false;
+};
+
+int runDiff(const DiffOptions& options);
+
 int runList(const InventoryOptions& options);
 int runTest(const InventoryOptions& options);
 int runExtract(const ExtractOptions& options);

@@ -38,14 +38,6 @@ std::string lowerHex(const std::string& bytes) {
     return hex;
 }
 
-// `key`: the text (invalid UTF-8 shows as U+FFFD when the document is
-// dumped), and beside it `key`_hex with the exact bytes when it is not
-// valid UTF-8.
-void putText(nlohmann::json& object, const std::string& key, const std::string& text) {
-    object[key] = text;
-    if (!isValidUtf8(text)) object[key + "_hex"] = lowerHex(text);
-}
-
 std::vector<EntryCheck> checksOf(const std::vector<EntryResult>& results) {
     std::vector<EntryCheck> checks;
     for (const EntryResult result : results) checks.push_back({result, false});
@@ -53,6 +45,14 @@ std::vector<EntryCheck> checksOf(const std::vector<EntryResult>& results) {
 }
 
 }  // namespace
+
+// `key`: the text (invalid UTF-8 shows as U+FFFD when the document is
+// dumped), and beside it `key`_hex with the exact bytes when it is not
+// valid UTF-8.
+void putText(nlohmann::json& object, const std::string& key, const std::string& text) {
+    object[key] = text;
+    if (!isValidUtf8(text)) object[key + "_hex"] = lowerHex(text);
+}
 
 const char* entryCheckText(const EntryCheck& check) {
     return check.sharedNotDecoded ? "shared, not decoded" : entryResultText(check.result);

@@ -38,6 +38,10 @@ nlohmann::json containerJson(const OpenedVolumeIndex& opened);
 void printContainerTable(std::FILE* out, const OpenedContainer& opened, const std::vector<EntryResult>* results);
 nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<EntryResult>* results);
 
+// Sets `key` of `object` to `text` as the JSON above keeps names: with
+// `key`_hex beside it when `text` is not valid UTF-8.
+void putText(nlohmann::json& object, const std::string& key, const std::string& text);
+
 // {"file": ..., "error": ...} for a container that could not be read.
 nlohmann::json unreadableJson(const std::string& file, const std::string& reason);
 

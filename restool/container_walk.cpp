@@ -64,8 +64,11 @@ void visitOne(const std::string& path, std::optional<ContainerFormat> format, Re
             return;
         }
         opened.emplace(std::move(*read));
-        if (const OpenedContainer* container = std::get_if<OpenedContainer>(&*opened)) {
-            visitor.container(*container);
+        if (OpenedContainer* container = std::get_if<OpenedContainer>(&*opened)) {
+            if (visitor.take)
+                visitor.take(std::move(*container));
+            else
+                visitor.container(*container);
         } else {
             index = &std::get<OpenedVolumeIndex>(*opened);
             if (visitor.volumeIndex) visitor.volumeIndex(*index);

@@ -17,6 +17,9 @@
 
 struct ContainerVisitor {
     std::function<void(const OpenedContainer&)> container;
+    // Instead of `container` when set: the container handed over, for a
+    // visitor that keeps it past the walk.
+    std::function<void(OpenedContainer&&)> take;
     // A volume index, before the files it lists are visited; none: only
     // those files are.
     std::function<void(const OpenedVolumeIndex&)> volumeIndex;

@@ -239,12 +239,22 @@ int run(int argc, char** argv, Reporter& report) {
     replace->add_option("CONTAINER", replaceOptions.container, "The container to repack")->required();
     replace->add_option("NAME=FILE", replaceOptions.replacements, "Replace the entry NAME with the bytes of FILE");
 
+    DiffOptions diffOptions;
+    CLI::App* diff = app.add_subcommand("diff", "Entries added, removed and changed (by content) from A to B");
+    diff->add_flag("--json", diffOptions.json, "One JSON document on standard output");
+    diff->add_flag("-q,--quiet", diffOptions.quiet, "No table; only messages and the status");
+    addSharedOption(*diff, diffOptions.allowShared);
+    addFormatOption(*diff, diffOptions.format, "Read A and B as this format instead of detecting it: res, arc or vol");
+    diff->add_option("A", diffOptions.first, "The container (or volume index) compared from; - is standard input")
+        ->required();
+    diff->add_option("B", diffOptions.second, "The container (or volume index) compared to")->required();
+
     // Every value is given back as typed before it is checked or stored
     // (a transform runs before the option's other validators).
     list->alias("l");
     test->alias("t");
     extract->alias("x");
-    const std::vector<CLI::App*> commands{list, test, extract, create, replace};
+    const std::vector<CLI::App*> commands{list, test, extract, create, replace, diff};
     std::vector<std::string> commandNames;
     for (CLI::App* command : commands) {
         commandNames.push_back(command->get_name());
@@ -305,6 +315,7 @@ int run(int argc, char** argv, Reporter& report) {
     if (*test) return runTest(testOptions);
     if (*create) return runCreate(createOptions);
     if (*replace) return runReplace(replaceOptions);
+    if (*diff) return runDiff(diffOptions);
     return runExtract(extractOptions);
 }
 

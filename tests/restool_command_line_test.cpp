@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kUsage = "Usage: restool list|test|extract|create|replace [OPTIONS] ARGUMENTS...\n";
+const std::string kUsage = "Usage: restool list|test|extract|create|replace|diff [OPTIONS] ARGUMENTS...\n";
 const std::string kHint = "Try 'restool --help' or 'restool COMMAND --help'.\n";
 
 TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {

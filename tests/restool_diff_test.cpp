@@ -1,0 +1,79 @@
+// restool diff end to end: two containers, or volume sets, compared entry
+// by entry by decoded content, across formats and storage methods; the
+// table, the JSON document, the messages and the status (0 the same, 1
+// different, 2 trouble), and nothing written.
+#include <gtest/gtest.h>
+
+#include "restool_test_support.h"
+
+namespace {
+
+const std::string kThirty = "ABCABCABCABCABCABCABCABCABCABC";  // what ABC.BIN of the worked example decodes to
+
+Files diffFixtures() {
+    return {
+        // ABC.BIN packed, XYZ.TXT stored.
+        {"packed.res", text(workedResourceFile())},
+        // The same entries stored, in an archive.
+        {"stored.arc", text(archiveFile({{"ABC.BIN", bytesOf(kThirty)}, {"XYZ.TXT", bytesOf("xyz")}}))},
+        // ABC.BIN a byte longer, XYZ.TXT gone, two entries new.
+        {"other.res", text(resourceFile({plainEntry("ABC.BIN", bytesOf(kThirty + "!")), plainEntry("NEW.TXT", bytesOf("n")),
+                                         plainEntry("E\x1bX", bytesOf("e"))}))},
+        // A volume set of both entries: ONE.RES holds ABC.BIN, TWO.RES XYZ.TXT.
+        {"vol.cnf", std::string("\0\2\0\x08ONE.RES\0TWO.RES\0", 20)},
+        {"ONE.RES", text(resourceFile({workedExampleEntries()[0]}))},
+        {"TWO.RES", text(resourceFile({plainEntry("XYZ.TXT", bytesOf("xyz"))}))},
+        // Two entries of one name, and one of them.
+        {"two.res", text(resourceFile({plainEntry("X", bytesOf("1")), plainEntry("X", bytesOf("2"))}))},
+        {"one.res", text(resourceFile({plainEntry("X", bytesOf("1"))}))},
+        // An entry whose data lies past the end of the file.
+        {"bad.res", text(resourceFile({{"BAD", {}, 3, std::nullopt, 0xFFFFFF00u}}))},
+    };
+}
+
+TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
+    const std::string packedToOther =
+        "packed.res -> other.res: 4 entries differ\n"
+        "Change   Size A  Size B  Name\n"
+        "-------  ------  ------  -------\n"
+        "changed      30      31  ABC.BIN\n"
+        "removed       3          XYZ.TXT\n"
+        "added                 1  NEW.TXT\n"
+        "added                 1  E\\x1bX\n";
+    const ReadOnlyRun cases[] = {
+        {"changed, removed and added, names escaped", {"diff", "packed.res", "other.res"}, packedToOther, "", 1},
+        {"the same content, packed and stored, in two formats", {"diff", "packed.res", "stored.arc"}, "", "", 0},
+        {"a volume set against one archive", {"diff", "vol.cnf", "stored.arc"}, "", "", 0},
+        {"quiet", {"diff", "-q", "packed.res", "other.res"}, "", "", 1},
+        {"a second entry of one name pairs with none",
+         {"diff", "--json", "two.res", "one.res"},
+         "{\n"
+         "  \"a\": \"two.res\",\n"
+         "  \"b\": \"one.res\",\n"
+         "  \"command\": \"diff\",\n"
+         "  \"entries\": [\n"
+         "    {\n"
+         "      \"change\": \"removed\",\n"
+         "      \"name\": \"X\",\n"
+         "      \"size_a\": 1,\n"
+         "      \"size_b\": null\n"
+         "    }\n"
+         "  ],\n"
+         "  \"status\": 1\n"
+         "}\n",
+         "", 1},
+        {"an entry that does not decode is trouble", {"diff", "bad.res", "bad.res"},
+         "bad.res -> bad.res: 1 entry differs\n"
+         "Change   Size A  Size B  Name\n"
+         "-------  ------  ------  ----\n"
+         "damaged       3       3  BAD\n",
+         "restool: bad.res: entry 1 'BAD': data outside the file\n"
+         "restool: bad.res: entry 1 'BAD': data outside the file\n",
+         2},
+        {"a side that cannot be read", {"diff", "packed.res", "nothing"}, "",
+         "restool: nothing: cannot open: No such file or directory\n", 2},
+    };
+    for (const ReadOnlyRun& c : cases) expectReadOnlyRun(diffFixtures(), c);
+}
+
+}  // namespace
