@@ -41,7 +41,9 @@ const Example kExamples[] = {
      "  restool list game.res\n"
      "      One row per entry of game.res: sizes, method, offset, name.\n"
      "  restool list --json vol.cnf\n"
-     "      The resource files a volume index lists and their entries, as JSON.\n"},
+     "      The resource files a volume index lists and their entries, as JSON.\n"
+     "  restool list game.res -n '*.TXT'\n"
+     "      Only the rows of the entries that match.\n"},
     {"test",
      "  restool test game.res music.arc\n"
      "      Decode every entry of both in memory and show each one's result.\n"
@@ -53,7 +55,9 @@ const Example kExamples[] = {
      "  restool extract game.res '*.TXT' LOGO.BMP\n"
      "      The entries that match, in any letter case, into the current directory.\n"
      "  restool extract --stdout game.res README.TXT\n"
-     "      One entry's bytes on standard output.\n"},
+     "      One entry's bytes on standard output.\n"
+     "  restool extract --exclude '*.WAV' -d out vol.cnf\n"
+     "      Every entry of the volume set but the sounds.\n"},
     {"create",
      "  restool create new.res *.TXT\n"
      "      A resource file of the text files, each packed when that is smaller.\n"
