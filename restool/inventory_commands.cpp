@@ -18,7 +18,8 @@
 namespace {
 
 std::string sharingReason(const std::vector<ContainerEntry>& entries, std::size_t i, std::size_t earlier) {
-    return entryLabel(i, entries[i].name) + ": shares its stored data with " + entryLabel(earlier, entries[earlier].name);
+    return entryLabel(i, entries[i].name) + ": shares its stored data with " +
+           entryLabel(earlier, entries[earlier].name);
 }
 
 // Decodes the `selected` entries of `opened` (on `jobs` threads) and gives

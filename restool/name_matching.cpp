@@ -213,7 +213,8 @@ bool NameSelection::Pattern::matches(const std::string& foldedName) const {
 std::vector<NameSelection::Pattern> NameSelection::compiled(const std::vector<std::string>& patterns) {
     std::vector<Pattern> compiledPatterns;
     for (const std::string& pattern : patterns)
-        compiledPatterns.push_back(Pattern{pattern, foldNameCase(pattern), foldPattern(pattern), bracketsClosed(pattern)});
+        compiledPatterns.push_back(
+            Pattern{pattern, foldNameCase(pattern), foldPattern(pattern), bracketsClosed(pattern)});
     return compiledPatterns;
 }
 

@@ -17,7 +17,8 @@ Bytes cut(Bytes bytes, std::size_t size) {
 // is no container.
 std::string aboutIn(const std::string& reason) { return "restool: in: " + reason + "\n"; }
 const std::string kNoFormat =
-    aboutIn("not a resource file, archive or volume index") + "Try --format res, arc or vol to read it as one of them.\n";
+    aboutIn("not a resource file, archive or volume index") +
+    "Try --format res, arc or vol to read it as one of them.\n";
 
 TEST(RestoolDetection, EachFileIsTakenForWhatItMostPlausiblyIs) {
     struct Case {
@@ -42,7 +43,8 @@ TEST(RestoolDetection, EachFileIsTakenForWhatItMostPlausiblyIs) {
         {"plain volume index as restool writes one", bytesOf(std::string("\0\1\0\x08RES1\0\0\0\0", 12)), "vol", "",
          0},
         {"plain volume index, entry size 12, a name of all 8 bytes",
-         bytesOf(std::string("\0\1\0\x0cRESOURCE\0\0\0\0", 16)), "vol", "restool: ./RESOURCE: cannot open: No such file or directory\n", 2},
+         bytesOf(std::string("\0\1\0\x0cRESOURCE\0\0\0\0", 16)), "vol",
+         "restool: ./RESOURCE: cannot open: No such file or directory\n", 2},
         {"plain volume index cut short", bytesOf(std::string("\0\3\0\x08RES1\0\0\0\0RES2\0\0\0\0", 20)), "",
          aboutIn("damaged volume index: index of 20 bytes does not hold the entries it counts"), 2},
         {"volume-like, a name with a space", bytesOf(std::string("\0\1\0\x08R S1\0\0\0\0", 12)), "",
@@ -52,8 +54,8 @@ TEST(RestoolDetection, EachFileIsTakenForWhatItMostPlausiblyIs) {
         {"archive-like, its only record's data inside the directory",
          archiveFile({ArchiveFixtureEntry("A.TXT", bytesOf("xyz")).at(23)}), "",
          kNoFormat, 2},
-        {"archive-like, a record's name without a NUL", cut(archiveFile({ArchiveFixtureEntry("ABCDEFGHIJKLM", bytesOf("x"))}), 24), "",
-         kNoFormat, 2},
+        {"archive-like, a record's name without a NUL",
+         cut(archiveFile({ArchiveFixtureEntry("ABCDEFGHIJKLM", bytesOf("x"))}), 24), "", kNoFormat, 2},
         {"a line of text", bytesOf("Hello world, these are words of a text file.\n"), "",
          kNoFormat, 2},
     };

@@ -17,8 +17,8 @@ Files diffFixtures() {
         // The same entries stored, in an archive.
         {"stored.arc", text(archiveFile({{"ABC.BIN", bytesOf(kThirty)}, {"XYZ.TXT", bytesOf("xyz")}}))},
         // ABC.BIN a byte longer, XYZ.TXT gone, two entries new.
-        {"other.res", text(resourceFile({plainEntry("ABC.BIN", bytesOf(kThirty + "!")), plainEntry("NEW.TXT", bytesOf("n")),
-                                         plainEntry("E\x1bX", bytesOf("e"))}))},
+        {"other.res", text(resourceFile({plainEntry("ABC.BIN", bytesOf(kThirty + "!")),
+                                         plainEntry("NEW.TXT", bytesOf("n")), plainEntry("E\x1bX", bytesOf("e"))}))},
         // A volume set of both entries: ONE.RES holds ABC.BIN, TWO.RES XYZ.TXT.
         {"vol.cnf", std::string("\0\2\0\x08ONE.RES\0TWO.RES\0", 20)},
         {"ONE.RES", text(resourceFile({workedExampleEntries()[0]}))},

@@ -374,7 +374,8 @@ TEST(RestoolTest, EntriesSharingDataAreNamed) {
             text += numbered(i);
             text += "': shares its stored data with entry 2 'FIRST'" + tail + "\n";
         }
-        return text + "restool: in.res: entry " + std::to_string(count + 2) + " 'PART': shares its stored data with entry 1 'OWN'" + tail + "\n";
+        return text + "restool: in.res: entry " + std::to_string(count + 2) +
+               " 'PART': shares its stored data with entry 1 'OWN'" + tail + "\n";
     };
     const struct {
         const char* what;

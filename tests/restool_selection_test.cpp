@@ -46,13 +46,14 @@ TEST(RestoolSelection, NamesAndExclusions) {
                                  "----  ------                  -------\n"
                                  "   3       3                  1 entry\n";
     const Case cases[] = {
-        {"list -n: one exact name", {"list", "-n", "B.TXT", "in.res"}, listed({kB}, "   2       2                  1 entry"),
-         "", 0, {}},
+        {"list -n: one exact name", {"list", "-n", "B.TXT", "in.res"},
+         listed({kB}, "   2       2                  1 entry"), "", 0, {}},
         {"list -n: patterns, in any letter case, brackets kept", {"list", "--name", "*.txt", "-n", "[a]*", "in.res"},
          listed({kA, kB, kC}, "   6       6                  3 entries"), "", 0, {}},
         {"list -n: a name that matches nothing, in each FILE", {"list", "-q", "-n", "C.TXT", "in.res", "in.arc"}, "",
          "restool: in.arc: no entry matches 'C.TXT'\n", 1, {}},
-        {"list --exclude, before several FILEs", {"list", "--exclude", "[BC]*", "--exclude", "bad*", "in.res", "in.arc"},
+        {"list --exclude, before several FILEs",
+         {"list", "--exclude", "[BC]*", "--exclude", "bad*", "in.res", "in.arc"},
          listed({kA}, "   1       1                  1 entry") + "\n" + archiveA, "", 0, {}},
         {"list: an excluded entry matches no name", {"list", "-n", "B.TXT", "--exclude", "b*", "in.res"},
          listed({}, "   0       0                  0 entries"), "restool: in.res: no entry matches 'B.TXT'\n", 1, {}},
