@@ -169,6 +169,7 @@ int run(int argc, char** argv, Reporter& report) {
                "  restool test vol.cnf\n"
                "  restool extract -d out game.res '*.TXT'\n"
                "  restool replace game.res README.TXT=readme-de.txt\n"
+               "  restool diff game.res patched.res\n"
                "Each command's --help shows more.");
 
     InventoryOptions listOptions;
