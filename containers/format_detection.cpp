@@ -40,9 +40,8 @@ bool plausibleName(const std::uint8_t* field, std::size_t fieldSize, bool nulOpt
 // How far a file passes each format's checks, for a file that neither a
 // resource file nor an archive fits wholly. A resource file scores 1 for
 // its entrySize of 30 (a value the format fixes) and 1 for each entry,
-// from the first, that lies wholly
-// in the file with a plausible name and an unpackedSize not below its
-// packedSize. An archive with a count above 0 scores 1 for each record,
+// from the first, that lies wholly in the file with a plausible name and an
+// unpackedSize not below its packedSize. An archive with a count above 0 scores 1 for each record,
 // from the first, that lies wholly in the file with a plausible name and
 // data after its directory. A plain volume index with a count above 0 and
 // an entrySize of at least 8 scores 1 for each entry, from the first, that

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 #include <set>
+#include <system_error>
 
 #include "file_lookup.h"
 #include "format_detection.h"
@@ -91,6 +92,10 @@ std::string listedFilePath(const std::string& indexPath, const std::string& list
 
 ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed) {
     const std::string exact = listedFilePath(indexPath, listed);
+    // The exact name as before, whatever stands there (a link too); the
+    // directory is searched only when nothing does.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(exact, error))) return {exact, {}};
     const FileLookup lookup = findFileInAnyCase(listingDirectory(indexPath).string(), listed);
     switch (lookup.outcome) {
     case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, localFileNameOf(lookup.path)), {}};
