@@ -108,4 +108,14 @@ TEST(RestoolList, ListedFilesAreFoundInAnyLetterCase) {
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
     }
+    // A link of the exact name is read, as before, not a file that differs
+    // from it in letter case.
+    ScratchDir dir;
+    writeFile(dir / "vol.cnf", bytesOf(index));
+    writeFile(dir / "target", workedResourceFile());
+    writeFile(dir / "one.res", workedArchive());
+    std::filesystem::create_symlink("target", dir / "ONE.RES");
+    const ProgramResult result = restool(dir.path(), {"list", "--json", "vol.cnf"});
+    EXPECT_EQ(nlohmann::json::parse(result.out)["containers"][1]["file"], std::string("./ONE.RES"));
+    EXPECT_EQ(result.status, 0);
 }
