@@ -12,7 +12,7 @@
 #include "platform/file_position.h"
 #include "names.h"
 
-static_assert(sizeof(off_t) >= 8, "offsets up to 4294967295 need a 64-bit off_t");
+static_assert(sizeof(decltype(platform::tellPosition(nullptr))) >= 8, "offsets up to 4294967295 need 64-bit positions");
 
 namespace {
 
