@@ -154,13 +154,19 @@ HANDLE openToInspect(const std::wstring& target) {
                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-std::uintmax_t linkCount(const std::wstring& target) {
+// The replaced file's number of names; and, when this process maps it as
+// an input, the mapping is detached from it, so that it can be replaced.
+std::uintmax_t prepareReplaced(const std::wstring& target) {
     const HANDLE file = openToInspect(target);
     if (file == INVALID_HANDLE_VALUE) return 1;
     BY_HANDLE_FILE_INFORMATION information{};
     const bool known = GetFileInformationByHandle(file, &information) != 0;
     CloseHandle(file);
-    return known ? information.nNumberOfLinks : 1;
+    if (!known) return 1;
+    windows::detachInputMappingsOf(windows::FileIdentity{
+        information.dwVolumeSerialNumber,
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow});
+    return information.nNumberOfLinks;
 }
 
 // The attributes that describe a file's use (read-only, hidden, system,
@@ -251,7 +257,7 @@ AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<c
     const ExistingName existing = existingName(name);
     if (existing.exists && !options.replace) return stoppedAt(WriteStep::NameTaken);
     const bool replacesFile = existing.exists && existing.plainFile;
-    const std::uintmax_t replacedLinks = replacesFile ? linkCount(name) : 0;
+    const std::uintmax_t replacedLinks = replacesFile ? prepareReplaced(name) : 0;
 
     TemporaryFile temporary(target);
     if (!temporary.created()) return stoppedAt(temporary.failure(), temporary.error());

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "interruption_owner.h"
 #include "platform/interruption.h"
@@ -44,6 +45,9 @@ constexpr std::uintptr_t kSlotBeingFilled = 1;
 struct MappingSlot {
     std::atomic<std::uintptr_t> begin{0};
     std::atomic<std::uintptr_t> end{0};
+    std::atomic<std::uint64_t> volume{0};
+    std::atomic<std::uint64_t> index{0};
+    std::atomic<bool> detached{false};
 };
 constexpr std::size_t kMappingSlots = 64;  // inputs mapped at once; restool maps one at a time
 MappingSlot mappings[kMappingSlots];
@@ -68,11 +72,14 @@ bool inputFaultsHandled() {
     return installed;
 }
 
-bool rememberInputMapping(const void* begin, std::size_t size) {
+bool rememberInputMapping(const void* begin, std::size_t size, FileIdentity file) {
     const auto first = reinterpret_cast<std::uintptr_t>(begin);
     for (MappingSlot& slot : mappings) {
         std::uintptr_t expected = kFreeSlot;
         if (!slot.begin.compare_exchange_strong(expected, kSlotBeingFilled)) continue;
+        slot.volume.store(file.volume);
+        slot.index.store(file.index);
+        slot.detached.store(false);
         slot.end.store(first + size);
         slot.begin.store(first);
         return true;
@@ -80,11 +87,39 @@ bool rememberInputMapping(const void* begin, std::size_t size) {
     return false;
 }
 
-void forgetInputMapping(const void* begin) {
+bool forgetInputMapping(const void* begin) {
     const auto first = reinterpret_cast<std::uintptr_t>(begin);
     for (MappingSlot& slot : mappings) {
+        const bool detached = slot.detached.load();
         std::uintptr_t expected = first;
-        if (slot.begin.compare_exchange_strong(expected, kFreeSlot)) return;
+        if (slot.begin.compare_exchange_strong(expected, kFreeSlot)) return detached;
+    }
+    return false;
+}
+
+// The bytes are copied aside, the view let go, and fresh memory taken at
+// the very address and given the bytes back, read-only. Between the two
+// no other allocation may take the address: restool replaces a file only
+// once its workers are done. Should it happen anyway, the input is gone,
+// and the run stops as for an input that cannot be read.
+void detachInputMappingsOf(FileIdentity file) {
+    for (MappingSlot& slot : mappings) {
+        const std::uintptr_t begin = slot.begin.load();
+        if (begin <= kSlotBeingFilled || slot.detached.load() || slot.volume.load() != file.volume ||
+            slot.index.load() != file.index)
+            continue;
+        const std::size_t size = slot.end.load() - begin;
+        void* const view = reinterpret_cast<void*>(begin);
+        void* const copy = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        if (copy == nullptr) continue;  // the move that follows fails, and says why
+        std::memcpy(copy, view, size);
+        UnmapViewOfFile(view);
+        if (VirtualAlloc(view, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != view) stopOnUnreadableInput();
+        std::memcpy(view, copy, size);
+        DWORD previous = 0;
+        VirtualProtect(view, size, PAGE_READONLY, &previous);
+        VirtualFree(copy, 0, MEM_RELEASE);
+        slot.detached.store(true);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform::windows {
 
@@ -12,11 +13,26 @@ namespace platform::windows {
 // mapped.
 bool inputFaultsHandled();
 
-// Makes `[begin, begin + size)` a live input mapping, whose in-page errors
-// stop the run; false when every place in the fixed table is taken (then
-// it must not be used as one). forgetInputMapping ends it.
-bool rememberInputMapping(const void* begin, std::size_t size);
-void forgetInputMapping(const void* begin);
+// Which file a mapping shows: its volume's serial number and its index
+// there.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+
+// Makes `[begin, begin + size)`, a view of `file`, a live input mapping,
+// whose in-page errors stop the run; false when every place in the fixed
+// table is taken (then it must not be used as one). forgetInputMapping
+// ends it, and says whether the view was detached meanwhile (it is private
+// memory then, to be released with VirtualFree).
+bool rememberInputMapping(const void* begin, std::size_t size, FileIdentity file);
+bool forgetInputMapping(const void* begin);
+
+// A file with a view cannot be replaced or removed on Windows, where a
+// POSIX mapping lets its name go. Every live input mapping of `file` is
+// turned into private memory at the same address with the same bytes, so
+// that the name is free; nothing that reads the input sees a difference.
+void detachInputMappingsOf(FileIdentity file);
 
 // True when some byte of `[begin, begin + size)` lies in a live input
 // mapping.

@@ -24,7 +24,12 @@ struct InputMapping {
         void* const view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
         CloseHandle(mapping);
         if (view == nullptr) return bytes;
-        if (!windows::rememberInputMapping(view, size)) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        GetFileInformationByHandle(file, &information);
+        const windows::FileIdentity identity{information.dwVolumeSerialNumber,
+                                             (std::uint64_t{information.nFileIndexHigh} << 32) |
+                                                 information.nFileIndexLow};
+        if (!windows::rememberInputMapping(view, size, identity)) {
             UnmapViewOfFile(view);
             return bytes;
         }
@@ -35,8 +40,10 @@ struct InputMapping {
 
     static void unmap(InputBytes& bytes) {
         if (bytes.mapping_ == nullptr) return;
-        windows::forgetInputMapping(bytes.mapping_);
-        UnmapViewOfFile(bytes.mapping_);
+        if (windows::forgetInputMapping(bytes.mapping_))
+            VirtualFree(const_cast<std::uint8_t*>(bytes.mapping_), 0, MEM_RELEASE);
+        else
+            UnmapViewOfFile(bytes.mapping_);
         bytes.mapping_ = nullptr;
         bytes.mappingSize_ = 0;
     }
