@@ -20,20 +20,23 @@ namespace {
 
 // --- Interruptions -----------------------------------------------------------
 
-// The temporary files go; the process then ends as the event would have
-// ended it (the next handler is the system's own, which exits with
-// STATUS_CONTROL_C_EXIT). A process started with Ctrl-C ignored is never
-// called for it, so that stays ignored.
+// The temporary files go; the process then ends with the status the
+// system's own handler gives it, STATUS_CONTROL_C_EXIT, at once (no other
+// thread goes on writing meanwhile, no exit handler runs). A process
+// started with Ctrl-C ignored is never called for it, so that stays
+// ignored.
 BOOL WINAPI onConsoleControl(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: removeKnownTemporaries(true); break;
-    default: break;
+    case CTRL_SHUTDOWN_EVENT:
+        removeKnownTemporaries(true);
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+        return TRUE;
+    default: return FALSE;
     }
-    return FALSE;
 }
 
 // --- Faults of mapped inputs -----------------------------------------------
