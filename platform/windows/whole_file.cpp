@@ -161,12 +161,21 @@ WholeRead readAll(HANDLE file, std::int64_t length, std::uint64_t maxBytes) {
 }  // namespace
 
 // Others may read, write, rename and remove the file meanwhile, as on
-// POSIX. A directory cannot be opened this way (ERROR_ACCESS_DENIED).
+// POSIX. A directory cannot be opened this way (access denied): it is
+// told as a read that fails, as on POSIX, where it opens and then cannot
+// be read.
 WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes) {
-    const HANDLE file = CreateFileW(windows::widened(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return failedRead(ReadFailure::CannotOpen, GetLastError());
+    const std::wstring name = windows::widened(path);
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return failedRead(ReadFailure::CannotRead, error);
+        return failedRead(ReadFailure::CannotOpen, error);
+    }
     const OwnedHandle owned(file);
     return readAll(file, regularFileLength(file), maxBytes);
 }
