@@ -53,10 +53,8 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
         if (nextEntry < 0) return streamFailure(UnpackStop::SeekFailed);
         const std::string path = outputDirectory + "/" + entry.name;
 
-        std::FILE* output = isPlainFileName(entry.name) && !platform::nameThisSystemCannotHold(entry.name) &&
-                                    !symbolicLinkAt(path)
-                                ? platform::openStream(path, "wb")
-                                : nullptr;
+        const bool plainHere = isPlainFileName(entry.name) && !platform::nameThisSystemCannotHold(entry.name);
+        std::FILE* output = plainHere && !symbolicLinkAt(path) ? platform::openStream(path, "wb") : nullptr;
         if (output == nullptr) {
             std::printf("ERROR: unable to open '%s' for writing\n", path.c_str());
             continue;

@@ -101,8 +101,8 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
         // The names choose which files are opened: only plain file names in
         // the working directory are.
         const std::string name = volumeNameAt(buf.get() + kVolumeIndexHeaderSize + std::size_t{index} * entrySize);
-        std::FILE* resource =
-            isPlainFileName(name) && !platform::nameThisSystemCannotHold(name) ? platform::openStream(name, "rb") : nullptr;
+        const bool plainHere = isPlainFileName(name) && !platform::nameThisSystemCannotHold(name);
+        std::FILE* resource = plainHere ? platform::openStream(name, "rb") : nullptr;
         if (resource == nullptr) {
             std::printf("ERROR: Unable to open resource file %s\n", name.c_str());
             continue;

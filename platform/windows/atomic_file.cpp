@@ -141,8 +141,8 @@ ExistingName existingName(const std::wstring& target) {
     if (!GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data)) return existing;
     existing.exists = true;
     existing.attributes = data.dwFileAttributes;
-    existing.plainFile =
-        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    existing.plainFile = (data.dwFileAttributes & kNotPlain) == 0;
     return existing;
 }
 
