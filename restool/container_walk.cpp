@@ -8,6 +8,7 @@
 #include "file_lookup.h"
 #include "format_detection.h"
 #include "names.h"
+#include "platform/path_text.h"
 #include "safe_file_writer.h"
 
 const char* const kFormatHint = "Try --format res, arc or vol to read it as one of them.";
@@ -18,7 +19,7 @@ namespace {
 // index in the current one or read from standard input.
 std::filesystem::path listingDirectory(const std::string& indexPath) {
     std::filesystem::path directory =
-        indexPath == "-" ? std::filesystem::path() : std::filesystem::path(indexPath).parent_path();
+        indexPath == "-" ? std::filesystem::path() : platform::pathFromText(indexPath).parent_path();
     if (directory.empty()) directory = ".";
     return directory;
 }
@@ -87,7 +88,7 @@ void visitOne(const std::string& path, std::optional<ContainerFormat> format, Re
 }  // namespace
 
 std::string listedFilePath(const std::string& indexPath, const std::string& listed) {
-    return (listingDirectory(indexPath) / listed).string();
+    return platform::textOfPath(listingDirectory(indexPath) / platform::pathFromText(listed));
 }
 
 ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed) {
@@ -95,8 +96,8 @@ ListedFileLookup findListedFile(const std::string& indexPath, const std::string&
     // The exact name as before, whatever stands there (a link too); the
     // directory is searched only when nothing does.
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(exact, error))) return {exact, {}};
-    const FileLookup lookup = findFileInAnyCase(listingDirectory(indexPath).string(), listed);
+    if (std::filesystem::exists(std::filesystem::symlink_status(platform::pathFromText(exact), error))) return {exact, {}};
+    const FileLookup lookup = findFileInAnyCase(platform::textOfPath(listingDirectory(indexPath)), listed);
     switch (lookup.outcome) {
     case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, localFileNameOf(lookup.path)), {}};
     case FileLookup::Outcome::Ambiguous: {
