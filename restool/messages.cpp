@@ -60,6 +60,11 @@ void Reporter::uncaught(const std::string& what) {
     raise(ExitStatus::Unusable);
 }
 
+void Reporter::told(const std::string& shownLine) {
+    printMessageLine(shownLine.c_str());
+    lastSaidOutOfMemory = false;
+}
+
 void Reporter::commandLineError(const std::string& shownLines) {
     clearProgressLine();
     std::fputs(shownLines.c_str(), stderr);

@@ -73,7 +73,9 @@ TEST(RestoolCreate, LegacyProgramsGiveBackEveryFile) {
         for (const std::string& name : names(inputs)) arguments.push_back(name);
         const ProgramResult created = restool(dir.path(), arguments);
         ASSERT_EQ(created.status, 0) << created.err;
-        EXPECT_EQ(created.out + created.err, "");
+        EXPECT_EQ(created.out, "");
+        EXPECT_EQ(created.err, "restool: wrote " + round.output + ": 4 entries, " +
+                                   std::to_string(fs::file_size(dir / round.output)) + " bytes\n");
 
         const nlohmann::json listed = listing(dir.path(), round.output);
         std::vector<std::string> methods;
@@ -191,7 +193,9 @@ TEST(RestoolReplace, UntouchedEntriesKeepTheirStoredBytesAndOrder) {
         const ProgramResult result =
             restool(dir.path(), {"replace", container, "text.txt=NEW.TXT", "--add", "ADDED", "--remove", "EMPTY"});
         ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out + result.err, "");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "restool: wrote " + container + ": 4 entries, 1 replaced, 1 added, 1 removed, " +
+                                  std::to_string(fs::file_size(dir / container)) + " bytes\n");
         const auto after = storedBytes(dir.path(), container);
         EXPECT_EQ(after.at("NOISE.BIN"), before.at("NOISE.BIN"));
         EXPECT_EQ(after.at("ZEROS.BIN"), before.at("ZEROS.BIN"));

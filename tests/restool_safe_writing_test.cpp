@@ -109,16 +109,16 @@ TEST(RestoolSafeWriting, OutOfMemoryIsReportedAndWritesNothing) {
         std::string err;
     };
     const Case cases[] = {
-        {"reading the file", 40000, {"create", "new.res", "BIG.TXT"}, "restool: BIG.TXT: out of memory\n"},
-        {"packing for create", 200000, {"create", "new.res", "BIG.TXT"},
+        {"reading the file", 40000, {"create", "-q", "new.res", "BIG.TXT"}, "restool: BIG.TXT: out of memory\n"},
+        {"packing for create", 200000, {"create", "-q", "new.res", "BIG.TXT"},
          "restool: new.res: out of memory; nothing written\n"},
-        {"packing for replace", 200000, {"replace", "keep.res", "TINY.TXT=BIG.TXT"},
+        {"packing for replace", 200000, {"replace", "-q", "keep.res", "TINY.TXT=BIG.TXT"},
          "restool: keep.res: out of memory; nothing written\n"},
     };
     ScratchDir dir;
     writeFile(dir / "BIG.TXT", packerInput("text", 48 << 20, 1));  // a 48 MiB file
     writeFile(dir / "TINY.TXT", bytesOf("tiny"));
-    ASSERT_EQ(restool(dir.path(), {"create", "keep.res", "TINY.TXT"}).status, 0);
+    ASSERT_EQ(restool(dir.path(), {"create", "-q", "keep.res", "TINY.TXT"}).status, 0);
     const Bytes kept = readFile(dir / "keep.res");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,7 +143,7 @@ TEST(RestoolSafeWriting, EachFailedAllocationOfCreateLeavesNothingBehind) {
     ScratchDir counted;
     const std::string input = text(packerInput("text", 3000, 2));
     writeFile(dir / "A.TXT", bytesOf(input));
-    const std::vector<std::string> create = {"create", "new.res", "A.TXT"};
+    const std::vector<std::string> create = {"create", "-q", "new.res", "A.TXT"};
     RunOptions counting;
     counting.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
                             {"FAULT_INJECT_COUNTS", (counted / "counts").string()}};
@@ -361,7 +361,7 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
     {
         ScratchDir clean;
         writeFile(clean / "NEW.TXT", bytesOf("new"));
-        ASSERT_EQ(restool(clean.path(), {"create", "new.res", "NEW.TXT"}).status, 0);
+        ASSERT_EQ(restool(clean.path(), {"create", "-q", "new.res", "NEW.TXT"}).status, 0);
         created["new.res"] = text(readFile(clean / "new.res"));
     }
     const Files extracted{{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}};
@@ -372,7 +372,7 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
          {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "out/XYZ.TXT: 3 bytes\n", "", 0, extracted},
         {"create where link() is not supported",
          {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EOPNOTSUPP"}},
-         {"create", "new.res", "NEW.TXT"}, "", "", 0, created},
+         {"create", "-q", "new.res", "NEW.TXT"}, "", "", 0, created},
         {"extract where link() fails otherwise",
          {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EIO"}},
          {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "",
@@ -385,17 +385,17 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
          "Permission denied\n",
          1, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}, {"out/.XYZ.TXT.XXXXXX", "xyz"}}},
         {"create: a temporary name that stays is reported", {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1+"}},
-         {"create", "new.res", "NEW.TXT"}, "",
+         {"create", "-q", "new.res", "NEW.TXT"}, "",
          "restool: new.res: written, but its temporary name ./.new.res.XXXXXX could not be removed: "
          "Permission denied\n",
          1, {{"new.res", created.at("new.res")}, {".new.res.XXXXXX", created.at("new.res")}}},
         {"create: the file cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
-         {"create", "new.res", "NEW.TXT"}, "", fsyncFailed, 1, {}},
+         {"create", "-q", "new.res", "NEW.TXT"}, "", fsyncFailed, 1, {}},
         {"create --force: the file cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
-         {"create", "--force", "in.res", "NEW.TXT"}, "",
+         {"create", "-q", "--force", "in.res", "NEW.TXT"}, "",
          "restool: in.res: cannot write: Input/output error; nothing written\n", 1, {{"in.res", fresh}}},
         {"create: the directory cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "2"}},
-         {"create", "new.res", "NEW.TXT"}, "",
+         {"create", "-q", "new.res", "NEW.TXT"}, "",
          "restool: new.res: written, but its directory could not be flushed to the disk: Input/output error\n", 0,
          created},
     };
@@ -422,8 +422,8 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
 TEST(RestoolSafeWriting, OnlyCreateAndReplaceFlushToTheDisk) {
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"create", "new.res", "NEW.TXT"}, "fsync 2"},
-        {{"replace", "in.res", "--add", "NEW.TXT"}, "fsync 2"},
+        {{"create", "-q", "new.res", "NEW.TXT"}, "fsync 2"},
+        {{"replace", "-q", "in.res", "--add", "NEW.TXT"}, "fsync 2"},
         {{"extract", "-q", "-d", "out", "in.res"}, "fsync 0"},
     };
     for (const auto& [arguments, flushes] : cases) {
@@ -447,9 +447,9 @@ TEST(RestoolSafeWriting, OnlyCreateAndReplaceFlushToTheDisk) {
 // this user may set them (root: any).
 TEST(RestoolSafeWriting, ReplacedFileKeepsModeOwnerAndGroup) {
     const std::vector<std::vector<std::string>> commands = {
-        {"replace", "keep.res", "--add", "NEW.TXT"},
-        {"create", "--force", "keep.res", "NEW.TXT"},
-        {"replace", "other.res", "-o", "keep.res", "--force", "--add", "NEW.TXT"},
+        {"replace", "-q", "keep.res", "--add", "NEW.TXT"},
+        {"create", "-q", "--force", "keep.res", "NEW.TXT"},
+        {"replace", "-q", "other.res", "-o", "keep.res", "--force", "--add", "NEW.TXT"},
     };
     const bool root = geteuid() == 0;
     for (const std::vector<std::string>& command : commands) {
@@ -489,7 +489,7 @@ TEST(RestoolSafeWriting, LinksToTheContainer) {
         ScratchDir reference;
         writeFile(reference / "keep.res", old);
         writeFile(reference / "NEW.TXT", bytesOf("new"));
-        ASSERT_EQ(restool(reference.path(), {"replace", "keep.res", "--add", "NEW.TXT"}).status, 0);
+        ASSERT_EQ(restool(reference.path(), {"replace", "-q", "keep.res", "--add", "NEW.TXT"}).status, 0);
         repacked = readFile(reference / "keep.res");
         ASSERT_NE(repacked, old);
     }
@@ -525,7 +525,7 @@ TEST(RestoolSafeWriting, LinksToTheContainer) {
         }
         Files expected = snapshot(dir.path());
         expected["real/keep.res"] = text(repacked);  // the hard links keep the old bytes
-        const ProgramResult result = restool(dir.path(), {"replace", c.container, "--add", "NEW.TXT"});
+        const ProgramResult result = restool(dir.path(), {"replace", "-q", c.container, "--add", "NEW.TXT"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
@@ -541,11 +541,11 @@ TEST(RestoolSafeWriting, LongestOutputNames) {
         const std::string name = std::string(length - 4, 'n') + ".res";
         ScratchDir dir;
         writeFile(dir / "A.TXT", bytesOf("a"));
-        const ProgramResult created = restool(dir.path(), {"create", name, "A.TXT"});
+        const ProgramResult created = restool(dir.path(), {"create", "-q", name, "A.TXT"});
         EXPECT_EQ(created.status, 0);
         EXPECT_EQ(created.err, "");
         writeFile(dir / "B.TXT", bytesOf("b"));
-        const ProgramResult replaced = restool(dir.path(), {"replace", name, "--add", "B.TXT"});
+        const ProgramResult replaced = restool(dir.path(), {"replace", "-q", name, "--add", "B.TXT"});
         EXPECT_EQ(replaced.status, 0);
         EXPECT_EQ(replaced.err, "");
         const ProgramResult extracted = restool(dir.path(), {"extract", "-q", "-d", "out", name});
