@@ -5,6 +5,7 @@
 // disk before it takes its name. A replace through a volume index rebuilds
 // only the resource files it lists that hold an entry it changes.
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "commands.h"
 #include "container_building.h"
+#include "entry_decoding.h"
 #include "file_lookup.h"
 #include "format_detection.h"
 #include "messages.h"
@@ -231,9 +233,24 @@ bool replaceEverywhere(Targets& targets, const std::string& name, const std::str
     return true;
 }
 
+// True when the kept entry `entry` decodes to exactly the bytes of the
+// file at `path`: the entry stays as it is, stored bytes and all.
+bool holdsTheFile(const NewEntry& entry, const std::string& path) {
+    if (!entry.kept || entry.bytes.size() > 0xFFFFFFFF) return false;
+    Result<InputFile> input = readWholeFile(path, kLargestEntryData);
+    if (!input || input->bytes.size() != entry.kept->size) return false;
+    ContainerEntry stored;
+    stored.size = entry.kept->size;
+    stored.storedSize = static_cast<std::uint32_t>(entry.bytes.size());
+    stored.method = entry.kept->method;
+    const DecodedEntry decoded = decodeEntry(entry.bytes, stored);
+    return decoded.result == EntryResult::Ok && std::ranges::equal(decoded.bytes, input->bytes);
+}
+
 // Every file of --from-dir replaces the entries of its name in any letter
-// case; two files of one name in different cases are refused, files that
-// match nothing are noted.
+// case, unless it holds the entry's bytes already (a file extracted and
+// left as it was changes nothing); two files of one name in different
+// cases are refused, files that match nothing are noted.
 bool replaceFromDirectory(Targets& targets, const std::string& directory, Reporter& report,
                           std::vector<std::string>& unused) {
     const std::optional<std::vector<std::string>> files = filesIn(directory, report);
@@ -257,7 +274,8 @@ bool replaceFromDirectory(Targets& targets, const std::string& directory, Report
                 return false;
             }
             used.insert(same[0]);
-            matches.push_back({i, e, joined(directory, same[0])});
+            const std::string path = joined(directory, same[0]);
+            if (!holdsTheFile(entries[e], path)) matches.push_back({i, e, path});
         }
     }
     for (const std::string& name : *files) {
