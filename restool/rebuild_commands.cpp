@@ -36,8 +36,8 @@ struct RunRecord {
     std::vector<std::string> unused;
 };
 
-// With --json, the document of what was written (the lines of the files
-// written are told as they are written, unless -q).
+// With --json, the document of what was written (without it, a line per
+// file is told once all are in place, unless -q).
 void tellJson(const RunRecord& record, int status) {
     writeStandardOutput(writeReportJson(record.written, record.unused, status)
                             .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
@@ -481,12 +481,16 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
     if (!throughIndex) {
         // Replacing the container itself is what the command is for;
         // another file that exists needs --force.
+        // A folder that changed no entry leaves the container as it is (a
+        // replace with no change asked for still rebuilds it).
         const bool inPlace = options.output.empty();
-        std::optional<PlannedFile> file =
-            plannedTarget(targets.all.front(), output, inPlace ? fileBehindLinks(output) : std::filesystem::path(output),
-                          inPlace || options.force, report);
-        if (!file) return report.status();
-        files.push_back(std::move(*file));
+        if (!inPlace || targets.all.front().touched || options.fromDirectory.empty()) {
+            std::optional<PlannedFile> file = plannedTarget(
+                targets.all.front(), output, inPlace ? fileBehindLinks(output) : std::filesystem::path(output),
+                inPlace || options.force, report);
+            if (!file) return report.status();
+            files.push_back(std::move(*file));
+        }
     } else {
         // The resource files first, the index (when its list changed) last;
         // files with no change are not touched at all.
@@ -498,7 +502,10 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
             files.push_back(std::move(*file));
         }
     }
-    if (files.empty()) return report.status();
+    if (files.empty()) {
+        report.note(options.container, "no entry changed; nothing written");
+        return report.status();
+    }
     return writeAll(files, report, record);
 }
 

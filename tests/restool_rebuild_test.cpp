@@ -425,8 +425,11 @@ TEST(RestoolReplace, ByFolderByFileNameAndAsJson) {
                          {"sub/xyz.txt", "z"},
                          {"ed/xyz.txt", "edited"},
                          {"ed/OTHER.TXT", "other"},
-                         {"ed/abc.bin", kAbc}};
+                         {"ed/abc.bin", kAbc},
+                         {"same/ABC.BIN", kAbc}};
     const Change cases[] = {
+        {"a folder that changes no entry writes nothing", {"replace", "in.res", "--from-dir", "same"}, "",
+         "restool: in.res: no entry changed; nothing written\n", {}},
         {"--update replaces the entry of its name in any letter case, adds one that is not there",
          {"replace", "in.res", "--update", "sub/xyz.txt", "--update", "NEW.BIN"}, "",
          "restool: wrote in.res: 3 entries, 1 replaced, 1 added, {size:in.res} bytes\n",
