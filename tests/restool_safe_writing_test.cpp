@@ -109,16 +109,16 @@ TEST(RestoolSafeWriting, OutOfMemoryIsReportedAndWritesNothing) {
         std::string err;
     };
     const Case cases[] = {
-        {"reading the file", 40000, {"create", "-q", "new.res", "BIG.TXT"}, "restool: BIG.TXT: out of memory\n"},
-        {"packing for create", 200000, {"create", "-q", "new.res", "BIG.TXT"},
+        {"reading the file", 40000, {"create", "new.res", "BIG.TXT"}, "restool: BIG.TXT: out of memory\n"},
+        {"packing for create", 200000, {"create", "new.res", "BIG.TXT"},
          "restool: new.res: out of memory; nothing written\n"},
-        {"packing for replace", 200000, {"replace", "-q", "keep.res", "TINY.TXT=BIG.TXT"},
+        {"packing for replace", 200000, {"replace", "keep.res", "TINY.TXT=BIG.TXT"},
          "restool: keep.res: out of memory; nothing written\n"},
     };
     ScratchDir dir;
     writeFile(dir / "BIG.TXT", packerInput("text", 48 << 20, 1));  // a 48 MiB file
     writeFile(dir / "TINY.TXT", bytesOf("tiny"));
-    ASSERT_EQ(restool(dir.path(), {"create", "-q", "keep.res", "TINY.TXT"}).status, 0);
+    ASSERT_EQ(restool(dir.path(), {"create", "keep.res", "TINY.TXT"}).status, 0);
     const Bytes kept = readFile(dir / "keep.res");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,7 +143,7 @@ TEST(RestoolSafeWriting, EachFailedAllocationOfCreateLeavesNothingBehind) {
     ScratchDir counted;
     const std::string input = text(packerInput("text", 3000, 2));
     writeFile(dir / "A.TXT", bytesOf(input));
-    const std::vector<std::string> create = {"create", "-q", "new.res", "A.TXT"};
+    const std::vector<std::string> create = {"create", "new.res", "A.TXT"};
     RunOptions counting;
     counting.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
                             {"FAULT_INJECT_COUNTS", (counted / "counts").string()}};
@@ -361,7 +361,7 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
     {
         ScratchDir clean;
         writeFile(clean / "NEW.TXT", bytesOf("new"));
-        ASSERT_EQ(restool(clean.path(), {"create", "-q", "new.res", "NEW.TXT"}).status, 0);
+        ASSERT_EQ(restool(clean.path(), {"create", "new.res", "NEW.TXT"}).status, 0);
         created["new.res"] = text(readFile(clean / "new.res"));
     }
     const Files extracted{{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}};
@@ -422,8 +422,8 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
 TEST(RestoolSafeWriting, OnlyCreateAndReplaceFlushToTheDisk) {
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"create", "-q", "new.res", "NEW.TXT"}, "fsync 2"},
-        {{"replace", "-q", "in.res", "--add", "NEW.TXT"}, "fsync 2"},
+        {{"create", "new.res", "NEW.TXT"}, "fsync 2"},
+        {{"replace", "in.res", "--add", "NEW.TXT"}, "fsync 2"},
         {{"extract", "-q", "-d", "out", "in.res"}, "fsync 0"},
     };
     for (const auto& [arguments, flushes] : cases) {
@@ -489,7 +489,7 @@ TEST(RestoolSafeWriting, LinksToTheContainer) {
         ScratchDir reference;
         writeFile(reference / "keep.res", old);
         writeFile(reference / "NEW.TXT", bytesOf("new"));
-        ASSERT_EQ(restool(reference.path(), {"replace", "-q", "keep.res", "--add", "NEW.TXT"}).status, 0);
+        ASSERT_EQ(restool(reference.path(), {"replace", "keep.res", "--add", "NEW.TXT"}).status, 0);
         repacked = readFile(reference / "keep.res");
         ASSERT_NE(repacked, old);
     }
