@@ -328,6 +328,41 @@ TEST(RestoolCreate, AVolumeSetWrittenHalfWayIsTakenBack) {
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
+// Memory that runs out once the file is in place cannot fail the run: the
+// line that tells it is made before. The last allocations of a clean run
+// (writing and telling) are each made to fail in turn.
+TEST(RestoolCreate, ARunWhoseFileIsInPlaceSucceeds) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
+    ScratchDir dir;
+    ScratchDir counted;
+    writeFile(dir / "A.TXT", bytesOf(kText));
+    const std::vector<std::string> create = {"create", "new.res", "A.TXT"};
+    RunOptions counting;
+    counting.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                            {"FAULT_INJECT_COUNTS", (counted / "counts").string()}};
+    const ProgramResult clean = runProgram(RESTOOL_PATH, create, dir.path(), counting);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const Files whole = snapshot(dir.path());
+    fs::remove(dir / "new.res");
+    const unsigned allocations = readCallCounts(counted / "counts").at("alloc");
+    ASSERT_GT(allocations, 40u);
+    for (unsigned k = allocations - 40; k <= allocations; ++k) {
+        SCOPED_TRACE(k);
+        RunOptions faulted;
+        faulted.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                               {"FAULT_INJECT_KIND", "alloc"},
+                               {"FAULT_INJECT_AT", std::to_string(k) + "+"}};
+        const ProgramResult result = runProgram(RESTOOL_PATH, create, dir.path(), faulted);
+        if (snapshot(dir.path()) == whole) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, clean.err);
+        } else {
+            EXPECT_NE(result.status, 0);
+        }
+        fs::remove(dir / "new.res");
+    }
+}
+
 // Refused requests write nothing and leave what was there.
 TEST(RestoolCreate, ErrorsWriteNothing) {
     const Refusal cases[] = {
