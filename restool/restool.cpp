@@ -199,7 +199,8 @@ int run(int argc, char** argv, Reporter& report) {
     CLI::App* create = app.add_subcommand(
         "create", "Build a container from files, packing each entry when that is smaller");
     addFormatOption(*create, createOptions.format,
-                    "Format of OUTPUT: res, arc or vol (default: vol for vol.cnf, arc for *.arc, else res)");
+                    "Format of OUTPUT: res, arc or vol (default: that of --like ORIGINAL, else vol for vol.cnf, "
+                    "arc for *.arc, else res)");
     create->add_flag("--store", createOptions.storeOnly, "Store every entry as it stands, packing none");
     create->add_option("--entry-size", createOptions.entrySize,
                        "Bytes per entry of a volume index (at least 8; default 8)")
@@ -223,11 +224,11 @@ int run(int argc, char** argv, Reporter& report) {
         "replace", "Repack a container with entries replaced, added or removed; the others keep their stored bytes");
     // One value each time an option is given, so that a NAME=FILE after
     // one is not taken for its value.
-    replace->add_option("--add", replaceOptions.additions, "Add FILE as an entry named after its file name")
+    replace->add_option("--add", replaceOptions.additions, "Add FILE as an entry named after its file name (once for each FILE)")
         ->allow_extra_args(false);
-    replace->add_option("--remove", replaceOptions.removals, "Remove the entry NAME")->allow_extra_args(false);
+    replace->add_option("--remove", replaceOptions.removals, "Remove the entry NAME (once for each NAME)")->allow_extra_args(false);
     replace->add_option("--update", replaceOptions.updates,
-                        "Replace the entry named as FILE, in any letter case, or add FILE when there is none")
+                        "Replace the entry named as FILE, in any letter case, or add FILE when there is none (once for each FILE)")
         ->allow_extra_args(false);
     replace->add_option("--from-dir", replaceOptions.fromDirectory,
                         "Every file of DIR replaces the entry of its name, in any letter case");
