@@ -31,7 +31,8 @@ void takeBack(const PlannedFile& file, const Previous& previous, Reporter& repor
     options.durable = true;
     options.keepAttributes = true;
     const WriteOutcome outcome = writeFileSafely(file.target, previous.bytes, options);
-    if (!outcome.written) report.failed(file.report.path, "written, and its old content cannot be put back: " + outcome.reason);
+    if (!outcome.written)
+        report.failed(file.report.path, "written, and its old content cannot be put back: " + outcome.reason);
 }
 
 }  // namespace

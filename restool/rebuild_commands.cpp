@@ -497,7 +497,8 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
         for (std::size_t i = 1; i <= targets.all.size(); ++i) {
             const Target& target = targets.all[i % targets.all.size()];
             if (!target.touched) continue;
-            std::optional<PlannedFile> file = plannedTarget(target, target.path, fileBehindLinks(target.path), true, report);
+            std::optional<PlannedFile> file =
+                plannedTarget(target, target.path, fileBehindLinks(target.path), true, report);
             if (!file) return report.status();
             files.push_back(std::move(*file));
         }

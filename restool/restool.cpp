@@ -224,11 +224,16 @@ int run(int argc, char** argv, Reporter& report) {
         "replace", "Repack a container with entries replaced, added or removed; the others keep their stored bytes");
     // One value each time an option is given, so that a NAME=FILE after
     // one is not taken for its value.
-    replace->add_option("--add", replaceOptions.additions, "Add FILE as an entry named after its file name (once for each FILE)")
+    replace
+        ->add_option("--add", replaceOptions.additions,
+                     "Add FILE as an entry named after its file name (once for each FILE)")
         ->allow_extra_args(false);
-    replace->add_option("--remove", replaceOptions.removals, "Remove the entry NAME (once for each NAME)")->allow_extra_args(false);
-    replace->add_option("--update", replaceOptions.updates,
-                        "Replace the entry named as FILE, in any letter case, or add FILE when there is none (once for each FILE)")
+    replace->add_option("--remove", replaceOptions.removals, "Remove the entry NAME (once for each NAME)")
+        ->allow_extra_args(false);
+    replace
+        ->add_option("--update", replaceOptions.updates,
+                     "Replace the entry named as FILE, in any letter case, or add FILE when there is none "
+                     "(once for each FILE)")
         ->allow_extra_args(false);
     replace->add_option("--from-dir", replaceOptions.fromDirectory,
                         "Every file of DIR replaces the entry of its name, in any letter case");

@@ -37,7 +37,9 @@ bool listedLayout(const VolumeSetRequest& request, const std::string& name, std:
     const FileLookup found = findFileInAnyCase(directory.empty() ? "." : directory.string(), name);
     if (found.outcome == FileLookup::Outcome::Missing) return true;
     if (found.outcome == FileLookup::Outcome::Ambiguous) {
-        report.unusable(request.likePath, "lists '" + name + "', and several files have that name in other letter cases; nothing written");
+        report.unusable(request.likePath, "lists '" + name +
+                                              "', and several files have that name in other letter cases; nothing "
+                                              "written");
         return false;
     }
     Result<OpenedFile> opened = openContainer(found.path, ContainerFormat::Resource);
@@ -60,7 +62,8 @@ std::optional<std::vector<PlannedFile>> planVolumeSet(const VolumeSetRequest& re
         report.note(unused.back(), "not in the folder of a resource file, not used");
     }
     if (top->directories.empty()) {
-        report.unusable(request.directory, "holds no folders, one for each resource file of the volume set; nothing written");
+        report.unusable(request.directory,
+                        "holds no folders, one for each resource file of the volume set; nothing written");
         return std::nullopt;
     }
 
@@ -68,10 +71,12 @@ std::optional<std::vector<PlannedFile>> planVolumeSet(const VolumeSetRequest& re
     // file is packed.
     Blueprint index = emptyBlueprint(ContainerFormat::VolumeIndex);
     index.write.storeOnly = request.storeOnly;
-    index.write.entrySize = request.entrySize.value_or(request.like && request.like->entrySize ? *request.like->entrySize : 8);
+    const std::uint16_t likeEntrySize = request.like && request.like->entrySize ? *request.like->entrySize : 8;
+    index.write.entrySize = request.entrySize.value_or(likeEntrySize);
     for (const std::string& folder : top->directories) index.entries.push_back(entryFromData(folder, {}));
     if (request.like) arrangeLike(index.entries, *request.like);
-    Result<std::vector<std::uint8_t>> indexBytes = buildContainer(index.format, index.entries, index.write, request.index);
+    Result<std::vector<std::uint8_t>> indexBytes =
+        buildContainer(index.format, index.entries, index.write, request.index);
     if (!indexBytes) {
         report.unusable(request.index, indexBytes.reason() + "; nothing written");
         return std::nullopt;
