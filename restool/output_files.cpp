@@ -1,6 +1,5 @@
 #include "output_files.h"
 
-#include <optional>
 #include <system_error>
 
 #include "opened_container.h"

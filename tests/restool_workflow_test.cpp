@@ -184,7 +184,8 @@ TEST(RestoolWorkflow, TranslateAVolumeSetAndAnArchive) {
           {"legacy-after/XYZ.TXT", "xyz"}}},
         {"the legacy program on the new archive: only B.TXT differs", {}, UNARCHIVE_PATH, {"SOUND.ARC"}, extracting,
          "", 0, {{"A.TXT", "xyz"}, {"B.TXT", kSoundBDe}}},
-        // restool diff of the set before and after belongs here.
+        // Here comes the diff step: restool diff of the set as it was (a copy
+        // of the original files) and as it is now, entries changed by content.
         {"a new set from folders, like the original",
          {{"set/ONE.RES/ABC.BIN", kAbc},
           {"set/ONE.RES/XYZ.TXT", "xyz"},
