@@ -3,8 +3,9 @@
 // format from them, and `list`, `test` and `extract` (to files, again over
 // them, and to standard output) must give every entry back byte for byte.
 // Names the writers refuse (not plain, too long, the same letter case
-// aside) and an existing output without --force must be refused with
-// nothing written.
+// aside), no entries at all, and an existing output without --force must
+// be refused with nothing written. The JSON document of create tells the
+// file written, its entries and its size, or that none was.
 //
 // Input: a settings byte (bits 0-1 the format: res, arc, vol, res; bit 2
 // --store; bit 3 the format from the output's name rather than --format;
@@ -102,11 +103,12 @@ std::optional<Plan> planOf(const std::uint8_t* data, std::size_t size) {
     return plan;
 }
 
-// The exit status `create` must give: 2 for names the format cannot hold or
-// an --entry-size it cannot take, 1 for an output that exists without
-// --force, 0 otherwise.
+// The exit status `create` must give: 2 for no entries, names the format
+// cannot hold or an --entry-size it cannot take, 1 for an output that
+// exists without --force, 0 otherwise.
 int expectedCreateStatus(const Plan& plan) {
     if (plan.entrySize && (plan.format != ContainerFormat::VolumeIndex || *plan.entrySize < 8)) return 2;
+    if (plan.entries.empty()) return 2;
     std::vector<std::string> names;
     for (const Entry& entry : plan.entries) names.push_back(entry.name);
     if (!namesFit(names, nameMaxOf(plan.format))) return 2;
@@ -342,11 +344,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     create.storeOnly = plan->storeOnly;
     create.entrySize = plan->entrySize;
     create.force = plan->force;
+    create.json = true;
 
+    startCapturingStandardOutput();
     const int status = runCreate(create);
+    const nlohmann::json report = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
     const int expected = expectedCreateStatus(*plan);
     require(status == expected, "create writes exactly what the format can hold");
+    require(!report.is_discarded() && report["status"] == status, "create --json gives one document with its status");
     const Tree written = snapshot(outputDirectory);
+    if (status == 0) {
+        const auto& file = report["written"];
+        require(file.size() == 1 && file[0]["file"] == output && file[0]["entries"] == plan->entries.size() &&
+                    file[0]["bytes"] == written.begin()->second.content.size(),
+                "create --json tells the file written, its entries and its size");
+    } else {
+        require(report["written"].empty(), "create --json tells no file written when it wrote none");
+    }
     if (status != 0) {
         require(written == (plan->outputExists ? Tree{{outputName(*plan), TreeNode(old)}} : Tree{}),
                 "a refused create writes nothing and leaves what was there");

@@ -13,11 +13,12 @@ namespace platform {
 
 struct DirectoryListing {
     std::vector<std::string> regularFiles;  // names (not paths), sorted bytewise
+    std::vector<std::string> directories;   // likewise, links to one left out
     SystemError error;                      // code 0: the directory was read
 };
 
-// The regular files directly in `directory` (links are not followed and
-// not listed; neither are "." and ".."), by name.
+// The regular files and the directories directly in `directory` (links
+// are not followed and not listed; neither are "." and ".."), by name.
 DirectoryListing listRegularFiles(const std::string& directory);
 
 }  // namespace platform

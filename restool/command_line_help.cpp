@@ -64,12 +64,18 @@ const Example kExamples[] = {
      "  restool create --store music.arc *.WAV\n"
      "      An archive of the files stored as they stand.\n"
      "  restool create vol.cnf ONE.RES TWO.RES\n"
-     "      A volume index that lists the two resource files.\n"},
+     "      A volume index that lists the two resource files.\n"
+     "  restool create new/vol.cnf --from-dir set --like vol.cnf\n"
+     "      A volume set from the folders of set, laid out like the one of vol.cnf.\n"},
     {"replace",
      "  restool replace game.res README.TXT=readme-de.txt\n"
      "      The entry README.TXT gets the bytes of readme-de.txt; the others keep theirs.\n"
      "  restool replace game.res --add NEW.TXT --remove OLD.TXT -o patched.res\n"
-     "      Add one entry, remove another, and write the result as patched.res.\n"},
+     "      Add one entry, remove another, and write the result as patched.res.\n"
+     "  restool replace vol.cnf --from-dir work\n"
+     "      Every file of work replaces the entry of its name in the files vol.cnf lists.\n"
+     "  restool replace game.res --update de/LOGO.BIN --update de/CREDITS.TXT\n"
+     "      Replace LOGO.BIN, and add CREDITS.TXT if game.res has no entry of that name.\n"},
     {"diff",
      "  restool diff game.res patched.res\n"
      "      The entries added, removed and changed from one to the other, with their sizes.\n"

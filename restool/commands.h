@@ -52,10 +52,16 @@ int runExtract(const ExtractOptions& options);
 struct CreateOptions {
     std::string output;
     std::vector<std::string> files;  // each becomes an entry named after its file name
-    std::optional<ContainerFormat> format;  // none: from the output's name
+    // Every regular file in it becomes an entry; for a volume index, every
+    // folder in it a listed resource file holding the files in that folder.
+    std::string fromDirectory;
+    std::string like;  // a container or volume index whose layout to mirror
+    std::optional<ContainerFormat> format;  // none: from --like, else from the output's name
     bool storeOnly = false;
     std::optional<std::uint16_t> entrySize;  // volume index only
     bool force = false;
+    bool quiet = false;  // no line per file written
+    bool json = false;   // what was written as one JSON document
 };
 
 struct ReplaceOptions {
@@ -63,10 +69,15 @@ struct ReplaceOptions {
     std::vector<std::string> replacements;  // NAME=FILE
     std::vector<std::string> additions;     // FILE, as an entry named after its file name
     std::vector<std::string> removals;      // NAME
+    std::vector<std::string> updates;       // FILE: replaces the entry of its name, or is added
+    std::string fromDirectory;  // each file in it replaces the entry of its name (any letter case)
+    std::string into;  // through a volume index: the listed resource file that takes new entries
     std::optional<ContainerFormat> format;
     std::string output;  // empty: the container itself
     bool storeOnly = false;
     bool force = false;
+    bool quiet = false;
+    bool json = false;
 };
 
 int runCreate(const CreateOptions& options);

@@ -1,7 +1,89 @@
 #include "container_building.h"
 
+#include <algorithm>
+#include <map>
+#include <new>
+#include <variant>
+
 #include "container_writer.h"
+#include "entry_decoding.h"
+#include "entry_names.h"
+#include "names.h"
 #include "progress.h"
+
+Blueprint emptyBlueprint(ContainerFormat format) {
+    Blueprint blueprint;
+    blueprint.format = format;
+    blueprint.namesOnly = format == ContainerFormat::VolumeIndex;
+    return blueprint;
+}
+
+Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened) {
+    Blueprint blueprint = emptyBlueprint(ContainerFormat::VolumeIndex);
+    blueprint.write.entrySize = opened.index.entrySize;
+    for (const ListedFile& listed : opened.index.files) blueprint.entries.push_back(entryFromData(listed.name, {}));
+    return blueprint;
+}
+
+Result<Blueprint> blueprintOf(const OpenedContainer& opened) {
+    Blueprint blueprint = emptyBlueprint(opened.container.format);
+    for (std::size_t i = 0; i < opened.container.entries.size(); ++i) {
+        const ContainerEntry& entry = opened.container.entries[i];
+        if (!storedDataInFile(opened.input.bytes, entry))
+            return failure(entryLabel(i, entry.name) + ": data outside the file, cannot be kept; nothing written");
+        const auto begin = opened.input.bytes.begin() + entry.offset;
+        blueprint.entries.push_back(
+            entryFromStored(entry.name, {begin, begin + entry.storedSize}, entry.method, entry.size));
+    }
+    return blueprint;
+}
+
+Result<NewEntry> entryFromFile(const std::string& name, const std::string& path) {
+    Result<InputFile> input = readWholeFile(path, kLargestEntryData);
+    if (!input) return failure(input.reason());
+    try {
+        return entryFromData(name, {input->bytes.begin(), input->bytes.end()});
+    } catch (const std::bad_alloc&) {
+        return failure("out of memory");
+    }
+}
+
+LayoutModel layoutOf(const OpenedFile& opened) {
+    LayoutModel model;
+    if (const auto* index = std::get_if<OpenedVolumeIndex>(&opened)) {
+        model.format = ContainerFormat::VolumeIndex;
+        model.entrySize = index->index.entrySize;
+        for (const ListedFile& listed : index->index.files) model.order.push_back(listed.name);
+        return model;
+    }
+    const Container& container = std::get<OpenedContainer>(opened).container;
+    model.format = container.format;
+    for (const ContainerEntry& entry : container.entries) {
+        model.order.push_back(entry.name);
+        if (entry.method == EntryMethod::Stored) model.storedPlain.insert(foldNameCase(entry.name));
+    }
+    return model;
+}
+
+void arrangeLike(std::vector<NewEntry>& entries, const LayoutModel& model) {
+    std::map<std::string, std::size_t> place;  // folded name: its place in the model
+    for (std::size_t i = 0; i < model.order.size(); ++i) place.emplace(foldNameCase(model.order[i]), i);
+    const auto rank = [&](const NewEntry& entry) {
+        const auto at = place.find(foldNameCase(entry.name));
+        return at == place.end() ? model.order.size() : at->second;
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const NewEntry& a, const NewEntry& b) {
+        const std::size_t rankA = rank(a);
+        const std::size_t rankB = rank(b);
+        if (rankA != rankB) return rankA < rankB;
+        return rankA == model.order.size() && a.name < b.name;
+    });
+    for (NewEntry& entry : entries) {
+        // A kept block that stores the data as it stands is written as it is.
+        if (!entry.kept && model.storedPlain.count(foldNameCase(entry.name)) != 0)
+            entry.kept = KeptBlock{EntryMethod::Stored, entry.bytes.size()};
+    }
+}
 
 Result<std::vector<std::uint8_t>> buildContainer(ContainerFormat format, const std::vector<NewEntry>& entries,
                                                  const ContainerWriteOptions& options, const std::string& output) {

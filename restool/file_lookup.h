@@ -3,8 +3,13 @@
 // hold one.res.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/directory_listing.h"
+
+class Reporter;
 
 struct FileLookup {
     enum class Outcome {
@@ -25,3 +30,12 @@ FileLookup findFileInAnyCase(const std::string& directory, const std::string& na
 
 // Of `names` (a directory's), those that fold to the same letters as `name`.
 std::vector<std::string> namesInAnyCase(const std::vector<std::string>& names, const std::string& name);
+
+// `name` inside `directory`: the bare name for ".", else the two joined.
+std::string joinedPath(const std::string& directory, const std::string& name);
+
+// The directory `path` lies in: "." for a bare name.
+std::string directoryOfFile(const std::string& path);
+
+// What `directory` holds; none, reported as unusable, when it cannot be read.
+std::optional<platform::DirectoryListing> readDirectory(const std::string& directory, Reporter& report);

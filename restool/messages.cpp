@@ -60,7 +60,12 @@ void Reporter::uncaught(const std::string& what) {
     raise(ExitStatus::Unusable);
 }
 
-void Reporter::hint(const std::string& line) { printMessageLine((line + "\n").c_str()); }
+void Reporter::told(const std::string& shownLine) {
+    printMessageLine(shownLine.c_str());
+    lastSaidOutOfMemory = false;
+}
+
+void Reporter::hint(const std::string& line) { told(line + "\n"); }
 
 void Reporter::commandLineError(const std::string& shownLines) {
     clearProgressLine();

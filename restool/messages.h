@@ -29,6 +29,9 @@ public:
     // "restool: WHAT" for a failure that nothing else caught, which
     // concerns no one file: status 2.
     void uncaught(const std::string& what);
+    // A line of the run's own (what create and replace wrote), escaped
+    // already: printed as it is, allocating nothing; the status stays.
+    void told(const std::string& shownLine);
     // A line of advice after a message, printed as it is (it holds nothing
     // from the command line or a file); the status stays.
     void hint(const std::string& line);

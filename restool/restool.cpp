@@ -218,12 +218,21 @@ int run(int argc, char** argv, Reporter& report) {
     CLI::App* create = app.add_subcommand(
         "create", "Build a container from files, packing each entry when that is smaller");
     addFormatOption(*create, createOptions.format,
-                    "Format of OUTPUT: res, arc or vol (default: vol for vol.cnf, arc for *.arc, else res)");
+                    "Format of OUTPUT: res, arc or vol (default: that of --like ORIGINAL, else vol for vol.cnf, "
+                    "arc for *.arc, else res)");
     create->add_flag("--store", createOptions.storeOnly, "Store every entry as it stands, packing none");
     create->add_option("--entry-size", createOptions.entrySize,
                        "Bytes per entry of a volume index (at least 8; default 8)")
         ->transform(wholeNumber(8, 65535, false));
+    create->add_option("--from-dir", createOptions.fromDirectory,
+                       "Put in every file of DIR; for a volume index, each folder of DIR becomes a resource file "
+                       "of its name holding that folder's files");
+    create->add_option("--like", createOptions.like,
+                       "Mirror ORIGINAL's layout: its entry order (other files after, by name), which entries "
+                       "it stores as they stand, a volume index's entry size");
     create->add_flag("-f,--force", createOptions.force, "Replace OUTPUT when it exists");
+    create->add_flag("-q,--quiet", createOptions.quiet, "No line per file written; only messages and the status");
+    create->add_flag("--json", createOptions.json, "What was written as one JSON document on standard output");
     addProgressOption(*create, noProgress);
     create->add_option("OUTPUT", createOptions.output, "The container to write")->required();
     create->add_option("FILE", createOptions.files,
@@ -232,14 +241,32 @@ int run(int argc, char** argv, Reporter& report) {
     ReplaceOptions replaceOptions;
     CLI::App* replace = app.add_subcommand(
         "replace", "Repack a container with entries replaced, added or removed; the others keep their stored bytes");
-    replace->add_option("--add", replaceOptions.additions, "Add FILE as an entry named after its file name");
-    replace->add_option("--remove", replaceOptions.removals, "Remove the entry NAME");
+    // One value each time an option is given, so that a NAME=FILE after
+    // one is not taken for its value.
+    replace
+        ->add_option("--add", replaceOptions.additions,
+                     "Add FILE as an entry named after its file name (once for each FILE)")
+        ->allow_extra_args(false);
+    replace->add_option("--remove", replaceOptions.removals, "Remove the entry NAME (once for each NAME)")
+        ->allow_extra_args(false);
+    replace
+        ->add_option("--update", replaceOptions.updates,
+                     "Replace the entry named as FILE, in any letter case, or add FILE when there is none "
+                     "(once for each FILE)")
+        ->allow_extra_args(false);
+    replace->add_option("--from-dir", replaceOptions.fromDirectory,
+                        "Every file of DIR replaces the entry of its name, in any letter case");
+    replace->add_option("--into", replaceOptions.into,
+                        "Through a volume index: the listed resource file that takes new entries");
     replace->add_option("-o,--output", replaceOptions.output, "Write the new container here instead of over CONTAINER");
     replace->add_flag("--store", replaceOptions.storeOnly, "Store new entries as they stand, packing none");
     replace->add_flag("-f,--force", replaceOptions.force, "Replace OUTPUT when it exists");
+    replace->add_flag("-q,--quiet", replaceOptions.quiet, "No line per file written; only messages and the status");
+    replace->add_flag("--json", replaceOptions.json, "What was written as one JSON document on standard output");
     addProgressOption(*replace, noProgress);
     addFormatOption(*replace, replaceOptions.format);
-    replace->add_option("CONTAINER", replaceOptions.container, "The container to repack")->required();
+    replace->add_option("CONTAINER", replaceOptions.container, "The container (or volume index) to repack")
+        ->required();
     replace->add_option("NAME=FILE", replaceOptions.replacements, "Replace the entry NAME with the bytes of FILE");
 
     DiffOptions diffOptions;

@@ -47,10 +47,10 @@ TEST(RestoolArguments, BracketsAndCommasReachTheProgramAsTyped) {
     const Files files{{"[AB,x2]", "one file"}, {"AB", "not me"}, {"x2", "nor me"}};
     const ArgumentCase cases[] = {
         {"replace --remove '[AB]' removes the entry of that name, not AB",
-         removable, {"replace", "c.res", "--remove", "[AB]"}, "", "", 0,
+         removable, {"replace", "-q", "c.res", "--remove", "[AB]"}, "", "", 0,
          {{"c.res", text(storedEntries({"AB", "C"}))}}},
         {"replace --remove=[AB], the value after '='",
-         removable, {"replace", "c.res", "--remove=[AB]"}, "", "", 0,
+         removable, {"replace", "-q", "c.res", "--remove=[AB]"}, "", "", 0,
          {{"c.res", text(storedEntries({"AB", "C"}))}}},
         {"a one-character class; the entry named like the pattern matches it exactly",
          classes, {"extract", "-d", "out", "c.res", "[ab]"},
@@ -71,7 +71,7 @@ TEST(RestoolArguments, BracketsAndCommasReachTheProgramAsTyped) {
         {"a character class by name, in any letter case", {{"c.res", text(storedEntries({"a1", "22", "B"}))}},
          {"extract", "--stdout", "c.res", "[[:alpha:]]*"}, "<a1><B>", "", 0,
          {{"c.res", text(storedEntries({"a1", "22", "B"}))}}},
-        {"create reads one file for '[AB,x2]'", files, {"create", "o.res", "[AB,x2]"}, "", "", 0,
+        {"create reads one file for '[AB,x2]'", files, {"create", "-q", "o.res", "[AB,x2]"}, "", "", 0,
          with(files, {{"o.res", text(resourceFile({plainEntry("[AB,x2]", bytesOf("one file"))}))}})},
         {"a container and a directory in brackets",
          {{"[c].res", text(storedEntries({"A"}))}}, {"extract", "-q", "-d", "[out]", "[c].res"}, "", "", 0,

@@ -372,7 +372,7 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
          {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "out/XYZ.TXT: 3 bytes\n", "", 0, extracted},
         {"create where link() is not supported",
          {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EOPNOTSUPP"}},
-         {"create", "new.res", "NEW.TXT"}, "", "", 0, created},
+         {"create", "-q", "new.res", "NEW.TXT"}, "", "", 0, created},
         {"extract where link() fails otherwise",
          {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EIO"}},
          {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "",
@@ -385,17 +385,17 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
          "Permission denied\n",
          1, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}, {"out/.XYZ.TXT.XXXXXX", "xyz"}}},
         {"create: a temporary name that stays is reported", {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1+"}},
-         {"create", "new.res", "NEW.TXT"}, "",
+         {"create", "-q", "new.res", "NEW.TXT"}, "",
          "restool: new.res: written, but its temporary name ./.new.res.XXXXXX could not be removed: "
          "Permission denied\n",
          1, {{"new.res", created.at("new.res")}, {".new.res.XXXXXX", created.at("new.res")}}},
         {"create: the file cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
-         {"create", "new.res", "NEW.TXT"}, "", fsyncFailed, 1, {}},
+         {"create", "-q", "new.res", "NEW.TXT"}, "", fsyncFailed, 1, {}},
         {"create --force: the file cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
-         {"create", "--force", "in.res", "NEW.TXT"}, "",
+         {"create", "-q", "--force", "in.res", "NEW.TXT"}, "",
          "restool: in.res: cannot write: Input/output error; nothing written\n", 1, {{"in.res", fresh}}},
         {"create: the directory cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "2"}},
-         {"create", "new.res", "NEW.TXT"}, "",
+         {"create", "-q", "new.res", "NEW.TXT"}, "",
          "restool: new.res: written, but its directory could not be flushed to the disk: Input/output error\n", 0,
          created},
     };
@@ -447,9 +447,9 @@ TEST(RestoolSafeWriting, OnlyCreateAndReplaceFlushToTheDisk) {
 // this user may set them (root: any).
 TEST(RestoolSafeWriting, ReplacedFileKeepsModeOwnerAndGroup) {
     const std::vector<std::vector<std::string>> commands = {
-        {"replace", "keep.res", "--add", "NEW.TXT"},
-        {"create", "--force", "keep.res", "NEW.TXT"},
-        {"replace", "other.res", "-o", "keep.res", "--force", "--add", "NEW.TXT"},
+        {"replace", "-q", "keep.res", "--add", "NEW.TXT"},
+        {"create", "-q", "--force", "keep.res", "NEW.TXT"},
+        {"replace", "-q", "other.res", "-o", "keep.res", "--force", "--add", "NEW.TXT"},
     };
     const bool root = geteuid() == 0;
     for (const std::vector<std::string>& command : commands) {
@@ -525,7 +525,7 @@ TEST(RestoolSafeWriting, LinksToTheContainer) {
         }
         Files expected = snapshot(dir.path());
         expected["real/keep.res"] = text(repacked);  // the hard links keep the old bytes
-        const ProgramResult result = restool(dir.path(), {"replace", c.container, "--add", "NEW.TXT"});
+        const ProgramResult result = restool(dir.path(), {"replace", "-q", c.container, "--add", "NEW.TXT"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
@@ -541,11 +541,11 @@ TEST(RestoolSafeWriting, LongestOutputNames) {
         const std::string name = std::string(length - 4, 'n') + ".res";
         ScratchDir dir;
         writeFile(dir / "A.TXT", bytesOf("a"));
-        const ProgramResult created = restool(dir.path(), {"create", name, "A.TXT"});
+        const ProgramResult created = restool(dir.path(), {"create", "-q", name, "A.TXT"});
         EXPECT_EQ(created.status, 0);
         EXPECT_EQ(created.err, "");
         writeFile(dir / "B.TXT", bytesOf("b"));
-        const ProgramResult replaced = restool(dir.path(), {"replace", name, "--add", "B.TXT"});
+        const ProgramResult replaced = restool(dir.path(), {"replace", "-q", name, "--add", "B.TXT"});
         EXPECT_EQ(replaced.status, 0);
         EXPECT_EQ(replaced.err, "");
         const ProgramResult extracted = restool(dir.path(), {"extract", "-q", "-d", "out", name});

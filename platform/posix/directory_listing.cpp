@@ -32,10 +32,13 @@ DirectoryListing listRegularFiles(const std::string& directory) {
         }
         struct stat status {};
         if (fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISREG(status.st_mode)) listing.regularFiles.emplace_back(entry->d_name);
+        const std::string name = entry->d_name;
+        if (S_ISREG(status.st_mode)) listing.regularFiles.push_back(name);
+        if (S_ISDIR(status.st_mode) && name != "." && name != "..") listing.directories.push_back(name);
     }
     closedir(stream);  // closes `descriptor` too
     std::sort(listing.regularFiles.begin(), listing.regularFiles.end());
+    std::sort(listing.directories.begin(), listing.directories.end());
     return listing;
 }
 

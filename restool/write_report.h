@@ -1,0 +1,35 @@
+// What `create` and `replace` tell once they have written: one line per
+// file written, for people, or one JSON document for scripts.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "container.h"
+
+// One file in place: its path, what it holds, and what changed in it (the
+// entries' names as the file holds them).
+struct WrittenFile {
+    std::string path;
+    ContainerFormat format = ContainerFormat::Resource;
+    std::size_t entries = 0;
+    std::uint64_t bytes = 0;
+    std::vector<std::string> replaced;
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+};
+
+// "restool: wrote game.res: 12 entries, 3 replaced, 1 added, 34567
+// bytes\n": the counts of changes that are not 0, the path escaped for
+// display. A message line, on standard error like the others: standard
+// output stays for --json.
+std::string writtenLine(const WrittenFile& file);
+
+// {"written": [{"file", "format", "entries", "bytes", "replaced", "added",
+// "removed"}], "unmatched": [{"file"}], "status"}: each name an object
+// {"name"} with "name_hex" beside it when it is not valid UTF-8 (as list's
+// JSON), each path likewise with "file" and "file_hex".
+nlohmann::json writeReportJson(const std::vector<WrittenFile>& written, const std::vector<std::string>& unmatched,
+                               int status);
