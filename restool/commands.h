@@ -40,6 +40,7 @@ struct CreateOptions {
     bool storeOnly = false;
     std::optional<std::uint16_t> entrySize;  // volume index only
     bool force = false;
+    unsigned jobs = 1;  // threads that pack entries
 };
 
 struct ReplaceOptions {
@@ -51,6 +52,7 @@ struct ReplaceOptions {
     std::string output;  // empty: the container itself
     bool storeOnly = false;
     bool force = false;
+    unsigned jobs = 1;  // threads that pack new entries
 };
 
 int runCreate(const CreateOptions& options);

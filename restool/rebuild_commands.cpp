@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <variant>
 
 #include "commands.h"
@@ -17,6 +18,7 @@
 #include "messages.h"
 #include "names.h"
 #include "opened_container.h"
+#include "ordered_decoding.h"
 #include "safe_file_writer.h"
 
 namespace {
@@ -134,9 +136,15 @@ int buildAndWrite(const std::string& output, const std::filesystem::path& target
     return report.status();
 }
 
+// Threads for packing `entries`, capped as the decoding threads are.
+unsigned packingThreads(unsigned jobs, std::size_t entries) {
+    return decodingThreads(jobs, entries, std::thread::hardware_concurrency());
+}
+
 int createContainer(const CreateOptions& options, Reporter& report) {
     Blueprint blueprint = emptyBlueprint(options.format.value_or(formatForOutputName(options.output)));
     blueprint.write.storeOnly = options.storeOnly;
+    blueprint.write.jobs = packingThreads(options.jobs, options.files.size());
     if (options.entrySize) {
         if (!blueprint.namesOnly) {
             report.unusable(options.output, "--entry-size applies to a volume index only");
@@ -172,6 +180,7 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report) {
     }
     Blueprint& blueprint = *started;
     blueprint.write.storeOnly = options.storeOnly;
+    blueprint.write.jobs = packingThreads(options.jobs, options.replacements.size() + options.additions.size());
     std::vector<NewEntry>& entries = blueprint.entries;
 
     auto find = [&](const std::string& name) {

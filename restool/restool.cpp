@@ -34,6 +34,8 @@ namespace {
 namespace {
 
 constexpr const char* kFormatHelp = "Read FILE as this format instead of detecting it: res, arc or vol";
+constexpr const char* kPackingJobsHelp =
+    "Threads that pack entries (default: one per core); the container is the same for any number";
 
 // --format KEY on `command`: once the line is parsed, `format` holds the
 // format KEY names (and stays none without the option).
@@ -69,9 +71,10 @@ CLI::Validator wholeNumber(std::uint64_t least, std::uint64_t most, bool capAtMo
         "");
 }
 
-void addJobsOption(CLI::App& command, unsigned& jobs) {
+void addJobsOption(CLI::App& command, unsigned& jobs,
+                   const char* help = "Threads that decode entries (default: one per core)") {
     jobs = defaultJobCount();
-    command.add_option("-j,--jobs", jobs, "Threads that decode entries (default: one per core)")
+    command.add_option("-j,--jobs", jobs, help)
         ->transform(wholeNumber(1, std::numeric_limits<unsigned>::max(), true));
 }
 
@@ -205,6 +208,7 @@ int run(int argc, char** argv, Reporter& report) {
                        "Bytes per entry of a volume index (at least 8; default 8)")
         ->transform(wholeNumber(8, 65535, false));
     create->add_flag("-f,--force", createOptions.force, "Replace OUTPUT when it exists");
+    addJobsOption(*create, createOptions.jobs, kPackingJobsHelp);
     addProgressOption(*create, noProgress);
     create->add_option("OUTPUT", createOptions.output, "The container to write")->required();
     create->add_option("FILE", createOptions.files,
@@ -218,6 +222,7 @@ int run(int argc, char** argv, Reporter& report) {
     replace->add_option("-o,--output", replaceOptions.output, "Write the new container here instead of over CONTAINER");
     replace->add_flag("--store", replaceOptions.storeOnly, "Store new entries as they stand, packing none");
     replace->add_flag("-f,--force", replaceOptions.force, "Replace OUTPUT when it exists");
+    addJobsOption(*replace, replaceOptions.jobs, kPackingJobsHelp);
     addProgressOption(*replace, noProgress);
     addFormatOption(*replace, replaceOptions.format);
     replace->add_option("CONTAINER", replaceOptions.container, "The container to repack")->required();
