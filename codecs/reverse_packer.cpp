@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <deque>
 #include <limits>
 
 #include "match_finder.h"
@@ -96,6 +95,10 @@ struct CopiesAt {
 // longest found there, each for the same cost in total. Their ends never
 // decrease from one starting position to the next (the copy at p, moved on
 // by a byte, is a copy at p + 1 one byte shorter).
+//
+// At most one candidate comes in a position, and none is usable for more
+// than 265 positions (the longest literal run), so the queue is a ring of
+// 512 places that never fills.
 template <typename Key, typename Value>
 class SlidingMinimum {
 public:
@@ -105,17 +108,19 @@ public:
         Value value;
     };
     void push(const Entry& entry) {
-        while (!entries_.empty() && entries_.back().key >= entry.key) entries_.pop_back();
-        entries_.push_back(entry);
+        while (back_ != front_ && entries_[(back_ - 1) % kPlaces].key >= entry.key) --back_;
+        entries_[back_++ % kPlaces] = entry;
     }
     void dropEndingBefore(std::uint64_t position) {
-        while (!entries_.empty() && entries_.front().lastUse < position) entries_.pop_front();
+        while (front_ != back_ && entries_[front_ % kPlaces].lastUse < position) ++front_;
     }
-    bool empty() const { return entries_.empty(); }
-    const Entry& cheapest() const { return entries_.front(); }
+    bool empty() const { return front_ == back_; }
+    const Entry& cheapest() const { return entries_[front_ % kPlaces]; }
 
 private:
-    std::deque<Entry> entries_;
+    static constexpr std::size_t kPlaces = 512;
+    std::array<Entry, kPlaces> entries_;
+    std::size_t front_ = 0, back_ = 0;  // the live entries are front_ .. back_ - 1, counted without wrapping
 };
 
 // A literal run's start, and a long copy's start and offset.
