@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <limits>
 
 #include "match_finder.h"
@@ -41,17 +40,12 @@ constexpr Token tokenKind(PackedToken packed) { return static_cast<Token>(packed
 constexpr std::uint32_t tokenLength(PackedToken packed) { return (packed >> 12) & 0x1FF; }
 constexpr std::uint32_t tokenOffset(PackedToken packed) { return packed & 0xFFF; }
 
-// Three bytes a position, read and written four at a time (one spare byte
-// at the end keeps the last one inside the array).
+// Three bytes a position, least significant first, read four at a time
+// (one spare byte at the end keeps the last read inside the array).
 class TokenArray {
 public:
     explicit TokenArray(std::size_t positions) : bytes_(3 * positions + 1) {}
-    PackedToken operator[](std::size_t at) const {
-        std::uint32_t word;
-        std::memcpy(&word, bytes_.data() + 3 * at, 4);
-        if constexpr (std::endian::native == std::endian::big) word = byteSwap32(word);
-        return word & 0xFFFFFF;
-    }
+    PackedToken operator[](std::size_t at) const { return loadU32LE(bytes_.data() + 3 * at) & 0xFFFFFF; }
     void set(std::size_t at, PackedToken token) {
         std::uint8_t* const to = bytes_.data() + 3 * at;
         to[0] = static_cast<std::uint8_t>(token);
@@ -63,8 +57,8 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-// The cheapest way found so far to reach a position, and the last token of
-// that way.
+// The in-place parse's record of a position: the cheapest way found so far
+// from it to the end, and the first token of that way.
 struct Step {
     std::uint64_t cost = kUnreached;
     PackedToken token = 0;
@@ -341,10 +335,12 @@ ReversePackResult blockOf(const std::vector<std::uint8_t>& bytes, TokenAt tokenA
     return result;
 }
 
-// The cost of the cheapest way found so far to each position the parse can
-// still change: the literal runs look back 9 positions for their starts,
-// the short copies reach 4 ahead. A position's slot is cleared for the
-// position 32 further on when the parse is 28 short of that one.
+// The cost of the cheapest way found so far to the positions the parse
+// still reads or changes: at position p, the literal runs read the costs of
+// p - 1 and p - 9 (their starts), and the short copies reach p + 4 at most.
+// The slot of p + 4 is cleared at p, before anything reaches it; the
+// position it held before, p - 28, is read no more. (The long copies and
+// literal runs keep the costs they need in their sliding minima.)
 class CostRing {
 public:
     CostRing() { costs_.fill(kUnreached); }
