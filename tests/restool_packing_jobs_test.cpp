@@ -1,7 +1,8 @@
 // restool create and replace packing on several threads: with -j 4 (and the
 // default, one per core) the container written, what the run prints and its
 // status are those of -j 1. The largest entry comes first, so that the
-// threads finish out of entry order.
+// threads finish out of entry order, and each case packs more than 64 KiB
+// in all, below which one thread packs everything.
 #include <gtest/gtest.h>
 
 #include "harness/packer_inputs.h"
