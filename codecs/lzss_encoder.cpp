@@ -1,6 +1,6 @@
 #include "lzss_encoder.h"
 
-#include <algorithm>
+#include <array>
 #include <limits>
 
 #include "lzss_format.h"
@@ -22,11 +22,64 @@ constexpr std::uint64_t kLiteralBits = 9;
 constexpr std::uint64_t kReferenceBits = 17;
 constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
 
-struct Step {
-    std::uint64_t cost = kUnreached;
-    std::uint16_t length = 0;    // of the last token; 1 with distance 0: a literal
-    std::uint16_t distance = 0;  // bytes back from the token's first byte
+// The cheapest cost found so far of the positions a token from the current
+// one can reach (at most 18 ahead), in a ring: a position's slot is cleared
+// once it is passed, for the position 32 further on.
+constexpr std::size_t kCostRing = 32;
+static_assert(kCostRing > kLzssMaximumReference);
+
+// The last token of the cheapest way to each position, two bytes and a bit
+// a position, since a large entry has one of these for each of its bytes: a
+// reference as (length - 3) << 12 | (distance - 1), a literal as its bit in
+// `literal`. Once the cheapest path is known, the tokens on it are moved to
+// the positions they start at (see startsOfPath), which the emitting pass
+// then walks forwards.
+class LastTokens {
+public:
+    explicit LastTokens(std::size_t positions) : references_(positions), literal_((positions + 63) / 64) {}
+
+    bool isLiteral(std::size_t at) const { return (literal_[at / 64] >> (at % 64)) & 1; }
+    std::uint16_t reference(std::size_t at) const { return references_[at]; }
+    std::size_t length(std::size_t at) const {
+        return isLiteral(at) ? 1 : (references_[at] >> 12) + kLzssMinimumReference;
+    }
+    void setLiteral(std::size_t at) { literal_[at / 64] |= std::uint64_t{1} << (at % 64); }
+    void setReference(std::size_t at, std::size_t length, std::size_t distance) {
+        literal_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
+        references_[at] = static_cast<std::uint16_t>(((length - kLzssMinimumReference) << 12) | (distance - 1));
+    }
+    void copy(std::size_t to, bool literal, std::uint16_t reference) {
+        if (literal) {
+            setLiteral(to);
+        } else {
+            literal_[to / 64] &= ~(std::uint64_t{1} << (to % 64));
+            references_[to] = reference;
+        }
+    }
+
+private:
+    std::vector<std::uint16_t> references_;
+    std::vector<std::uint64_t> literal_;
 };
+
+// Walks the cheapest path back from `length` and stores each token of it at
+// the position where it starts instead of where it ends. Every position on
+// the path is read before it is overwritten, and later reads are further
+// back, so nothing still needed is lost.
+void startsOfPath(LastTokens& tokens, std::size_t length) {
+    std::size_t end = length;
+    bool literal = tokens.isLiteral(end);
+    std::uint16_t reference = tokens.reference(end);
+    while (end > 0) {
+        const std::size_t start = end - (literal ? 1 : (reference >> 12) + kLzssMinimumReference);
+        const bool nextLiteral = tokens.isLiteral(start);
+        const std::uint16_t nextReference = tokens.reference(start);
+        tokens.copy(start, literal, reference);
+        end = start;
+        literal = nextLiteral;
+        reference = nextReference;
+    }
+}
 
 }  // namespace
 
@@ -35,54 +88,64 @@ LzssEncodeResult encodeLzss(const std::uint8_t* data, std::size_t length) {
     bytes.reserve(kPrefix + length);
     bytes.assign(kPrefix, kLzssInitialFill);
     bytes.insert(bytes.end(), data, data + length);
-    MatchTrees trees(bytes.data(), bytes.size(), kTreeWindow, kMaxDistance);
-    for (std::size_t q = 0; q < kPrefix; ++q) trees.insert(q, kLzssMaximumReference, [](std::size_t, std::size_t) {});
 
-    std::vector<Step> steps(length + 1);
-    steps[0].cost = 0;
-    for (std::size_t k = 0; k < length; ++k) {
-        const std::size_t position = kPrefix + k;
-        const std::uint64_t cost = steps[k].cost;
-        if (cost + kLiteralBits < steps[k + 1].cost) steps[k + 1] = Step{cost + kLiteralBits, 1, 0};
+    LastTokens tokens(length + 1);
+    std::uint64_t streamBits = 0;
+    {
+        MatchTrees trees(bytes.data(), bytes.size(), kTreeWindow, kMaxDistance);
+        for (std::size_t q = 0; q < kPrefix; ++q) trees.insert(q, kLzssMaximumReference, [](std::size_t, std::size_t) {});
+        std::array<std::uint64_t, kCostRing> costs;
+        costs.fill(kUnreached);
+        costs[0] = 0;
+        for (std::size_t k = 0; k < length; ++k) {
+            const std::uint64_t cost = costs[k % kCostRing];
+            costs[k % kCostRing] = kUnreached;
+            std::uint64_t& next = costs[(k + 1) % kCostRing];
+            if (cost + kLiteralBits < next) {
+                next = cost + kLiteralBits;
+                tokens.setLiteral(k + 1);
+            }
 
-        std::size_t longest = 0, distance = 0;
-        trees.insert(position, kLzssMaximumReference, [&](std::size_t found, std::size_t at) {
-            longest = found;
-            distance = at;
-        });
-        for (std::size_t n = kLzssMinimumReference; n <= longest; ++n) {
-            if (cost + kReferenceBits < steps[k + n].cost)
-                steps[k + n] = Step{cost + kReferenceBits, static_cast<std::uint16_t>(n),
-                                    static_cast<std::uint16_t>(distance)};
+            std::size_t longest = 0, distance = 0;
+            trees.insert(kPrefix + k, kLzssMaximumReference, [&](std::size_t found, std::size_t at) {
+                longest = found;
+                distance = at;
+            });
+            for (std::size_t n = kLzssMinimumReference; n <= longest; ++n) {
+                std::uint64_t& reached = costs[(k + n) % kCostRing];
+                if (cost + kReferenceBits < reached) {
+                    reached = cost + kReferenceBits;
+                    tokens.setReference(k + n, n, distance);
+                }
+            }
         }
+        streamBits = costs[length % kCostRing];
     }
-
-    std::vector<std::size_t> starts;
-    for (std::size_t k = length; k > 0; k -= steps[k].length) starts.push_back(k - steps[k].length);
-    std::reverse(starts.begin(), starts.end());
+    bytes = {};  // the match trees are gone too: only the tokens are left to emit
+    startsOfPath(tokens, length);
 
     LzssEncodeResult result;
-    result.streamBits = steps[length].cost;
+    result.streamBits = streamBits;
     std::vector<std::uint8_t>& out = result.block;
-    out.reserve(kLzssLengthFieldSize + (result.streamBits + 7) / 8);
+    out.reserve(kLzssLengthFieldSize + (streamBits + 7) / 8);
     out.resize(kLzssLengthFieldSize);
     storeU32LE(out.data(), static_cast<std::uint32_t>(length));
     std::size_t flagAt = 0;
-    for (std::size_t t = 0; t < starts.size(); ++t) {
+    std::size_t t = 0;
+    for (std::size_t k = 0; k < length; k += tokens.length(k), ++t) {
         if (t % kLzssTokensPerFlagByte == 0) {
             flagAt = out.size();
             out.push_back(0);
         }
-        const std::size_t k = starts[t];
-        const std::size_t end = t + 1 < starts.size() ? starts[t + 1] : length;
-        const Step& step = steps[end];
-        if (step.distance == 0) {
+        if (tokens.isLiteral(k)) {
             out[flagAt] |= static_cast<std::uint8_t>(1u << (t % kLzssTokensPerFlagByte));
             out.push_back(data[k]);
         } else {
-            const std::size_t window = (kPrefix + k - step.distance) & kLzssWindowMask;
+            const std::uint16_t reference = tokens.reference(k);
+            const std::size_t distance = (reference & 0x0FFF) + 1;
+            const std::size_t window = (kPrefix + k - distance) & kLzssWindowMask;
             out.push_back(static_cast<std::uint8_t>(window));
-            out.push_back(static_cast<std::uint8_t>(((window >> 8) << 4) | (step.length - kLzssMinimumReference)));
+            out.push_back(static_cast<std::uint8_t>(((window >> 8) << 4) | (reference >> 12)));
         }
     }
     return result;

@@ -1,8 +1,8 @@
 #include "reverse_packer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <deque>
 #include <limits>
 
 #include "match_finder.h"
@@ -29,18 +29,43 @@ constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
 
 enum class Token : std::uint8_t { Literals, Copy2, Copy3, Copy4, LongCopy };
 
-// The cheapest way found so far to reach a position, and the last token of
-// that way.
+// A token of the parse, packed in 24 bits: its kind, its length in bytes
+// (1..264) and its offset (0 for literals). A large entry keeps one for
+// each of its bytes, so they are kept three bytes each (TokenArray).
+using PackedToken = std::uint32_t;
+constexpr PackedToken packToken(Token token, std::uint64_t length, std::uint32_t offset) {
+    return (static_cast<PackedToken>(token) << 21) | (static_cast<PackedToken>(length) << 12) | offset;
+}
+constexpr Token tokenKind(PackedToken packed) { return static_cast<Token>(packed >> 21); }
+constexpr std::uint32_t tokenLength(PackedToken packed) { return (packed >> 12) & 0x1FF; }
+constexpr std::uint32_t tokenOffset(PackedToken packed) { return packed & 0xFFF; }
+
+// Three bytes a position, least significant first, read four at a time
+// (one spare byte at the end keeps the last read inside the array).
+class TokenArray {
+public:
+    explicit TokenArray(std::size_t positions) : bytes_(3 * positions + 1) {}
+    PackedToken operator[](std::size_t at) const { return loadU32LE(bytes_.data() + 3 * at) & 0xFFFFFF; }
+    void set(std::size_t at, PackedToken token) {
+        std::uint8_t* const to = bytes_.data() + 3 * at;
+        to[0] = static_cast<std::uint8_t>(token);
+        to[1] = static_cast<std::uint8_t>(token >> 8);
+        to[2] = static_cast<std::uint8_t>(token >> 16);
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// The in-place parse's record of a position: the cheapest way found so far
+// from it to the end, and the first token of that way.
 struct Step {
     std::uint64_t cost = kUnreached;
-    std::uint16_t length = 0;
-    std::uint16_t offset = 0;
-    Token token = Token::Literals;
+    PackedToken token = 0;
 };
 
 void offer(Step& step, std::uint64_t cost, Token token, std::uint64_t length, std::uint32_t offset) {
-    if (cost < step.cost)
-        step = Step{cost, static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(offset), token};
+    if (cost < step.cost) step = Step{cost, packToken(token, length, offset)};
 }
 
 // The copies that can start at one position: whether a 2-, 3- or 4-byte copy
@@ -64,6 +89,10 @@ struct CopiesAt {
 // longest found there, each for the same cost in total. Their ends never
 // decrease from one starting position to the next (the copy at p, moved on
 // by a byte, is a copy at p + 1 one byte shorter).
+//
+// At most one candidate comes in a position, and none is usable for more
+// than 265 positions (the longest literal run), so the queue is a ring of
+// 512 places that never fills.
 template <typename Key, typename Value>
 class SlidingMinimum {
 public:
@@ -73,17 +102,19 @@ public:
         Value value;
     };
     void push(const Entry& entry) {
-        while (!entries_.empty() && entries_.back().key >= entry.key) entries_.pop_back();
-        entries_.push_back(entry);
+        while (back_ != front_ && entries_[(back_ - 1) % kPlaces].key >= entry.key) --back_;
+        entries_[back_++ % kPlaces] = entry;
     }
     void dropEndingBefore(std::uint64_t position) {
-        while (!entries_.empty() && entries_.front().lastUse < position) entries_.pop_front();
+        while (front_ != back_ && entries_[front_ % kPlaces].lastUse < position) ++front_;
     }
-    bool empty() const { return entries_.empty(); }
-    const Entry& cheapest() const { return entries_.front(); }
+    bool empty() const { return front_ == back_; }
+    const Entry& cheapest() const { return entries_[front_ % kPlaces]; }
 
 private:
-    std::deque<Entry> entries_;
+    static constexpr std::size_t kPlaces = 512;
+    std::array<Entry, kPlaces> entries_;
+    std::size_t front_ = 0, back_ = 0;  // the live entries are front_ .. back_ - 1, counted without wrapping
 };
 
 // A literal run's start, and a long copy's start and offset.
@@ -94,7 +125,7 @@ struct LongCopy {
 };
 using LongCopies = SlidingMinimum<std::uint64_t, LongCopy>;
 
-// The copies at each position, asked for in increasing order.
+// The copies at each position, asked for position after position from 0.
 //
 // The nearest earlier occurrence of a position's first two bytes (lastPair)
 // gives its 2-byte copy, and the match trees its matches from 3 bytes up.
@@ -111,11 +142,8 @@ class CopyFinder {
 public:
     CopyFinder(const std::uint8_t* bytes, std::size_t length)
         : bytes_(bytes), length_(length), trees_(bytes, length, kTreeWindow, kLongCopyOffsetMax),
-          runTrees_(bytes, length, kTreeWindow, kLongCopyOffsetMax, runTreeCount(length)), runLengths_(length),
-          runEnds_(256 * (kLongCopyMax + 1), -1), lastPair_(1 << 16, -1) {
-        for (std::size_t p = length; p-- > 0;)
-            runLengths_[p] = p + 1 < length && bytes[p + 1] == bytes[p] ? runLengths_[p + 1] + 1 : 1;
-    }
+          runTrees_(bytes, length, kTreeWindow, kLongCopyOffsetMax, runTreeCount(length)),
+          runEnds_(256 * (kLongCopyMax + 1), -1), lastPair_(1 << 16, -1) {}
 
     CopiesAt next(std::size_t position) {
         CopiesAt copies;
@@ -141,7 +169,7 @@ public:
             copies.longestOffset = static_cast<std::uint32_t>(distance);
         };
 
-        const std::size_t run = runLengths_[position];
+        const std::size_t run = runFrom(position);
         if (run < 3) {
             trees_.insert(position, kLongCopyMax, found);
             return copies;
@@ -181,71 +209,98 @@ private:
         return std::clamp<std::size_t>(std::bit_ceil(length), 256, 1 << 16);
     }
 
+    // Equal bytes from `position` on, itself included. Inside a run the end
+    // found at its first byte still holds; each run is scanned once.
+    std::size_t runFrom(std::size_t position) {
+        if (position >= runEnd_) {
+            runEnd_ = position + 1;
+            while (runEnd_ < length_ && bytes_[runEnd_] == bytes_[position]) ++runEnd_;
+        }
+        return runEnd_ - position;
+    }
+
     const std::uint8_t* bytes_;
     std::size_t length_;
     MatchTrees trees_;                       // positions that do not begin with a run of 3
     MatchTrees runTrees_;                    // the others, by their byte and run length
-    std::vector<std::uint32_t> runLengths_;  // equal bytes from each position on
+    std::size_t runEnd_ = 0;                 // just past the run of the latest position asked for
     std::vector<std::int64_t> runEnds_;      // by byte and length: end of the latest run that long
     std::vector<std::int64_t> lastPair_;     // by two bytes: their latest position
 };
 
-// Bits in the order the decoder reads them, gathered into the bit words.
-// The first bit word takes the first streamBits % 32 bits under its marker,
-// every further word 32 bits, so no word is left partly filled and the
-// block has the fewest words that can hold the stream.
+// Bits in the order the decoder reads them, gathered into the bit words
+// and stored straight where the block holds them. The first bit word takes
+// the first streamBits % 32 bits under its marker, every further word 32
+// bits, so no word is left partly filled and the block has the fewest words
+// that can hold the stream. Word i of the stream lies at byte 4 (W - 1 - i)
+// of the block's W words: lower words first in memory, the first bit word
+// last, then the checksum that makes the XOR of all of them zero, and N.
 class BitWords {
 public:
-    explicit BitWords(std::uint64_t streamBits)
-        : firstBits_(static_cast<unsigned>(streamBits % 32)), words_(1 + streamBits / 32, 0) {
-        words_[0] = 1u << firstBits_;  // the marker
+    BitWords(std::uint64_t streamBits, std::uint32_t unpackedLength)
+        : wordCount_(1 + streamBits / 32), room_(static_cast<unsigned>(streamBits % 32)),
+          block_(kPackedWordSize * wordCount_ + 8) {
+        storeU32BE(block_.data() + kPackedWordSize * wordCount_ + kPackedWordSize, unpackedLength);
+        if (room_ == 0) finishWord();  // the marker alone
     }
-    void put(std::uint32_t value, unsigned bits) {  // most significant bit first
-        while (bits-- > 0) {
-            const std::uint32_t bit = (value >> bits) & 1;
-            if (next_ < firstBits_) {
-                words_[0] |= bit << next_;
-            } else {
-                const std::uint64_t index = next_ - firstBits_;
-                words_[1 + index / 32] |= bit << (index % 32);
-            }
-            ++next_;
-        }
+    // `bits` (at most 16) of `value`, most significant bit first: the
+    // stream fills each word from its least significant bit up, so the
+    // field goes in with its bits reversed.
+    void put(std::uint32_t value, unsigned bits) {
+        pending_ |= std::uint64_t{reversed(value, bits)} << filled_;
+        filled_ += bits;
+        while (filled_ >= room_ && room_ != 0) finishWord();
     }
-    // Lower words first in memory, then the first bit word, the checksum
-    // that makes the XOR of all of them zero, and N.
-    std::vector<std::uint8_t> block(std::uint32_t unpackedLength) const {
-        std::vector<std::uint8_t> bytes(kPackedWordSize * words_.size() + 8);
-        std::uint32_t checksum = 0;
-        std::size_t at = 0;
-        for (std::size_t i = words_.size(); i-- > 0;) {
-            storeU32BE(bytes.data() + at, words_[i]);
-            checksum ^= words_[i];
-            at += kPackedWordSize;
-        }
-        storeU32BE(bytes.data() + at, checksum);
-        storeU32BE(bytes.data() + at + kPackedWordSize, unpackedLength);
-        return bytes;
+    std::vector<std::uint8_t> block() {
+        storeU32BE(block_.data() + kPackedWordSize * wordCount_, checksum_);
+        return std::move(block_);
     }
 
 private:
-    unsigned firstBits_;
-    std::uint64_t next_ = 0;
-    std::vector<std::uint32_t> words_;
+    static std::uint32_t reversed(std::uint32_t value, unsigned bits) {
+        static constexpr auto kReversedBytes = [] {
+            std::array<std::uint8_t, 256> table{};
+            for (unsigned b = 0; b < 256; ++b)
+                for (unsigned i = 0; i < 8; ++i)
+                    if (b & (1u << i)) table[b] |= static_cast<std::uint8_t>(0x80u >> i);
+            return table;
+        }();
+        const std::uint32_t sixteen = (std::uint32_t{kReversedBytes[value & 0xFF]} << 8) | kReversedBytes[(value >> 8) & 0xFF];
+        return sixteen >> (16 - bits);
+    }
+    void finishWord() {
+        std::uint32_t word = static_cast<std::uint32_t>(pending_ & ((std::uint64_t{1} << room_) - 1));
+        if (written_ == 0) word |= std::uint32_t{1} << room_;  // the first bit word's marker
+        storeU32BE(block_.data() + kPackedWordSize * (wordCount_ - 1 - written_), word);
+        checksum_ ^= word;
+        ++written_;
+        pending_ >>= room_;
+        filled_ -= room_;
+        room_ = written_ < wordCount_ ? 32 : 0;
+    }
+
+    std::uint64_t wordCount_;
+    unsigned room_;                // bits the word being filled takes; 0 once all are stored
+    std::uint64_t pending_ = 0;    // bits not yet in a stored word, the first of them lowest
+    unsigned filled_ = 0;          // how many
+    std::uint64_t written_ = 0;    // words stored
+    std::uint32_t checksum_ = 0;
+    std::vector<std::uint8_t> block_;
 };
 
-// The block of `tokens` (in the order the decoder reads them) over the
-// reversed bytes; `streamBits` is what the parse found they cost.
-ReversePackResult blockOf(const std::vector<std::uint8_t>& bytes, const std::vector<Step>& tokens,
-                          std::uint64_t streamBits) {
+// The block of the tokens over the reversed `bytes`, from the first the
+// decoder reads: tokenAt(p) is the token that starts at reversed position p.
+// `streamBits` is what the parse found they cost.
+template <typename TokenAt>
+ReversePackResult blockOf(const std::vector<std::uint8_t>& bytes, TokenAt tokenAt, std::uint64_t streamBits) {
     ReversePackResult result;
     result.streamBits = streamBits;
-    BitWords words(result.streamBits);
-    std::uint64_t from = 0;
-    for (const Step& step : tokens) {
-        const std::uint32_t n = step.length;
-        const std::uint64_t to = from + n;
-        switch (step.token) {
+    BitWords words(streamBits, static_cast<std::uint32_t>(bytes.size()));
+    for (std::uint64_t from = 0; from < bytes.size();) {
+        const PackedToken token = tokenAt(from);
+        const std::uint32_t n = tokenLength(token);
+        const std::uint32_t offset = tokenOffset(token);
+        switch (tokenKind(token)) {
         case Token::Literals:
             if (n <= kShortLiteralMax) {
                 words.put(0b00, 2);
@@ -254,31 +309,46 @@ ReversePackResult blockOf(const std::vector<std::uint8_t>& bytes, const std::vec
                 words.put(0b111, 3);
                 words.put(n - kLongLiteralMin, 8);
             }
-            for (std::uint64_t i = from; i < to; ++i) words.put(bytes[i], 8);
+            for (std::uint64_t i = from; i < from + n; ++i) words.put(bytes[i], 8);
             break;
         case Token::Copy2:
             words.put(0b01, 2);
-            words.put(step.offset, 8);
+            words.put(offset, 8);
             break;
         case Token::Copy3:
             words.put(0b100, 3);
-            words.put(step.offset, 9);
+            words.put(offset, 9);
             break;
         case Token::Copy4:
             words.put(0b101, 3);
-            words.put(step.offset, 10);
+            words.put(offset, 10);
             break;
         case Token::LongCopy:
             words.put(0b110, 3);
             words.put(n - 1, 8);
-            words.put(step.offset, 12);
+            words.put(offset, 12);
             break;
         }
-        from = to;
+        from += n;
     }
-    result.block = words.block(static_cast<std::uint32_t>(bytes.size()));
+    result.block = words.block();
     return result;
 }
+
+// The cost of the cheapest way found so far to the positions the parse
+// still reads or changes: at position p, the literal runs read the costs of
+// p - 1 and p - 9 (their starts), and the short copies reach p + 4 at most.
+// The slot of p + 4 is cleared at p, before anything reaches it; the
+// position it held before, p - 28, is read no more. (The long copies and
+// literal runs keep the costs they need in their sliding minima.)
+class CostRing {
+public:
+    CostRing() { costs_.fill(kUnreached); }
+    std::uint64_t& operator[](std::uint64_t position) { return costs_[position % costs_.size()]; }
+
+private:
+    std::array<std::uint64_t, 32> costs_;
+};
 
 }  // namespace
 
@@ -286,48 +356,68 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
     std::vector<std::uint8_t> bytes(data, data + length);
     std::reverse(bytes.begin(), bytes.end());
 
-    // Shortest path over positions 0..length of the reversed bytes.
-    std::vector<Step> steps(length + 1);
-    steps[0].cost = 0;
-    CopyFinder finder(bytes.data(), length);
-    LiteralRuns shortRuns, longRuns;
-    LongCopies longCopies;
-
-    for (std::uint64_t p = 0; p <= length; ++p) {
-        Step& step = steps[p];
-        if (p > 0) {
-            const auto base = static_cast<std::int64_t>(8 * p);
-            const auto literalRun = [&](LiteralRuns& runs, std::uint64_t j, std::uint64_t longest,
-                                        std::uint64_t prefixBits) {
-                runs.push({static_cast<std::int64_t>(steps[j].cost) - 8 * static_cast<std::int64_t>(j), j + longest, j});
-                runs.dropEndingBefore(p);
-                offer(step, static_cast<std::uint64_t>(runs.cheapest().key + base) + prefixBits, Token::Literals,
-                      p - runs.cheapest().value, 0);
-            };
-            literalRun(shortRuns, p - 1, kShortLiteralMax, kShortLiteralBits);
-            if (p >= kLongLiteralMin) literalRun(longRuns, p - kLongLiteralMin, kLongLiteralMax, kLongLiteralBits);
-            longCopies.dropEndingBefore(p);
-            if (!longCopies.empty()) {
-                const LongCopies::Entry& copy = longCopies.cheapest();
-                offer(step, copy.key, Token::LongCopy, p - copy.value.from, copy.value.offset);
-            }
+    // Shortest path over positions 0..length of the reversed bytes: the
+    // costs in a ring, the last token of the cheapest way to each position
+    // three bytes each.
+    TokenArray last(length + 1);
+    CostRing costs;
+    costs[0] = 0;
+    const auto offerAt = [&](std::uint64_t position, std::uint64_t cost, Token token, std::uint64_t n,
+                             std::uint32_t offset) {
+        std::uint64_t& reached = costs[position];
+        if (cost < reached) {
+            reached = cost;
+            last.set(position, packToken(token, n, offset));
         }
-        if (p == length) break;
+    };
+    {
+        CopyFinder finder(bytes.data(), length);
+        LiteralRuns shortRuns, longRuns;
+        LongCopies longCopies;
+        for (std::uint64_t p = 0; p <= length; ++p) {
+            if (p > 0) {
+                const auto base = static_cast<std::int64_t>(8 * p);
+                const auto literalRun = [&](LiteralRuns& runs, std::uint64_t j, std::uint64_t longest,
+                                            std::uint64_t prefixBits) {
+                    runs.push({static_cast<std::int64_t>(costs[j]) - 8 * static_cast<std::int64_t>(j), j + longest, j});
+                    runs.dropEndingBefore(p);
+                    offerAt(p, static_cast<std::uint64_t>(runs.cheapest().key + base) + prefixBits, Token::Literals,
+                            p - runs.cheapest().value, 0);
+                };
+                literalRun(shortRuns, p - 1, kShortLiteralMax, kShortLiteralBits);
+                if (p >= kLongLiteralMin) literalRun(longRuns, p - kLongLiteralMin, kLongLiteralMax, kLongLiteralBits);
+                longCopies.dropEndingBefore(p);
+                if (!longCopies.empty()) {
+                    const LongCopies::Entry& copy = longCopies.cheapest();
+                    offerAt(p, copy.key, Token::LongCopy, p - copy.value.from, copy.value.offset);
+                }
+            }
+            if (p == length) break;
 
-        const CopiesAt copies = finder.next(p);
+            const CopiesAt copies = finder.next(p);
 
-        const std::uint64_t cost = step.cost;
-        if (copies.copy2Offset != 0) offer(steps[p + 2], cost + kCopy2Bits, Token::Copy2, 2, copies.copy2Offset);
-        if (copies.copy3Offset != 0) offer(steps[p + 3], cost + kCopy3Bits, Token::Copy3, 3, copies.copy3Offset);
-        if (copies.copy4Offset != 0) offer(steps[p + 4], cost + kCopy4Bits, Token::Copy4, 4, copies.copy4Offset);
-        if (copies.longest != 0) longCopies.push({cost + kLongCopyBits, p + copies.longest, {p, copies.longestOffset}});
+            const std::uint64_t cost = costs[p];
+            costs[p + 4] = kUnreached;  // first reached from here
+            if (copies.copy2Offset != 0) offerAt(p + 2, cost + kCopy2Bits, Token::Copy2, 2, copies.copy2Offset);
+            if (copies.copy3Offset != 0) offerAt(p + 3, cost + kCopy3Bits, Token::Copy3, 3, copies.copy3Offset);
+            if (copies.copy4Offset != 0) offerAt(p + 4, cost + kCopy4Bits, Token::Copy4, 4, copies.copy4Offset);
+            if (copies.longest != 0) longCopies.push({cost + kLongCopyBits, p + copies.longest, {p, copies.longestOffset}});
+        }
     }
 
-    // The tokens, from the end of the path back to its start.
-    std::vector<Step> tokens;
-    for (std::uint64_t p = length; p > 0; p -= steps[p].length) tokens.push_back(steps[p]);
-    std::reverse(tokens.begin(), tokens.end());
-    return blockOf(bytes, tokens, steps[length].cost);
+    // The tokens of the path, each moved from the position where it ends to
+    // the one where it starts, back from the end: every position on the
+    // path is read before it is overwritten, and later reads lie further
+    // back.
+    PackedToken token = last[length];
+    for (std::uint64_t end = length; end > 0;) {
+        const std::uint64_t start = end - tokenLength(token);
+        const PackedToken before = last[start];
+        last.set(start, token);
+        end = start;
+        token = before;
+    }
+    return blockOf(bytes, [&last](std::uint64_t p) { return last[p]; }, costs[length]);
 }
 
 ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t length) {
@@ -380,7 +470,5 @@ ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t lengt
     }
     if (rest[0].cost == kUnreached) return {};
 
-    std::vector<Step> tokens;
-    for (std::size_t p = 0; p < length; p += rest[p].length) tokens.push_back(rest[p]);
-    return blockOf(bytes, tokens, rest[0].cost);
+    return blockOf(bytes, [&rest](std::uint64_t p) { return rest[p].token; }, rest[0].cost);
 }

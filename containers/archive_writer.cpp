@@ -13,6 +13,7 @@ WriteResult writeArchive(const std::vector<NewEntry>& entries, const ContainerWr
     rules.code = [](const std::uint8_t* data, std::size_t size) { return encodeLzss(data, size).block; };
     rules.codedMethod = EntryMethod::Lzss;
     rules.entryDone = options.entryDone;
+    rules.jobs = options.jobs;
     Result<BlockLayout, WriteError> laidOut = layOutBlocks(entries, rules);
     if (!laidOut) return failure(laidOut.reason());
     BlockLayout& layout = *laidOut;

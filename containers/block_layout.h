@@ -26,8 +26,11 @@ struct BlockRules {
     // The format's own check of the kept block of entry i; none when every
     // kept block of its methods can stand.
     std::function<std::optional<WriteError>(std::size_t i)> checkKept;
-    // Called after each entry is laid out, with the number done so far.
+    // Called as entries are laid out, with the number done so far.
     std::function<void(std::size_t)> entryDone;
+    // Threads that code fresh entries at once; the blocks are the same for
+    // any number.
+    unsigned jobs = 1;
 };
 
 struct StoredBlock {
@@ -47,5 +50,7 @@ struct BlockLayout {
 // Checks the names first, then goes through the entries in order: data past
 // 32-bit sizes, a kept block of a method the format does not store, the
 // format's check of a kept block, the coder for a fresh one, and an offset
-// past 32 bits are refused at the first entry they concern.
+// past 32 bits are refused at the first entry they concern. The fresh
+// entries before the first refused one are coded on up to `jobs` threads
+// (see codeEntries), all at once before the offsets are laid out.
 Result<BlockLayout, WriteError> layOutBlocks(const std::vector<NewEntry>& entries, const BlockRules& rules);

@@ -47,4 +47,7 @@ struct ContainerWriteOptions {
     // Called after each entry is laid out with the number of entries done
     // so far, for a caller that shows progress; coding is the slow part.
     std::function<void(std::size_t)> entryDone = {};
+    // Threads that pack fresh entries at once; the file is the same for any
+    // number.
+    unsigned jobs = 1;
 };

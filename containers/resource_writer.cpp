@@ -25,6 +25,7 @@ WriteResult writeResourceFile(const std::vector<NewEntry>& entries, const Contai
         return std::nullopt;
     };
     rules.entryDone = options.entryDone;
+    rules.jobs = options.jobs;
     Result<BlockLayout, WriteError> laidOut = layOutBlocks(entries, rules);
     if (!laidOut) return failure(laidOut.reason());
     BlockLayout& layout = *laidOut;

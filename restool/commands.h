@@ -62,6 +62,7 @@ struct CreateOptions {
     bool force = false;
     bool quiet = false;  // no line per file written
     bool json = false;   // what was written as one JSON document
+    unsigned jobs = 1;  // threads that pack entries
 };
 
 struct ReplaceOptions {
@@ -78,6 +79,7 @@ struct ReplaceOptions {
     bool force = false;
     bool quiet = false;
     bool json = false;
+    unsigned jobs = 1;  // threads that pack new entries
 };
 
 int runCreate(const CreateOptions& options);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <new>
+#include <thread>
 #include <variant>
 
 #include "container_writer.h"
 #include "entry_decoding.h"
 #include "entry_names.h"
 #include "names.h"
+#include "ordered_decoding.h"
 #include "progress.h"
 
 Blueprint emptyBlueprint(ContainerFormat format) {
@@ -97,4 +99,8 @@ Result<std::vector<std::uint8_t>> buildContainer(ContainerFormat format, const s
     if (!written) return failure(written.reason().message);
     if (std::optional<std::string> problem = readBackProblem(format, *written, entries)) return failure(*problem);
     return std::move(*written);
+}
+
+unsigned packingThreads(unsigned jobs, std::size_t entries) {
+    return decodingThreads(jobs, entries, std::thread::hardware_concurrency());
 }

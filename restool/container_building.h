@@ -64,3 +64,7 @@ void arrangeLike(std::vector<NewEntry>& entries, const LayoutModel& model);
 // std::bad_alloc when building runs out of memory.
 Result<std::vector<std::uint8_t>> buildContainer(ContainerFormat format, const std::vector<NewEntry>& entries,
                                                  const ContainerWriteOptions& options, const std::string& output);
+
+// Threads for packing `entries` on -j `jobs`, capped as the decoding
+// threads are.
+unsigned packingThreads(unsigned jobs, std::size_t entries);

@@ -126,6 +126,7 @@ int createVolumeSet(const CreateOptions& options, const std::optional<LayoutMode
     request.likePath = options.like;
     request.entrySize = options.entrySize;
     request.storeOnly = options.storeOnly;
+    request.jobs = options.jobs;
     request.force = options.force;
     std::optional<std::vector<PlannedFile>> files = planVolumeSet(request, report, record.unused);
     if (!files) return report.status();
@@ -161,6 +162,7 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
         report.unusable(options.output, "no files to put in (name them, or give --from-dir DIR); nothing written");
         return report.status();
     }
+    blueprint.write.jobs = packingThreads(options.jobs, paths.size());
     for (const std::string& path : paths)
         if (!addFile(blueprint, path, report)) return report.status();
     if (like) arrangeLike(blueprint.entries, *like);
@@ -466,7 +468,10 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
             }
         }
     }
-    for (Target& target : targets.all) target.blueprint.write.storeOnly = options.storeOnly;
+    for (Target& target : targets.all) {
+        target.blueprint.write.storeOnly = options.storeOnly;
+        target.blueprint.write.jobs = packingThreads(options.jobs, target.blueprint.entries.size());
+    }
     if (!applyChanges(targets, options, report, record)) return report.status();
 
     std::vector<PlannedFile> files;

@@ -35,6 +35,8 @@ namespace {
 namespace {
 
 constexpr const char* kFormatHelp = "Read FILE as this format instead of detecting it: res, arc or vol";
+constexpr const char* kPackingJobsHelp =
+    "Threads that pack entries (default: one per core); the container is the same for any number";
 
 // --format KEY on `command`: once the line is parsed, `format` holds the
 // format KEY names (and stays none without the option).
@@ -70,9 +72,10 @@ CLI::Validator wholeNumber(std::uint64_t least, std::uint64_t most, bool capAtMo
         "");
 }
 
-void addJobsOption(CLI::App& command, unsigned& jobs) {
+void addJobsOption(CLI::App& command, unsigned& jobs,
+                   const char* help = "Threads that decode entries (default: one per core)") {
     jobs = defaultJobCount();
-    command.add_option("-j,--jobs", jobs, "Threads that decode entries (default: one per core)")
+    command.add_option("-j,--jobs", jobs, help)
         ->transform(wholeNumber(1, std::numeric_limits<unsigned>::max(), true));
 }
 
@@ -233,6 +236,7 @@ int run(int argc, char** argv, Reporter& report) {
     create->add_flag("-f,--force", createOptions.force, "Replace OUTPUT when it exists");
     create->add_flag("-q,--quiet", createOptions.quiet, "No line per file written; only messages and the status");
     create->add_flag("--json", createOptions.json, "What was written as one JSON document on standard output");
+    addJobsOption(*create, createOptions.jobs, kPackingJobsHelp);
     addProgressOption(*create, noProgress);
     create->add_option("OUTPUT", createOptions.output, "The container to write")->required();
     create->add_option("FILE", createOptions.files,
@@ -263,6 +267,7 @@ int run(int argc, char** argv, Reporter& report) {
     replace->add_flag("-f,--force", replaceOptions.force, "Replace OUTPUT when it exists");
     replace->add_flag("-q,--quiet", replaceOptions.quiet, "No line per file written; only messages and the status");
     replace->add_flag("--json", replaceOptions.json, "What was written as one JSON document on standard output");
+    addJobsOption(*replace, replaceOptions.jobs, kPackingJobsHelp);
     addProgressOption(*replace, noProgress);
     addFormatOption(*replace, replaceOptions.format);
     replace->add_option("CONTAINER", replaceOptions.container, "The container (or volume index) to repack")

@@ -73,6 +73,7 @@ std::optional<std::vector<PlannedFile>> planVolumeSet(const VolumeSetRequest& re
         }
         Blueprint resource = emptyBlueprint(ContainerFormat::Resource);
         resource.write.storeOnly = request.storeOnly;
+        resource.write.jobs = packingThreads(request.jobs, files->regularFiles.size());
         for (const std::string& name : files->regularFiles) {
             Result<NewEntry> entry = entryFromFile(name, joinedPath(folder, name));
             if (!entry) {

@@ -24,6 +24,7 @@ struct VolumeSetRequest {
     std::optional<std::uint16_t> entrySize;  // before the one of --like; default 8
     bool storeOnly = false;
     bool force = false;
+    unsigned jobs = 1;  // threads that pack a resource file's entries
 };
 
 // The files to write, resource files first and the index last; none, with

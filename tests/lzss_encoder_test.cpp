@@ -112,4 +112,38 @@ TEST(LzssEncoder, RoundTripsEveryKindAndSize) {
     }
 }
 
+// FNV-1a of a block, so that a table can pin whole blocks.
+std::uint64_t blockHash(const Bytes& block) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const std::uint8_t byte : block) hash = (hash ^ byte) * 1099511628211u;
+    return hash;
+}
+
+// Among parses of the same size the encoder always takes the same one: a
+// position keeps the first token offered for it against later ones of equal
+// cost, and a reference of any length takes the distance of the longest
+// match found there. The exhaustive search checks only the size; these
+// blocks, pinned by their hash, keep the containers made before and after a
+// change to the parse byte for byte the same.
+TEST(LzssEncoder, ChoosesTheSameParseAmongEquallySmallOnes) {
+    const struct {
+        const char* kind;
+        std::size_t length;
+        std::uint64_t hash;
+    } cases[] = {
+        {"random", 5000, 0xbbc3420bafea2f0full},
+        {"random", 70000, 0x99e24ca2bd9d4480ull},
+        {"text", 5000, 0xd1667b7e66286c03ull},
+        {"text", 70000, 0xfc20eca7117a352eull},
+        {"runs", 5000, 0x40e57a3b6042d4c6ull},
+        {"runs", 70000, 0x70dd7a49c9f4c60eull},
+        {"pattern", 5000, 0xecd8e915d44b8100ull},
+        {"pattern", 70000, 0x854d57cf7994f37aull},
+    };
+    for (const auto& c : cases) {
+        const Bytes data = packerInput(c.kind, c.length, 7);
+        EXPECT_EQ(blockHash(encodeLzss(data.data(), data.size()).block), c.hash) << c.kind << " " << c.length;
+    }
+}
+
 }  // namespace

@@ -215,4 +215,37 @@ TEST(ReversePacker, PacksRepetitiveDataSmallAndRandomDataWithLittleOverhead) {
     EXPECT_LT(packReverse(random.data(), random.size()).block.size(), 65536u + 65536u / 264 * 2 + 16);
 }
 
+// FNV-1a of a block, so that a table can pin whole blocks.
+std::uint64_t blockHash(const Bytes& block) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const std::uint8_t byte : block) hash = (hash ^ byte) * 1099511628211u;
+    return hash;
+}
+
+// Among parses of the same size the packer always takes the same one: a
+// position keeps the first token offered for it against later ones of equal
+// cost. The exhaustive search checks only the size; these blocks, pinned by
+// their hash, keep the containers made before and after a change to the
+// parse byte for byte the same.
+TEST(ReversePacker, ChoosesTheSameParseAmongEquallySmallOnes) {
+    const struct {
+        const char* kind;
+        std::size_t length;
+        std::uint64_t hash;
+    } cases[] = {
+        {"random", 5000, 0x57189a73d1cd0a1eull},
+        {"random", 70000, 0x5d844e454dd34d33ull},
+        {"text", 5000, 0xd57ffb5dfff6a05aull},
+        {"text", 70000, 0xda5ee7a42546f053ull},
+        {"runs", 5000, 0x37edb69f0f6f4a16ull},
+        {"runs", 70000, 0x48b575c9a522f6fbull},
+        {"pattern", 5000, 0xfdd50052203cacdaull},
+        {"pattern", 70000, 0xe35778769ec63bd7ull},
+    };
+    for (const auto& c : cases) {
+        const Bytes data = packerInput(c.kind, c.length, 7);
+        EXPECT_EQ(blockHash(packReverse(data.data(), data.size()).block), c.hash) << c.kind << " " << c.length;
+    }
+}
+
 }  // namespace
