@@ -3,11 +3,11 @@
 #include "display_text.h"
 #include "text_table.h"
 
-namespace {
-
 std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
+
+namespace {
 
 // The totals row of a container: bytes of output and stored, and with
 // results, how many entries failed.

@@ -42,6 +42,9 @@ nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<En
 // `key`_hex beside it when `text` is not valid UTF-8.
 void putText(nlohmann::json& object, const std::string& key, const std::string& text);
 
+// "1 entry", "2 entries": the count and the word that goes with it.
+std::string plural(std::size_t count, const char* one, const char* many);
+
 // {"file": ..., "error": ...} for a container that could not be read.
 nlohmann::json unreadableJson(const std::string& file, const std::string& reason);
 
