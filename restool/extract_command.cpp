@@ -2,6 +2,8 @@
 // a volume index lists) written as files, or to standard output.
 #include <atomic>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -28,20 +30,45 @@ enum class Plan {
     SharedNotDecoded,   // shares data past the bound: reported, not decoded
 };
 
+// What an entry's work left for its turn: a file written under its
+// temporary name, or the decoded bytes (for standard output, or for a file
+// that could not be written ahead).
+struct ExtractedEntry {
+    EntryResult result = EntryResult::Ok;
+    std::size_t size = 0;  // bytes of the entry, when Ok
+    DecodedEntry decoded;
+    std::unique_ptr<PreparedWrite> prepared;
+};
+
+// Each file's creation, move and message weigh as much as this many bytes
+// of decoding, so that a batch has at most four files.
+constexpr std::uint64_t kFileWeight = std::uint64_t{256} << 10;
+
+// Files written ahead wait under their temporary names for their turn, at
+// most this many at once: half the places the platform keeps for temporary
+// files, so that a file written at its own turn always finds one. Past it a
+// worker keeps the decoded bytes instead (within the memory budget).
+constexpr int kMostFilesWaiting = 32;
+
 struct Extraction {
     const ExtractOptions& options;
     NameSelection selection;
     Reporter& report;
     std::atomic<bool> standardOutputFailed = false;  // --stdout: no more entries are written
+    std::atomic<int> filesWaiting = 0;  // written ahead, not yet moved into place or removed
     // -d DIR is made when the first file is to be written there, so that a
-    // run that writes nothing leaves no directory behind.
+    // run that writes nothing leaves no directory behind. A worker may make
+    // it; its failure is told at the turn of the first entry to be written.
     enum class Directory { NotYetMade, Ready, Failed } directory = Directory::NotYetMade;
+    std::string directoryFailure{};  // why it could not be made
+    bool directoryFailureTold = false;
+    std::mutex directoryMutex{};  // guards the three above
 
     void extractFrom(const OpenedContainer& opened) {
         const std::vector<ContainerEntry>& entries = opened.container.entries;
         const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
         // Which entries are wanted, and what becomes of each, is settled
-        // here in entry order; the workers only decode.
+        // here in entry order; the workers only decode and write ahead.
         std::vector<Plan> plans(entries.size(), Plan::NotSelected);
         std::set<std::string> names;  // of the entries to be written as files
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -56,18 +83,63 @@ struct Extraction {
                 plans[i] = Plan::Extract;
         }
         Progress progress("extracting " + opened.input.path, entries.size());
-        const auto decode = [&](std::size_t i) {
-            if (plans[i] != Plan::Extract || standardOutputFailed) return DecodedEntry{};
-            return decodeEntry(opened.input.bytes, entries[i]);
+        filesWaiting = 0;  // those of a container left on an exception were removed with it
+        std::vector<ExtractedEntry> extracted(entries.size());
+        OrderedWork work;
+        work.count = entries.size();
+        work.jobs = options.jobs;
+        work.weight = [&](std::size_t i) {
+            if (plans[i] != Plan::Extract) return std::uint64_t{256};
+            return decodingWeight(entries[i]) + (options.toStandardOutput ? 0 : kFileWeight);
         };
-        const auto use = [&](std::size_t i, const DecodedEntry& decoded) {
-            extractEntry(opened, i, plans[i], decoded, sharing);
+        work.batchStarts = [&](std::size_t first, std::size_t last) {
+            readAheadEntries(opened.input.bytes, entries, first, last);
+        };
+        work.work = [&](std::size_t i) -> std::uint64_t {
+            if (plans[i] != Plan::Extract || standardOutputFailed) return 0;
+            return writeAhead(decodeEntry(opened.input.bytes, entries[i]), entries[i], extracted[i]);
+        };
+        work.use = [&](std::size_t i) {
+            extractEntry(opened, i, plans[i], extracted[i], sharing);
+            if (extracted[i].prepared) --filesWaiting;
+            extracted[i] = ExtractedEntry{};  // its memory back, and a file not moved removed
             progress.update(i + 1);
         };
-        decodeInOrder(entries.size(), options.jobs, decode, use);
+        runInOrder(work);
     }
 
-    void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, const DecodedEntry& decoded,
+    std::filesystem::path targetOf(const ContainerEntry& entry) const {
+        return options.directory == "." ? std::filesystem::path(entry.name)
+                                        : std::filesystem::path(options.directory) / entry.name;
+    }
+
+    // On a worker: the decoded entry written to its temporary file when it
+    // goes to a file, else kept; the bytes it keeps.
+    std::uint64_t writeAhead(DecodedEntry decoded, const ContainerEntry& entry, ExtractedEntry& into) {
+        into.result = decoded.result;
+        into.size = decoded.bytes.size();
+        if (decoded.result == EntryResult::Ok && !options.toStandardOutput && makeDirectory() && roomToWait()) {
+            auto prepared = std::make_unique<PreparedWrite>(targetOf(entry), decoded.bytes, WriteOptions{options.force});
+            // With every place for a temporary file taken all the same, the
+            // file is written whole at its turn.
+            if (!prepared->tooManyAtOnce()) {
+                into.prepared = std::move(prepared);
+                return 0;
+            }
+            --filesWaiting;
+        }
+        into.decoded = std::move(decoded);
+        return into.decoded.buffer ? into.decoded.bytes.size() : 0;
+    }
+
+    // Takes a place for a file to wait in, when one is free.
+    bool roomToWait() {
+        if (++filesWaiting <= kMostFilesWaiting) return true;
+        --filesWaiting;
+        return false;
+    }
+
+    void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, ExtractedEntry& extracted,
                       const DataSharing& sharing) {
         const ContainerEntry& entry = opened.container.entries[i];
         const std::string& path = opened.input.path;
@@ -84,12 +156,13 @@ struct Extraction {
         case Plan::Extract: break;
         }
         if (standardOutputFailed) return;
-        if (decoded.result != EntryResult::Ok) {
-            report.failed(path, which + entryResultText(decoded.result) + ", not extracted");
+        if (extracted.result != EntryResult::Ok) {
+            report.failed(path, which + entryResultText(extracted.result) + ", not extracted");
             return;
         }
         if (options.toStandardOutput) {
-            const std::string_view bytes(reinterpret_cast<const char*>(decoded.bytes.data()), decoded.bytes.size());
+            const ByteView decoded = extracted.decoded.bytes;
+            const std::string_view bytes(reinterpret_cast<const char*>(decoded.data()), decoded.size());
             if (!writeStandardOutput(bytes) || !flushStandardOutput()) {
                 // Said once; the entries after it are not written either.
                 standardOutputFailed = true;
@@ -98,32 +171,42 @@ struct Extraction {
             return;
         }
         if (!directoryReady()) return;
-        const std::filesystem::path target = options.directory == "."
-                                                 ? std::filesystem::path(entry.name)
-                                                 : std::filesystem::path(options.directory) / entry.name;
-        const WriteOutcome outcome = writeFileSafely(target, decoded.bytes, options.force);
+        const std::filesystem::path target = targetOf(entry);
+        const WriteOutcome outcome = extracted.prepared
+                                         ? extracted.prepared->moveIntoPlace()
+                                         : writeFileSafely(target, extracted.decoded.bytes, options.force);
         if (!outcome.written) {
             report.failed(target.string(), outcome.reason);
             return;
         }
         if (!options.quiet) {
             // Each line as soon as its file is in place.
-            writeStandardOutput(escapeForDisplay(target.string()) + ": " + std::to_string(decoded.bytes.size()) +
+            writeStandardOutput(escapeForDisplay(target.string()) + ": " + std::to_string(extracted.size) +
                                 " bytes\n");
             flushStandardOutput();
         }
     }
 
-    // True once -d DIR exists; its failure is reported once, and no entry
-    // is written after it.
-    bool directoryReady() {
+    // On any thread: true once -d DIR exists.
+    bool makeDirectory() {
+        const std::lock_guard lock(directoryMutex);
         if (directory == Directory::NotYetMade) {
             std::error_code error;
             std::filesystem::create_directories(options.directory, error);
             directory = error ? Directory::Failed : Directory::Ready;
-            if (error) report.failed(options.directory, "cannot create the directory: " + error.message());
+            if (error) directoryFailure = "cannot create the directory: " + error.message();
         }
         return directory == Directory::Ready;
+    }
+
+    // At an entry's turn: true once -d DIR exists; its failure is reported
+    // once, and no entry is written after it.
+    bool directoryReady() {
+        if (makeDirectory()) return true;
+        const std::lock_guard lock(directoryMutex);
+        if (!directoryFailureTold) report.failed(options.directory, directoryFailure);
+        directoryFailureTold = true;
+        return false;
     }
 };
 

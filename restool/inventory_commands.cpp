@@ -47,7 +47,7 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const Invento
         results.push_back(check);
         progress.update(i + 1);
     };
-    decodeInOrder(entries.size(), options.jobs, decode, use);
+    decodeInOrder(opened.input.bytes, entries, options.jobs, decode, use);
     return results;
 }
 

@@ -37,7 +37,14 @@ std::string reasonFor(const platform::AtomicWrite& write) {
 
 }  // namespace
 
-WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options) {
+PreparedWrite::PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options)
+    : targetLength_(target.native().size()),
+      durable_(options.durable),
+      file_(target, bytes,
+            platform::AtomicWriteOptions{options.overwrite, options.readBack, options.durable,
+                                         options.keepAttributes}) {}
+
+WriteOutcome PreparedWrite::moveIntoPlace() {
     // The texts told once the file is in place are built in room taken
     // now: nothing may be allocated then (memory running out would report
     // a file in place as not written). A temporary name is at most the
@@ -46,12 +53,10 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
     static constexpr char kNotRemoved[] = " could not be removed: ";
     static constexpr char kNotFlushed[] = "written, but its directory could not be flushed to the disk: ";
     WriteOutcome outcome;
-    outcome.reason.reserve(sizeof kLeftOver + target.native().size() + 256 + sizeof kNotRemoved + 256);
-    if (options.durable) outcome.warning.reserve(sizeof kNotFlushed + 256);
+    outcome.reason.reserve(sizeof kLeftOver + targetLength_ + 256 + sizeof kNotRemoved + 256);
+    if (durable_) outcome.warning.reserve(sizeof kNotFlushed + 256);
 
-    const platform::AtomicWrite write = platform::writeFileAtomically(
-        target, bytes, platform::AtomicWriteOptions{options.overwrite, options.readBack, options.durable,
-                                                    options.keepAttributes});
+    const platform::AtomicWrite write = file_.moveIntoPlace();
     if (!write.inPlace) {
         outcome.reason = reasonFor(write);
         return outcome;
@@ -68,6 +73,11 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
     if (write.directoryNotFlushed.code != 0)
         outcome.warning.append(kNotFlushed).append(platform::describe(write.directoryNotFlushed));
     return outcome;
+}
+
+WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options) {
+    PreparedWrite prepared(target, bytes, options);
+    return prepared.moveIntoPlace();
 }
 
 void installTemporaryFileCleanup() {

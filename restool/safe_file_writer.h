@@ -38,6 +38,26 @@ struct WriteOutcome {
 
 WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options);
 
+// writeFileSafely in two steps, for files written on worker threads and put
+// in place in order: the bytes go to a closed temporary file when it is
+// constructed, and moveIntoPlace() (once) moves it and gives the outcome,
+// which is what writeFileSafely would have given. Destroyed unmoved, it
+// removes its temporary file.
+class PreparedWrite {
+public:
+    PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options);
+
+    // Every place for a temporary file was taken: nothing was written, and
+    // the bytes are to be written later (writeFileSafely).
+    bool tooManyAtOnce() const { return file_.stopped().failed == platform::WriteStep::TooManyAtOnce; }
+    WriteOutcome moveIntoPlace();
+
+private:
+    std::size_t targetLength_;  // bytes of the target's path, for the room of the reason
+    bool durable_;
+    platform::PreparedFile file_;
+};
+
 inline WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite) {
     return writeFileSafely(target, bytes, WriteOptions{overwrite});
 }
