@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/memory_use.h"
+
 unsigned defaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 unsigned decodingThreads(unsigned jobs, std::size_t batches, unsigned cores) {
@@ -42,7 +44,7 @@ struct BatchState {
 class ParallelWork {
 public:
     ParallelWork(const OrderedWork& work, const std::vector<std::size_t>& ends, std::size_t threads)
-        : work_(work), ends_(ends), batches_(ends.size()), window_(2 * threads) {}
+        : work_(work), ends_(ends), batches_(ends.size()), window_(kBatchesAhead * threads) {}
 
     ParallelWork(const ParallelWork&) = delete;
     ParallelWork& operator=(const ParallelWork&) = delete;
@@ -159,6 +161,8 @@ void runInOrder(const OrderedWork& work) {
     const std::vector<std::size_t> ends = batchEnds(work.count, work.weight);
     const std::size_t threads = decodingThreads(work.jobs, ends.size(), std::thread::hardware_concurrency());
     if (threads > 1) {
+        // Each worker's decoded entries come and go in its own memory.
+        platform::keepFreedMemoryForReuse();
         ParallelWork parallel(work, ends, threads);
         if (parallel.start(threads)) {
             parallel.useAll();

@@ -6,7 +6,9 @@
 // weight (about the bytes an entry's work reads and writes), so that a
 // thousand tiny entries cost one hand-off, not a thousand, and a run has no
 // more threads than it has batches. What a run holds at once:
-//   - batches: workers stay within 2 * threads batches of the one in use;
+//   - batches: workers stay within kBatchesAhead * threads batches past
+//     the one in use (so that a slow entry does not hold back the others,
+//     yet a run that stops wastes little work);
 //   - memory: a worker starts no batch while the results waiting for their
 //     turn hold kHeldBudget bytes or more, so at most kHeldBudget plus what
 //     the threads are working on (a batch each: under kBatchWeight, or one
@@ -37,6 +39,8 @@ constexpr std::uint64_t kBatchWeight = std::uint64_t{1} << 20;
 // No batch is started while results waiting for their turn hold this many
 // bytes.
 constexpr std::uint64_t kHeldBudget = std::uint64_t{64} << 20;
+// Batches past the one in use that a worker may take, for each thread.
+constexpr std::size_t kBatchesAhead = 8;
 
 struct OrderedWork {
     std::size_t count = 0;  // entries

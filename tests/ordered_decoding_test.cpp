@@ -76,10 +76,10 @@ struct Results {
 std::uint64_t aBatchEach(std::size_t) { return kBatchWeight; }
 
 // How far past the entry in use a work may have started: the window of
-// 2 batches per thread, none with one job (all runs on the calling
-// thread, in turn).
+// kBatchesAhead batches per thread, none with one job (all runs on the
+// calling thread, in turn).
 std::size_t workedAhead(unsigned jobs, std::size_t entryCount) {
-    return jobs == 1 ? 0 : 2 * std::min<std::size_t>(jobs, entryCount);
+    return jobs == 1 ? 0 : kBatchesAhead * std::min<std::size_t>(jobs, entryCount);
 }
 
 enum class Side { Work, Use };
@@ -96,7 +96,7 @@ const unsigned kJobCounts[] = {1, 2, 3, 8};
 // threads the works finish out of order; each use waits until the workers
 // have reached the window's end, then checks that none went past it.
 TEST(OrderedDecoding, SlowWorkIsUsedInOrderWithinTheWindow) {
-    const std::size_t count = 40;
+    const std::size_t count = 100;
     for (const unsigned jobs : kJobCounts) {
         SCOPED_TRACE(jobs);
         const std::size_t ahead = workedAhead(jobs, count);
