@@ -44,18 +44,11 @@ struct ExtractedEntry {
 // of decoding, so that a batch has at most four files.
 constexpr std::uint64_t kFileWeight = std::uint64_t{256} << 10;
 
-// Files written ahead wait under their temporary names for their turn, at
-// most this many at once: half the places the platform keeps for temporary
-// files, so that a file written at its own turn always finds one. Past it a
-// worker keeps the decoded bytes instead (within the memory budget).
-constexpr int kMostFilesWaiting = 32;
-
 struct Extraction {
     const ExtractOptions& options;
     NameSelection selection;
     Reporter& report;
     std::atomic<bool> standardOutputFailed = false;  // --stdout: no more entries are written
-    std::atomic<int> filesWaiting = 0;  // written ahead, not yet moved into place or removed
     // -d DIR is made when the first file is to be written there, so that a
     // run that writes nothing leaves no directory behind. A worker may make
     // it; its failure is told at the turn of the first entry to be written.
@@ -83,7 +76,6 @@ struct Extraction {
                 plans[i] = Plan::Extract;
         }
         Progress progress("extracting " + opened.input.path, entries.size());
-        filesWaiting = 0;  // those of a container left on an exception were removed with it
         std::vector<ExtractedEntry> extracted(entries.size());
         OrderedWork work;
         work.count = entries.size();
@@ -101,7 +93,6 @@ struct Extraction {
         };
         work.use = [&](std::size_t i) {
             extractEntry(opened, i, plans[i], extracted[i], sharing);
-            if (extracted[i].prepared) --filesWaiting;
             extracted[i] = ExtractedEntry{};  // its memory back, and a file not moved removed
             progress.update(i + 1);
         };
@@ -118,25 +109,17 @@ struct Extraction {
     std::uint64_t writeAhead(DecodedEntry decoded, const ContainerEntry& entry, ExtractedEntry& into) {
         into.result = decoded.result;
         into.size = decoded.bytes.size();
-        if (decoded.result == EntryResult::Ok && !options.toStandardOutput && makeDirectory() && roomToWait()) {
+        if (decoded.result == EntryResult::Ok && !options.toStandardOutput && makeDirectory()) {
             auto prepared = std::make_unique<PreparedWrite>(targetOf(entry), decoded.bytes, WriteOptions{options.force});
-            // With every place for a temporary file taken all the same, the
-            // file is written whole at its turn.
+            // With too many files waiting already, the bytes are kept (within
+            // the budget of held bytes) and written whole at their turn.
             if (!prepared->tooManyAtOnce()) {
                 into.prepared = std::move(prepared);
                 return 0;
             }
-            --filesWaiting;
         }
         into.decoded = std::move(decoded);
         return into.decoded.buffer ? into.decoded.bytes.size() : 0;
-    }
-
-    // Takes a place for a file to wait in, when one is free.
-    bool roomToWait() {
-        if (++filesWaiting <= kMostFilesWaiting) return true;
-        --filesWaiting;
-        return false;
     }
 
     void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, ExtractedEntry& extracted,

@@ -1,5 +1,6 @@
 #include "safe_file_writer.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 
@@ -37,12 +38,43 @@ std::string reasonFor(const platform::AtomicWrite& write) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<int> waitingWrites = 0;  // PreparedWrites of turn Ahead that hold a file
+
+}  // namespace
+
 PreparedWrite::PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options)
-    : targetLength_(target.native().size()),
-      durable_(options.durable),
-      file_(target, bytes,
-            platform::AtomicWriteOptions{options.overwrite, options.readBack, options.durable,
-                                         options.keepAttributes}) {}
+    : PreparedWrite(target, bytes, options, Turn::Ahead) {}
+
+PreparedWrite::PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options,
+                             Turn turn)
+    : targetLength_(target.native().size()), durable_(options.durable) {
+    if (turn == Turn::Ahead) {
+        if (++waitingWrites > kMostWaitingWrites) {
+            --waitingWrites;
+            return;
+        }
+        waiting_ = true;
+    }
+    try {
+        file_.emplace(target, bytes,
+                      platform::AtomicWriteOptions{options.overwrite, options.readBack, options.durable,
+                                                   options.keepAttributes});
+    } catch (...) {
+        if (waiting_) --waitingWrites;
+        throw;
+    }
+}
+
+PreparedWrite::~PreparedWrite() {
+    file_.reset();  // its temporary file, if any, removed first
+    if (waiting_) --waitingWrites;
+}
+
+bool PreparedWrite::tooManyAtOnce() const {
+    return !file_ || file_->stopped().failed == platform::WriteStep::TooManyAtOnce;
+}
 
 WriteOutcome PreparedWrite::moveIntoPlace() {
     // The texts told once the file is in place are built in room taken
@@ -56,7 +88,9 @@ WriteOutcome PreparedWrite::moveIntoPlace() {
     outcome.reason.reserve(sizeof kLeftOver + targetLength_ + 256 + sizeof kNotRemoved + 256);
     if (durable_) outcome.warning.reserve(sizeof kNotFlushed + 256);
 
-    const platform::AtomicWrite write = file_.moveIntoPlace();
+    platform::AtomicWrite noRoom;
+    noRoom.failed = platform::WriteStep::TooManyAtOnce;
+    const platform::AtomicWrite write = file_ ? file_->moveIntoPlace() : noRoom;
     if (!write.inPlace) {
         outcome.reason = reasonFor(write);
         return outcome;
@@ -76,7 +110,7 @@ WriteOutcome PreparedWrite::moveIntoPlace() {
 }
 
 WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options) {
-    PreparedWrite prepared(target, bytes, options);
+    PreparedWrite prepared(target, bytes, options, PreparedWrite::Turn::Now);
     return prepared.moveIntoPlace();
 }
 
