@@ -91,9 +91,11 @@ struct Extraction {
             if (plans[i] != Plan::Extract || standardOutputFailed) return 0;
             return writeAhead(decodeEntry(opened.input.bytes, entries[i]), entries[i], extracted[i]);
         };
+        UsedStoredData usedData(opened.input.bytes);
         work.use = [&](std::size_t i) {
             extractEntry(opened, i, plans[i], extracted[i], sharing);
             extracted[i] = ExtractedEntry{};  // its memory back, and a file not moved removed
+            usedData.used(entries[i]);
             progress.update(i + 1);
         };
         runInOrder(work);

@@ -174,11 +174,12 @@ void runInOrder(const OrderedWork& work) {
 
 std::uint64_t decodingWeight(const ContainerEntry& entry) { return std::uint64_t{entry.storedSize} + entry.size + 256; }
 
+// Ranges of stored data closer than this are taken as one: the gap costs
+// less than a second call.
+constexpr std::uint64_t kJoinedGap = 65536;
+
 void readAheadEntries(const InputBytes& file, const std::vector<ContainerEntry>& entries, std::size_t first,
                       std::size_t last) {
-    // Ranges closer than this are read as one: the gap costs less than a
-    // second request.
-    constexpr std::uint64_t kJoinedGap = 65536;
     std::uint64_t start = 0;
     std::uint64_t end = 0;  // of the range gathered so far; empty when start == end
     for (std::size_t i = first; i < last; ++i) {
@@ -196,6 +197,24 @@ void readAheadEntries(const InputBytes& file, const std::vector<ContainerEntry>&
     if (start < end) file.readAhead(start, end - start);
 }
 
+void UsedStoredData::used(const ContainerEntry& entry) {
+    const std::uint64_t from = entry.offset;
+    const std::uint64_t to = from + entry.storedSize;
+    if (from >= to || to > file_.size()) return;
+    if (start_ < end_ && from >= start_ && from <= end_ + kJoinedGap) {
+        end_ = std::max(end_, to);
+    } else {
+        // Data elsewhere: the piece so far is let go of only when large.
+        if (end_ - start_ >= kReleasedPiece) file_.doneWith(start_, end_ - start_);
+        start_ = from;
+        end_ = to;
+    }
+    if (end_ - start_ >= kReleasedPiece) {
+        file_.doneWith(start_, end_ - start_);
+        start_ = end_;
+    }
+}
+
 void decodeInOrder(const InputBytes& file, const std::vector<ContainerEntry>& entries, unsigned jobs,
                    const std::function<DecodedEntry(std::size_t)>& decode,
                    const std::function<void(std::size_t, DecodedEntry&)>& use) {
@@ -209,9 +228,11 @@ void decodeInOrder(const InputBytes& file, const std::vector<ContainerEntry>& en
         decoded[i] = decode(i);
         return decoded[i].buffer ? decoded[i].bytes.size() : 0;
     };
+    UsedStoredData usedData(file);
     work.use = [&](std::size_t i) {
         use(i, decoded[i]);
         decoded[i] = DecodedEntry{};  // its memory back
+        usedData.used(entries[i]);
     };
     runInOrder(work);
 }

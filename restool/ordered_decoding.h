@@ -82,10 +82,30 @@ std::uint64_t decodingWeight(const ContainerEntry& entry);
 void readAheadEntries(const InputBytes& file, const std::vector<ContainerEntry>& entries, std::size_t first,
                       std::size_t last);
 
+// Lets go of the stored data of the entries used so far (InputBytes::
+// doneWith), on the calling thread, so that a long run does not keep all it
+// has read: in pieces of stored data that follow one another, each at
+// least kReleasedPiece bytes, since every call stops each thread of the
+// process for a moment. What is left when it is destroyed goes with the
+// mapping.
+class UsedStoredData {
+public:
+    static constexpr std::uint64_t kReleasedPiece = std::uint64_t{32} << 20;
+
+    explicit UsedStoredData(const InputBytes& file) : file_(file) {}
+    void used(const ContainerEntry& entry);
+
+private:
+    const InputBytes& file_;
+    std::uint64_t start_ = 0;
+    std::uint64_t end_ = 0;  // of the piece gathered so far; empty when start_ == end_
+};
+
 // Calls `decode(i)` for every entry of `entries`, on worker threads, and
 // `use(i, decoded)` on the calling thread in entry order (runInOrder, each
 // entry weighing decodingWeight, the stored data read ahead a batch at a
-// time). A decoded entry holds its buffer's bytes until its use.
+// time, and let go of once used: UsedStoredData). A decoded entry holds its
+// buffer's bytes until its use.
 void decodeInOrder(const InputBytes& file, const std::vector<ContainerEntry>& entries, unsigned jobs,
                    const std::function<DecodedEntry(std::size_t)>& decode,
                    const std::function<void(std::size_t, DecodedEntry&)>& use);

@@ -67,6 +67,18 @@ void InputBytes::readAhead(std::size_t offset, std::size_t length) const {
     madvise(const_cast<std::uint8_t*>(mapping_) + start, end - start, MADV_WILLNEED);
 }
 
+void InputBytes::doneWith(std::size_t offset, std::size_t length) const {
+    if (mapping_ == nullptr || offset >= mappingSize_) return;
+    // Only the pages wholly inside: a page shared with bytes not done with
+    // stays.
+    static const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t start = (offset + pageSize - 1) / pageSize * pageSize;
+    const std::size_t end = (offset + std::min(length, mappingSize_ - offset)) / pageSize * pageSize;
+    // The mapping is private and never written: its pages come back from
+    // the file as they were.
+    if (start < end) madvise(const_cast<std::uint8_t*>(mapping_) + start, end - start, MADV_DONTNEED);
+}
+
 InputBytes::Buffer& InputBytes::buffer() {
     unmap();
     return buffer_;
