@@ -131,17 +131,21 @@ repeat_archive par.arc 17 huge.arc
 big=$(pieces $((4 * 1048576)))
 small=$(pieces 1048576)
 
-# Microseconds taken by the command line "$@", run in $dir.
+# Microseconds taken by the command line "$@", run in $dir, less what
+# starting and timing a program costs this shell (launch_us: /bin/true).
+launch_us=0
 elapsed() {
   local start end
   start=$(date +%s%N)
   (cd "$dir" && "$@") >/dev/null
   end=$(date +%s%N)
-  echo $(((end - start) / 1000))
+  echo $(((end - start) / 1000 - launch_us))
 }
 
 # Microseconds until $1 copies of the command line "${@:2}" started at once
-# have all ended; in copy k, @OUT@ stands for "$out/k".
+# have all ended, less what that costs for /bin/true (launch_together_us[N]);
+# in copy k, @OUT@ stands for "$out/k".
+launch_together_us=(0 0 0 0 0)
 elapsed_together() {
   local copies=$1 start end k pids=() line
   shift
@@ -153,7 +157,7 @@ elapsed_together() {
   done
   for pid in "${pids[@]}"; do wait "$pid"; done
   end=$(date +%s%N)
-  echo $(((end - start) / 1000))
+  echo $(((end - start) / 1000 - launch_together_us[copies]))
 }
 
 # The median of the numbers on standard input.
@@ -208,7 +212,16 @@ row() { printf "$ROW_FORMAT" "$@"; }
 # " (not met)" when figure $1 is past the bound $2 in direction $3 (max, min).
 unmet() { awk -v f="$1" -v b="$2" -v d="$3" 'BEGIN { if ((d == "max" && f > b) || (d == "min" && f < b)) print ": not met" }'; }
 
+# The launcher's own cost, taken off every time below.
+dir=$work
+setup() { :; }
+launch_us=$(for ((i = 0; i < 3 * runs; i++)); do elapsed /bin/true; done | median_of)
+for n in 2 4; do
+  launch_together_us[n]=$(for ((i = 0; i < 3 * runs; i++)); do elapsed_together "$n" /bin/true; done | median_of)
+done
+
 echo "medians of $runs turns; output $mib MiB; cores $cores ($(nproc) of them); outputs in $out"
+echo "times less the launcher's own: $(ms "$launch_us") for one program, $(ms "${launch_together_us[2]}") and $(ms "${launch_together_us[4]}") for 2 and 4 at once"
 echo "big.arc: $(composition big.arc); big.res: $(composition big.res); par.arc: $(composition par.arc)"
 echo
 row "run" "figure" "goal" "yardstick"
@@ -244,10 +257,21 @@ versus_cp "unpackres big.res" 5 "$unpackres" "$work/big.res" "$out/0"
 
 # Parallel efficiency: one run of -j N against N separate -j 1 runs of the
 # same command at once, which is what the machine itself gives N workers:
-# (the N runs' time / N) / the -j N run's time.
+# (the N runs' time / N) / the -j N run's time. A process's own start, the
+# reading of the tables and its end (S: `list -q` of the container) happen
+# once in the -j N run but N times side by side in the separate ones, so
+# with W = the -j 1 time - S no -j N run can be more efficient than
+# (S + W) / N / (S + W / N): the bound shown.
 echo
 for command in test extract; do
   for container in par.arc big.res; do
+    setup() { fresh_out; }
+    serial_us=$(for ((i = 0; i < runs; i++)); do dir=$work elapsed "$restool" list -q "$work/$container"; done | median_of)
+    if [ "$command" = test ]; then
+      single_us=$(for ((i = 0; i < runs; i++)); do dir=$work elapsed "$restool" test -q -j 1 "$work/$container"; done | median_of)
+    else
+      single_us=$(for ((i = 0; i < runs; i++)); do fresh_out; dir=$work elapsed "$restool" extract -q -j 1 -d "$out/0" "$work/$container"; done | median_of)
+    fi
     for n in 2 4; do
       if [ "$command" = test ]; then
         subject() { dir=$work elapsed "$restool" test -q -j "$n" "$work/$container"; }
@@ -258,8 +282,9 @@ for command in test extract; do
       fi
       relate() { awk -v s="$1" -v y="$2" -v n="$n" 'BEGIN { printf "%.2f", y / n / s }'; }
       paired
+      bound=$(awk -v s="$serial_us" -v t="$single_us" -v n="$n" 'BEGIN { w = t - s; printf "%.2f", t / n / (s + w / n) }')
       row "restool $command -j $n $container" "$figure" ">= 0.9" \
-        "$(ms "$subject_us") against $n x -j 1 at once $(ms "$yardstick_us")$(unmet "$figure" 0.9 min)"
+        "$(ms "$subject_us") against $n x -j 1 at once $(ms "$yardstick_us"); bound $bound (S $(ms "$serial_us"))$(unmet "$figure" 0.9 min)"
     done
   done
 done
