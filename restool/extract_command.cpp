@@ -40,8 +40,15 @@ struct ExtractedEntry {
     std::unique_ptr<PreparedWrite> prepared;
 };
 
-// Each file's creation, move and message weigh as much as this many bytes
-// of decoding, so that a batch has at most four files.
+// Files of at least this many bytes are written ahead of their turn, on
+// the workers. A smaller one is written whole at its turn: its cost is the
+// file's creation and move, which threads creating files in one directory
+// only make each other wait for (65535 files of a byte took 3.5 times as
+// long on four threads).
+constexpr std::uint64_t kWrittenAheadFrom = std::uint64_t{256} << 10;
+
+// Each file written ahead weighs as much as this many bytes of decoding
+// besides, so that a batch has at most four of them.
 constexpr std::uint64_t kFileWeight = std::uint64_t{256} << 10;
 
 struct Extraction {
@@ -82,7 +89,8 @@ struct Extraction {
         work.jobs = options.jobs;
         work.weight = [&](std::size_t i) {
             if (plans[i] != Plan::Extract) return std::uint64_t{256};
-            return decodingWeight(entries[i]) + (options.toStandardOutput ? 0 : kFileWeight);
+            const bool writtenAhead = !options.toStandardOutput && entries[i].size >= kWrittenAheadFrom;
+            return decodingWeight(entries[i]) + (writtenAhead ? kFileWeight : 0);
         };
         work.batchStarts = [&](std::size_t first, std::size_t last) {
             readAheadEntries(opened.input.bytes, entries, first, last);
@@ -107,11 +115,12 @@ struct Extraction {
     }
 
     // On a worker: the decoded entry written to its temporary file when it
-    // goes to a file, else kept; the bytes it keeps.
+    // goes to a file large enough, else kept; the bytes it keeps.
     std::uint64_t writeAhead(DecodedEntry decoded, const ContainerEntry& entry, ExtractedEntry& into) {
         into.result = decoded.result;
         into.size = decoded.bytes.size();
-        if (decoded.result == EntryResult::Ok && !options.toStandardOutput && makeDirectory()) {
+        if (decoded.result == EntryResult::Ok && !options.toStandardOutput && into.size >= kWrittenAheadFrom &&
+            makeDirectory()) {
             auto prepared = std::make_unique<PreparedWrite>(targetOf(entry), decoded.bytes, WriteOptions{options.force});
             // With too many files waiting already, the bytes are kept (within
             // the budget of held bytes) and written whole at their turn.

@@ -118,13 +118,13 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         {"extract an archive, quiet", {"extract", "-q", "-d", "out", "in.arc"}, 1},
         {"extract selected entries", {"extract", "-d", "out", "in.res", "e1?.bin", "E40.BIN", "NOPE"}, 1},
         {"extract to standard output", {"extract", "--stdout", "in.arc"}, 1},
-        // The file of E17.BIN is written ahead of its turn and cannot
-        // replace the directory of that name: its temporary goes, the rest
-        // go on.
+        // The file of E16.BIN (304 KiB) is written ahead of its turn and
+        // cannot replace the directory of that name: its temporary goes,
+        // the rest go on.
         {"extract over a directory in the middle",
          {"extract", "--force", "-d", "out", "in.res"},
          1,
-         {{"out/E17.BIN/KEEP", "kept"}}},
+         {{"out/E16.BIN/KEEP", "kept"}}},
     };
     for (const JobsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,7 +149,7 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         EXPECT_EQ(serial.status, c.status);
         EXPECT_NE(serial.err, "");  // every case has damaged entries to report
         if (!c.more.empty()) {
-            EXPECT_NE(serial.err.find("restool: out/E17.BIN: cannot rename into place: "), std::string::npos)
+            EXPECT_NE(serial.err.find("restool: out/E16.BIN: cannot rename into place: "), std::string::npos)
                 << serial.err;
         }
         for (const auto& [label, tree] : trees) EXPECT_EQ(temporariesIn(tree), std::vector<std::string>{}) << label;
@@ -219,25 +219,27 @@ TEST(RestoolJobs, AFileWrittenAtItsTurnFindsRoomWhileOthersWait) {
 }
 
 // SIGINT while files wait under their temporary names for their turn (the
-// thread that moves them is held up writing its lines to a full pipe)
+// thread that moves them is held up writing its first line to a full pipe)
 // removes every one of them: what is left is whole files, each what its
 // entry holds, and no temporary.
 TEST(RestoolJobs, InterruptionRemovesTheFilesWaitingForTheirTurn) {
     ScratchDir dir;
+    const Bytes data(256 * 1024, 'x');  // large enough to be written ahead
     std::vector<FixtureEntry> entries;
-    for (unsigned i = 0; i < 600; ++i) entries.push_back(plainEntry(numberedName("E", 1000 + i, ""), bytesOf("x")));
+    for (unsigned i = 0; i < 12; ++i) entries.push_back(plainEntry(numberedName("E", i, ""), data));
     writeFile(dir / "in.res", resourceFile(entries));
     std::filesystem::create_directory(dir / "out");
     // Every temporary file written and closed is seen here.
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, (dir / "out").c_str(), IN_CLOSE_WRITE), 0);
+    // A pipe of 4096 bytes with room for one byte: the first line blocks,
+    // so one file at most goes in place before the interruption.
     int lines[2];
     ASSERT_EQ(pipe2(lines, O_CLOEXEC), 0);
-    // "out/E1000: 1 bytes\n" is 19 bytes: 215 lines fill a pipe of 4096,
-    // so no more than 216 files go in place before the interruption.
     ASSERT_EQ(fcntl(lines[1], F_SETPIPE_SZ, 4096), 4096);
-    const std::size_t mostInPlace = 4096 / 19 + 1;
+    const std::string filler(4095, '.');
+    ASSERT_EQ(write(lines[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -247,10 +249,11 @@ TEST(RestoolJobs, InterruptionRemovesTheFilesWaitingForTheirTurn) {
         _exit(127);
     }
     close(lines[1]);
-    // Once 8 more temporary files than that are closed, at least 8 wait.
+    // Once 8 temporary files more than that are closed, at least 8 wait.
+    const std::size_t waitingAtLeast = 8;
     std::size_t closed = 0;
     alignas(inotify_event) char events[65536];
-    while (closed < mostInPlace + 8) {
+    while (closed < 1 + waitingAtLeast) {
         pollfd ready{watch, POLLIN, 0};
         if (poll(&ready, 1, 20000) != 1) break;  // only when files are not written ahead
         const ssize_t got = read(watch, events, sizeof events);
@@ -261,7 +264,7 @@ TEST(RestoolJobs, InterruptionRemovesTheFilesWaitingForTheirTurn) {
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
-    EXPECT_GE(closed, mostInPlace + 8) << "the files were not written ahead of their turn";
+    EXPECT_GE(closed, 1 + waitingAtLeast) << "the files were not written ahead of their turn";
     kill(child, SIGINT);
     int status = 0;
     waitpid(child, &status, 0);
@@ -270,8 +273,8 @@ TEST(RestoolJobs, InterruptionRemovesTheFilesWaitingForTheirTurn) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     const Files left = snapshot(dir / "out");
     EXPECT_EQ(temporariesIn(left), std::vector<std::string>{});
-    EXPECT_LE(left.size(), mostInPlace);
-    for (const auto& [name, node] : left) EXPECT_EQ(node, TreeNode("x")) << name;
+    EXPECT_LE(left.size(), 1u);
+    for (const auto& [name, node] : left) EXPECT_TRUE(node == TreeNode(text(data))) << name;
 }
 
 TEST(RestoolJobs, ZeroOrNoThreadsIsAUsageError) {
