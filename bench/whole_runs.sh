@@ -20,8 +20,9 @@
 #   big.res   a resource file of 4 MiB entries: packed where that is smaller
 #   par.arc   an archive of 1 MiB entries (128 of them from 128 MiB)
 # and huge.arc, par.arc's entries repeated 17 times (1.1 GB, 2176 entries),
-# for `list`. A WORK_DIR that already holds them is used as it is (delete it
-# to rebuild); a temporary one is removed at the end. Every output is
+# for `list`, and many.arc, 65535 entries of a byte. A WORK_DIR that
+# already holds them is used as it is (delete it to rebuild); a temporary
+# one is removed at the end. Every output is
 # compared with the corpus once before the timed runs. Times are wall-clock
 # medians with the page cache warm, except `list`, which runs with
 # huge.arc dropped from the page cache (so WORK_DIR must be on a disk, not
@@ -117,6 +118,18 @@ repeat_archive() {
   mv "$work/partial.$3" "$work/$3"
 }
 
+# An archive of 65535 stored entries of one byte: the most an archive can
+# hold, where handing entries over costs more than decoding them.
+many_entries() {
+  [ -f "$work/$1" ] && return
+  perl -e '
+    my ($out) = @ARGV; my $n = 65535; my $at = 2 + 22 * $n; my $table = pack("v", $n); my $data = "";
+    for my $i (0 .. $n - 1) { $table .= pack("a13 V V C", "E$i.DAT", 1, $at + $i, 0); $data .= chr($i & 255); }
+    open(my $o, ">:raw", $out) or die "$out: $!"; print $o $table, $data; close $o or die "$out: $!";' \
+    "$work/partial.$1"
+  mv "$work/partial.$1" "$work/$1"
+}
+
 if [ ! -f "$work/corpus/random" ]; then
   "$here/make_corpus.sh" "$work/corpus.new" "$mib" >/dev/null
   mv "$work/corpus.new" "$work/corpus"
@@ -128,6 +141,7 @@ make_container big.arc $((4 * 1048576))
 make_container big.res $((4 * 1048576))
 make_container par.arc 1048576
 repeat_archive par.arc 17 huge.arc
+many_entries many.arc
 big=$(pieces $((4 * 1048576)))
 small=$(pieces 1048576)
 
@@ -287,6 +301,22 @@ for command in test extract; do
         "$(ms "$subject_us") against $n x -j 1 at once $(ms "$yardstick_us"); bound $bound (S $(ms "$serial_us"))$(unmet "$figure" 0.9 min)"
     done
   done
+done
+
+# Many tiny entries: -j 4 against -j 1 of the same command.
+echo
+relate() { ratio_of "$1" "$2"; }
+for command in test extract; do
+  if [ "$command" = test ]; then
+    subject() { dir=$work elapsed "$restool" test -q -j 4 "$work/many.arc"; }
+    yardstick() { dir=$work elapsed "$restool" test -q -j 1 "$work/many.arc"; }
+  else
+    subject() { dir=$work elapsed "$restool" extract -q -j 4 -d "$out/0" "$work/many.arc"; }
+    yardstick() { dir=$work elapsed "$restool" extract -q -j 1 -d "$out/0" "$work/many.arc"; }
+  fi
+  paired
+  row "restool $command -j 4 many.arc" "${figure}x" "<= 1 x" \
+    "$(ms "$subject_us") against -j 1 $(ms "$yardstick_us") (65535 entries of a byte)$(unmet "$figure" 1.1 max)"
 done
 
 # list on 1.1 GB: peak memory, and the bytes read with the file out of the
