@@ -262,7 +262,7 @@ for container in big.arc big.res; do
     subject() { dir=$work elapsed "$restool" extract -q -j 1 -d "$out/0" "$work/$container"; }
     yardstick() { dir=$work elapsed "$baseline" extract -q -j 1 -d "$out/0" "$work/$container"; }
     paired
-    row "  the same against BASELINE's" "${figure}x" "<= 1 x" \
+    row "  the same against BASELINE's" "${figure}x" "<= 1.05 x" \
       "$(ms "$subject_us") against $(ms "$yardstick_us")$(unmet "$figure" 1.05 max)"
   fi
 done
@@ -315,7 +315,7 @@ for command in test extract; do
     yardstick() { dir=$work elapsed "$restool" extract -q -j 1 -d "$out/0" "$work/many.arc"; }
   fi
   paired
-  row "restool $command -j 4 many.arc" "${figure}x" "<= 1 x" \
+  row "restool $command -j 4 many.arc" "${figure}x" "<= 1.1 x" \
     "$(ms "$subject_us") against -j 1 $(ms "$yardstick_us") (65535 entries of a byte)$(unmet "$figure" 1.1 max)"
 done
 
