@@ -123,8 +123,11 @@ private:
             lock.lock();
             held_ += done.held;
             batches_[b] = std::move(done);
+            // Only the calling thread waits, and only for the batch in use:
+            // waking it for a later one would take a core from a worker.
+            const bool awaited = b == inUse_;
             lock.unlock();
-            batchDone_.notify_one();  // only the calling thread waits for it
+            if (awaited) batchDone_.notify_one();
         }
     }
 
