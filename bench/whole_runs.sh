@@ -337,6 +337,6 @@ row "restool list huge.arc: bytes read" "$((blocks * 512 / 1000)) kB" "< 1 % of 
 if [ -x "$here/packer_runs.sh" ]; then
   echo
   # The packers' rows (the hook for bench/packer_runs.sh).
-  "$here/packer_runs.sh" "$build" "$work"
+  CORES=$cores RUNS=$runs MIB=$mib "$here/packer_runs.sh" "$build" "$work"
 fi
 rm -rf "$out"
