@@ -1,33 +1,58 @@
 #!/usr/bin/env bash
-# Whole-process speed: each program against `cp` of the output it writes,
-# and `restool test` on one thread against four.
+# Whole-process speed and memory, in one table: each figure beside its goal
+# and its yardstick, measured in one run on a fixed set of cores.
 #   bench/whole_runs.sh [BUILD_DIR [WORK_DIR]] (default: build/default, a temporary directory)
-# Environment: RUNS (timed runs of each command, default 5), MIB (corpus
-# size, default 128).
+# Environment:
+#   RUNS      timed runs of each command, default 5 (the median is shown)
+#   MIB       corpus size, default 128
+#   CORES     the cores every command runs on (taskset -c), default 0-3;
+#             the separate-process yardsticks need four of them
+#   OUT_DIR   where the outputs are written (default WORK_DIR/out): the
+#             same place for every command and for cp; emptied, and removed
+#             at the end
+#   BASELINE  another restool (say, one built from an earlier commit) whose
+#             extract -j 1 runs beside this one's, for "no slower than before"
 #
 # From the corpus of bench/make_corpus.sh (text, exe, runs, random) it
 # builds with `restool create`:
-#   big.arc  an archive of 4 MiB entries: LZSS where that is smaller, so the
-#            random data stays stored
-#   big.res  a resource file of 4 MiB entries: packed where that is smaller
-#   par.arc  an archive of 1 MiB entries (128 of them from 128 MiB)
-# A WORK_DIR that already holds them is used as it is (delete it to rebuild);
-# a temporary one is removed at the end. Every output is compared with the
-# corpus once before the timed runs. Times are wall-clock medians, with the
-# page cache warm for every command alike.
+#   big.arc   an archive of 4 MiB entries: LZSS where that is smaller, so the
+#             random data stays stored
+#   big.res   a resource file of 4 MiB entries: packed where that is smaller
+#   par.arc   an archive of 1 MiB entries (128 of them from 128 MiB)
+# and huge.arc, par.arc's entries repeated 17 times (1.1 GB, 2176 entries),
+# for `list`, and many.arc, 65535 entries of a byte. A WORK_DIR that
+# already holds them is used as it is (delete it to rebuild); a temporary
+# one is removed at the end. Every output is
+# compared with the corpus once before the timed runs. Times are wall-clock
+# medians with the page cache warm, except `list`, which runs with
+# huge.arc dropped from the page cache (so WORK_DIR must be on a disk, not
+# tmpfs): its bytes read are what the kernel counts the process reading from
+# the disk (rusage's block inputs, as /usr/bin/time -v shows them).
+#
+# The packers' figures come from bench/packer_runs.sh when it exists: it is
+# called as `packer_runs.sh BUILD_DIR WORK_DIR` with the same environment
+# (and ROW_FORMAT, the printf format of a row: what, figure, goal,
+# yardstick), already on the cores, and prints its rows of the table.
 set -euo pipefail
 export LC_ALL=C
 
 here=$(cd "$(dirname "$0")" && pwd)
+cores=${CORES:-0-3}
+# Everything, the containers' making included, on the same cores.
+if [ "${WHOLE_RUNS_PINNED:-}" != "$cores" ]; then
+  WHOLE_RUNS_PINNED=$cores exec taskset -c "$cores" "$0" "$@"
+fi
 build=$(cd "${1:-build/default}" && pwd)
 runs=${RUNS:-5}
 mib=${MIB:-128}
 restool=$build/restool/restool
 unarchive=$build/unarchive/unarchive
 unpackres=$build/unpackres/unpackres
-for program in "$restool" "$unarchive" "$unpackres"; do
+baseline=${BASELINE:-}
+for program in "$restool" "$unarchive" "$unpackres" $baseline; do
   [ -x "$program" ] || { echo "whole_runs.sh: $program not built" >&2; exit 1; }
 done
+[ -x /usr/bin/time ] || { echo "whole_runs.sh: /usr/bin/time is needed (Debian's time)" >&2; exit 1; }
 
 if [ $# -ge 2 ]; then
   work=$2
@@ -37,6 +62,9 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 work=$(cd "$work" && pwd)
+out=${OUT_DIR:-$work/out}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 
 # The corpus split into entries of $1 bytes, named KIND00, KIND01, ..., in
 # the directory `pieces $1` names. Each size is split once a run: its pieces
@@ -62,6 +90,46 @@ make_container() {
   mv "$work/partial.$container" "$work/$container"
 }
 
+# An archive of the entries of archive $1 repeated $2 times, each copy's
+# stored blocks after the last one's: the same data in a larger file.
+repeat_archive() {
+  [ -f "$work/$3" ] && return
+  perl -e '
+    use strict; use warnings;
+    my ($in, $times, $out) = @ARGV;
+    open(my $f, "<:raw", $in) or die "$in: $!"; local $/; my $bytes = <$f>; close $f;
+    my $count = unpack("v", $bytes);
+    die "too many entries\n" if $count * $times > 65535;
+    my @records = map { [unpack("a13 V V C", substr($bytes, 2 + 22 * $_, 22))] } 0 .. $count - 1;
+    my $at = 2 + 22 * $count * $times;
+    my (@table, @blocks);
+    for my $copy (0 .. $times - 1) {
+      for my $i (0 .. $count - 1) {
+        my ($name, $size, $offset, $compressed) = @{$records[$i]};
+        push @table, pack("a13 V V C", sprintf("R%02d%05d.DAT", $copy, $i), $size, $at, $compressed);
+        push @blocks, [$offset, $size];
+        $at += $size;
+      }
+    }
+    open(my $o, ">:raw", $out) or die "$out: $!";
+    print $o pack("v", $count * $times), @table;
+    print $o substr($bytes, $_->[0], $_->[1]) for @blocks;
+    close $o or die "$out: $!";' "$work/$1" "$2" "$work/partial.$3"
+  mv "$work/partial.$3" "$work/$3"
+}
+
+# An archive of 65535 stored entries of one byte: the most an archive can
+# hold, where handing entries over costs more than decoding them.
+many_entries() {
+  [ -f "$work/$1" ] && return
+  perl -e '
+    my ($out) = @ARGV; my $n = 65535; my $at = 2 + 22 * $n; my $table = pack("v", $n); my $data = "";
+    for my $i (0 .. $n - 1) { $table .= pack("a13 V V C", "E$i.DAT", 1, $at + $i, 0); $data .= chr($i & 255); }
+    open(my $o, ">:raw", $out) or die "$out: $!"; print $o $table, $data; close $o or die "$out: $!";' \
+    "$work/partial.$1"
+  mv "$work/partial.$1" "$work/$1"
+}
+
 if [ ! -f "$work/corpus/random" ]; then
   "$here/make_corpus.sh" "$work/corpus.new" "$mib" >/dev/null
   mv "$work/corpus.new" "$work/corpus"
@@ -72,83 +140,203 @@ split_corpus 1048576
 make_container big.arc $((4 * 1048576))
 make_container big.res $((4 * 1048576))
 make_container par.arc 1048576
-expected=$(pieces $((4 * 1048576)))
+repeat_archive par.arc 17 huge.arc
+many_entries many.arc
+big=$(pieces $((4 * 1048576)))
+small=$(pieces 1048576)
 
-# Seconds (with nanoseconds) taken by the command line "$@", run in "$dir".
+# Microseconds taken by the command line "$@", run in $dir, less what
+# starting and timing a program costs this shell (launch_us: /bin/true).
+launch_us=0
 elapsed() {
   local start end
   start=$(date +%s%N)
   (cd "$dir" && "$@") >/dev/null
   end=$(date +%s%N)
-  echo $(((end - start) / 1000))
+  echo $(((end - start) / 1000 - launch_us))
 }
 
-# Median in microseconds of $runs runs; before each, `setup` (untimed).
-median() {
-  local times=() i
-  for ((i = 0; i < runs; i++)); do
-    setup
-    times+=("$(elapsed "$@")")
+# Microseconds until $1 copies of the command line "${@:2}" started at once
+# have all ended, less what that costs for /bin/true (launch_together_us[N]);
+# in copy k, @OUT@ stands for "$out/k".
+launch_together_us=(0 0 0 0 0)
+elapsed_together() {
+  local copies=$1 start end k pids=() line
+  shift
+  start=$(date +%s%N)
+  for ((k = 0; k < copies; k++)); do
+    line=("${@//@OUT@/$out/$k}")
+    (cd "$dir" && "${line[@]}") >/dev/null &
+    pids+=($!)
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  for pid in "${pids[@]}"; do wait "$pid"; done
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000 - launch_together_us[copies]))
 }
 
-out=$work/out
-fresh_out() { rm -rf "$out"; mkdir -p "$out"; }
+# The median of the numbers on standard input.
+median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# A run and its yardstick, timed in turns ($runs of each, `setup` before
+# every one, untimed), so that what else the machine does weighs on both
+# alike: the functions `subject` and `yardstick` print microseconds, and
+# `relate SUBJECT YARDSTICK` the figure of one turn. Sets subject_us and
+# yardstick_us (medians) and figure (the median of the turns' figures).
+paired() {
+  local i s y ss=() ys=() fs=()
+  for ((i = 0; i < runs; i++)); do
+    setup; s=$(subject)
+    setup; y=$(yardstick)
+    ss+=("$s"); ys+=("$y"); fs+=("$(relate "$s" "$y")")
+  done
+  subject_us=$(printf '%s\n' "${ss[@]}" | median_of)
+  yardstick_us=$(printf '%s\n' "${ys[@]}" | median_of)
+  figure=$(printf '%s\n' "${fs[@]}" | median_of)
+}
+ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+fresh_out() {
+  rm -rf "${out:?}"/*
+  mkdir -p "$out/0" "$out/1" "$out/2" "$out/3"
+}
 
 # Every program gives back the corpus once, before the timing: $1 the
 # program, $2 the pieces it must have written.
 check_output() {
-  if ! diff -r "$2" "$out" >/dev/null; then
+  if ! diff -r "$2" "$out/0" >/dev/null; then
     echo "whole_runs.sh: $1 did not give back the corpus" >&2
     exit 1
   fi
 }
-fresh_out; dir=$out; (cd "$dir" && "$unarchive" "$work/big.arc") >/dev/null; check_output unarchive "$expected"
-fresh_out; dir=$work; "$unpackres" "$work/big.res" "$out" >/dev/null; check_output unpackres "$expected"
-fresh_out; dir=$work; "$restool" extract -q -d "$out" "$work/par.arc"
-check_output "restool extract" "$(pieces 1048576)"
+fresh_out; (cd "$out/0" && "$unarchive" "$work/big.arc") >/dev/null; check_output unarchive "$big"
+fresh_out; "$unpackres" "$work/big.res" "$out/0" >/dev/null; check_output unpackres "$big"
+for container in big.arc big.res; do
+  fresh_out; "$restool" extract -q -j 4 -d "$out/0" "$work/$container"; check_output "restool extract $container" "$big"
+done
+fresh_out; "$restool" extract -q -j 4 -d "$out/0" "$work/par.arc"; check_output "restool extract par.arc" "$small"
 
 composition() {
   "$restool" list "$work/$1" | awk '($3 == "stored" || $3 == "packed" || $3 == "lzss") { n[$3]++ }
     END { s = ""; for (m in n) s = s (s == "" ? "" : ", ") n[m] " " m; print s }'
 }
 
-ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-row() { printf '%-44s %10s %9s%s\n' "$1" "$(ms "$2")" "$3" "${4:+  $4}"; }
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
+export ROW_FORMAT='%-40s %12s  %-14s %s\n'
+row() { printf "$ROW_FORMAT" "$@"; }
+# " (not met)" when figure $1 is past the bound $2 in direction $3 (max, min).
+unmet() { awk -v f="$1" -v b="$2" -v d="$3" 'BEGIN { if ((d == "max" && f > b) || (d == "min" && f < b)) print ": not met" }'; }
 
-echo "medians of $runs runs; output $mib MiB; $(nproc) cores"
+# The launcher's own cost, taken off every time below.
+dir=$work
+setup() { :; }
+launch_us=$(for ((i = 0; i < 3 * runs; i++)); do elapsed /bin/true; done | median_of)
+for n in 2 4; do
+  launch_together_us[n]=$(for ((i = 0; i < 3 * runs; i++)); do elapsed_together "$n" /bin/true; done | median_of)
+done
+
+echo "medians of $runs turns; output $mib MiB; cores $cores ($(nproc) of them); outputs in $out"
+echo "times less the launcher's own: $(ms "$launch_us") for one program, $(ms "${launch_together_us[2]}") and $(ms "${launch_together_us[4]}") for 2 and 4 at once"
 echo "big.arc: $(composition big.arc); big.res: $(composition big.res); par.arc: $(composition par.arc)"
 echo
-printf '%-44s %10s %9s  %s\n' "command" "ms" "ratio" "target"
+row "run" "figure" "goal" "yardstick"
 
 setup() { fresh_out; }
-dir=$work
-cp_time=$(median cp -r "$expected/." "$out")
-row "cp -r of the output" "$cp_time" "1.00" ""
+relate() { ratio_of "$1" "$2"; }
+# Against cp -r of the same output: $1 the row, $2 the goal's bound (none:
+# no goal), the command line after it, run in $run_in (default WORK_DIR).
+versus_cp() {
+  local name=$1 bound=$2
+  shift 2
+  subject_line=("$@")
+  subject() { dir=${run_in:-$work} elapsed "${subject_line[@]}"; }
+  yardstick() { dir=$work elapsed cp -r "$big/." "$out/0"; }
+  paired
+  row "$name" "${figure}x" "${bound:+<= $bound x}" \
+    "$(ms "$subject_us") against cp -r $(ms "$yardstick_us")${bound:+$(unmet "$figure" "$bound" max)}"
+}
 
-dir=$out
-t=$(median "$unarchive" "$work/big.arc")
-row "unarchive big.arc" "$t" "$(ratio "$t" "$cp_time")" "<= 3 x cp"
-
-dir=$work
-t=$(median "$unpackres" "$work/big.res" "$out")
-row "unpackres big.res" "$t" "$(ratio "$t" "$cp_time")" "<= 3 x cp"
-
-for jobs in 1 4; do
-  t=$(median "$restool" extract -q -j "$jobs" -d "$out" "$work/big.arc")
-  row "restool extract -j $jobs big.arc" "$t" "$(ratio "$t" "$cp_time")" "(x cp)"
+for container in big.arc big.res; do
+  versus_cp "restool extract -j 4 $container" 1.2 "$restool" extract -q -j 4 -d "$out/0" "$work/$container"
+  versus_cp "restool extract -j 1 $container" "" "$restool" extract -q -j 1 -d "$out/0" "$work/$container"
+  if [ -n "$baseline" ]; then
+    subject() { dir=$work elapsed "$restool" extract -q -j 1 -d "$out/0" "$work/$container"; }
+    yardstick() { dir=$work elapsed "$baseline" extract -q -j 1 -d "$out/0" "$work/$container"; }
+    paired
+    row "  the same against BASELINE's" "${figure}x" "<= 1.05 x" \
+      "$(ms "$subject_us") against $(ms "$yardstick_us")$(unmet "$figure" 1.05 max)"
+  fi
 done
-for jobs in 1 4; do
-  t=$(median "$restool" extract -q -j "$jobs" -d "$out" "$work/big.res")
-  row "restool extract -j $jobs big.res" "$t" "$(ratio "$t" "$cp_time")" "(x cp)"
-done
+run_in=$out/0 versus_cp "unarchive big.arc" 3 "$unarchive" "$work/big.arc"
+versus_cp "unpackres big.res" 5 "$unpackres" "$work/big.res" "$out/0"
 
-setup() { :; }
+# Parallel efficiency: one run of -j N against N separate -j 1 runs of the
+# same command at once, which is what the machine itself gives N workers:
+# (the N runs' time / N) / the -j N run's time. A process's own start, the
+# reading of the tables and its end (S: `list -q` of the container) happen
+# once in the -j N run but N times side by side in the separate ones, so
+# with W = the -j 1 time - S no -j N run can be more efficient than
+# (S + W) / N / (S + W / N): the bound shown.
 echo
-serial=$(median "$restool" test -q -j 1 "$work/par.arc")
-row "restool test -j 1 par.arc" "$serial" "1.00" ""
-parallel=$(median "$restool" test -q -j 4 "$work/par.arc")
-row "restool test -j 4 par.arc" "$parallel" "$(ratio "$serial" "$parallel")" ">= 3 x faster than -j 1"
+for command in test extract; do
+  for container in par.arc big.res; do
+    setup() { fresh_out; }
+    serial_us=$(for ((i = 0; i < runs; i++)); do dir=$work elapsed "$restool" list -q "$work/$container"; done | median_of)
+    if [ "$command" = test ]; then
+      single_us=$(for ((i = 0; i < runs; i++)); do dir=$work elapsed "$restool" test -q -j 1 "$work/$container"; done | median_of)
+    else
+      single_us=$(for ((i = 0; i < runs; i++)); do fresh_out; dir=$work elapsed "$restool" extract -q -j 1 -d "$out/0" "$work/$container"; done | median_of)
+    fi
+    for n in 2 4; do
+      if [ "$command" = test ]; then
+        subject() { dir=$work elapsed "$restool" test -q -j "$n" "$work/$container"; }
+        yardstick() { dir=$work elapsed_together "$n" "$restool" test -q -j 1 "$work/$container"; }
+      else
+        subject() { dir=$work elapsed "$restool" extract -q -j "$n" -d "$out/0" "$work/$container"; }
+        yardstick() { dir=$work elapsed_together "$n" "$restool" extract -q -j 1 -d @OUT@ "$work/$container"; }
+      fi
+      relate() { awk -v s="$1" -v y="$2" -v n="$n" 'BEGIN { printf "%.2f", y / n / s }'; }
+      paired
+      bound=$(awk -v s="$serial_us" -v t="$single_us" -v n="$n" 'BEGIN { w = t - s; printf "%.2f", t / n / (s + w / n) }')
+      row "restool $command -j $n $container" "$figure" ">= 0.9" \
+        "$(ms "$subject_us") against $n x -j 1 at once $(ms "$yardstick_us"); bound $bound (S $(ms "$serial_us"))$(unmet "$figure" 0.9 min)"
+    done
+  done
+done
+
+# Many tiny entries: -j 4 against -j 1 of the same command.
+echo
+relate() { ratio_of "$1" "$2"; }
+for command in test extract; do
+  if [ "$command" = test ]; then
+    subject() { dir=$work elapsed "$restool" test -q -j 4 "$work/many.arc"; }
+    yardstick() { dir=$work elapsed "$restool" test -q -j 1 "$work/many.arc"; }
+  else
+    subject() { dir=$work elapsed "$restool" extract -q -j 4 -d "$out/0" "$work/many.arc"; }
+    yardstick() { dir=$work elapsed "$restool" extract -q -j 1 -d "$out/0" "$work/many.arc"; }
+  fi
+  paired
+  row "restool $command -j 4 many.arc" "${figure}x" "<= 1.1 x" \
+    "$(ms "$subject_us") against -j 1 $(ms "$yardstick_us") (65535 entries of a byte)$(unmet "$figure" 1.1 max)"
+done
+
+# list on 1.1 GB: peak memory, and the bytes read with the file out of the
+# page cache.
+echo
+setup() { sync "$work/huge.arc"; dd if="$work/huge.arc" iflag=nocache count=0 status=none; }
+list_measure() {
+  /usr/bin/time -f '%M %I' -o "$work/list.usage" "$restool" list "$work/huge.arc" >/dev/null
+  cat "$work/list.usage"
+}
+size=$(stat -c %s "$work/huge.arc")
+read -r rss blocks < <(setup; list_measure)
+[ "$blocks" -gt 0 ] || echo "whole_runs.sh: nothing was read from the disk: is $work on tmpfs?" >&2
+row "restool list huge.arc: peak RSS" "$((rss * 1024 / 1000000)) MB" "< 64 MB" "the file: $((size / 1000000)) MB"
+row "restool list huge.arc: bytes read" "$((blocks * 512 / 1000)) kB" "< 1 % of it" \
+  "$(awk -v b="$((blocks * 512))" -v s="$size" 'BEGIN { printf "%.3f %% of %d MB", 100 * b / s, s / 1000000 }')"
+
+if [ -x "$here/packer_runs.sh" ]; then
+  echo
+  # The packers' rows (the hook for bench/packer_runs.sh).
+  CORES=$cores RUNS=$runs MIB=$mib "$here/packer_runs.sh" "$build" "$work"
+fi
 rm -rf "$out"

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -93,6 +94,36 @@ private:
     std::intptr_t handle_ = -1;  // the open file; -1 once closed, or when not created
     WriteStep failure_ = WriteStep::None;
     SystemError error_;
+};
+
+// writeFileAtomically in two steps, for a writer that fills several files
+// at once and puts them in place in an order of its own. Constructing it
+// does everything up to the move: the check of an existing name, the bytes
+// written to a fresh temporary file, attributes, flush, close and reading
+// back. moveIntoPlace() then does the move as writeFileAtomically does, and
+// gives its outcome; the replaced file is the one that stood at `target`
+// when it was constructed. Destroyed without a move, it removes its
+// temporary file. writeFileAtomically is the two steps at once.
+class PreparedFile {
+public:
+    PreparedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                 const AtomicWriteOptions& options);
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+
+    // Where preparing stopped (failed and error set); None when the file
+    // waits for its move.
+    const AtomicWrite& stopped() const { return stopped_; }
+    // Once only, and only when nothing stopped.
+    AtomicWrite moveIntoPlace();
+
+private:
+    std::filesystem::path target_;
+    AtomicWriteOptions options_;
+    std::optional<TemporaryFile> temporary_;  // none when stopped before it was made
+    AtomicWrite stopped_;
+    bool replacesFile_ = false;          // a regular file stood at the target
+    std::uintmax_t replacedLinks_ = 0;   // its names (hard links)
 };
 
 }  // namespace platform

@@ -61,6 +61,16 @@ public:
     std::size_t size() const { return mapping_ != nullptr ? mappingSize_ : buffer_.size(); }
     const std::uint8_t* begin() const { return data(); }
     const std::uint8_t* end() const { return data() + size(); }
+    // A mapping reads only the pages that are touched, one at a time, so
+    // that a look at a file's tables reads little more than the tables;
+    // this starts reading `length` bytes at `offset` (cut to the size)
+    // ahead of their use. A buffer holds its bytes already.
+    void readAhead(std::size_t offset, std::size_t length) const;
+    // The bytes at [offset, offset + length) are done with for now: a
+    // mapping lets go of the whole pages among them (they are read again
+    // from the file if touched again), so that what a long run has read
+    // does not stay with the process. A buffer keeps its bytes.
+    void doneWith(std::size_t offset, std::size_t length) const;
 
 private:
     friend struct InputMapping;  // the system's side, which maps and lets go

@@ -56,7 +56,11 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const std::ve
         results.push_back(check);
         progress.update(k + 1);
     };
-    decodeInOrder(selected.size(), options.jobs, decode, use);
+    // The selected entries, in the order decode and use count them.
+    std::vector<ContainerEntry> chosen;
+    chosen.reserve(selected.size());
+    for (const std::size_t i : selected) chosen.push_back(entries[i]);
+    decodeInOrder(opened.input.bytes, chosen, options.jobs, decode, use);
     return results;
 }
 

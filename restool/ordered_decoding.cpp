@@ -1,45 +1,60 @@
 #include "ordered_decoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
-#include <vector>
+
+#include "platform/memory_use.h"
 
 unsigned defaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-unsigned decodingThreads(unsigned jobs, std::size_t entries, unsigned cores) {
+unsigned decodingThreads(unsigned jobs, std::size_t batches, unsigned cores) {
     const std::size_t most = 4 * std::size_t{std::max(cores, 1u)};
-    return static_cast<unsigned>(std::max<std::size_t>(1, std::min({std::size_t{jobs}, entries, most})));
+    return static_cast<unsigned>(std::max<std::size_t>(1, std::min({std::size_t{jobs}, batches, most})));
+}
+
+std::vector<std::size_t> batchEnds(std::size_t count, const std::function<std::uint64_t(std::size_t)>& weight) {
+    std::vector<std::size_t> ends;
+    std::uint64_t weighed = 0;  // of the batch being filled
+    for (std::size_t i = 0; i < count; ++i) {
+        weighed += weight(i);
+        if (weighed >= kBatchWeight || i + 1 == count) {
+            ends.push_back(i + 1);
+            weighed = 0;
+        }
+    }
+    return ends;
 }
 
 namespace {
 
-// One place in the ring of entries decoded ahead: entry i uses slot
-// i % slots_.size().
-struct Slot {
-    bool ready = false;        // decoded (or failed), not yet taken
-    DecodedEntry decoded;
-    std::exception_ptr error;  // what the decode threw; rethrown when taken
+// What became of one batch's work.
+struct BatchState {
+    bool done = false;              // worked on (or stopped by an exception), not yet used
+    std::uint64_t held = 0;         // bytes its entries' work left for their uses
+    std::size_t failedAt = 0;       // the entry whose work threw, when `error` is set
+    std::exception_ptr error;       // rethrown at that entry's turn
 };
 
-class ParallelDecoding {
+class ParallelWork {
 public:
-    ParallelDecoding(std::size_t entryCount, std::size_t threads,
-                     const std::function<DecodedEntry(std::size_t)>& decode)
-        : entryCount_(entryCount), decode_(decode), slots_(2 * threads) {}
+    ParallelWork(const OrderedWork& work, const std::vector<std::size_t>& ends, std::size_t threads)
+        : work_(work), ends_(ends), batches_(ends.size()), window_(kBatchesAhead * threads) {}
 
-    ParallelDecoding(const ParallelDecoding&) = delete;
-    ParallelDecoding& operator=(const ParallelDecoding&) = delete;
+    ParallelWork(const ParallelWork&) = delete;
+    ParallelWork& operator=(const ParallelWork&) = delete;
 
-    ~ParallelDecoding() {
+    ~ParallelWork() {
         {
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
+        stop_.store(true, std::memory_order_relaxed);
         roomFreed_.notify_all();
         for (std::thread& worker : workers_) worker.join();
     }
@@ -47,7 +62,7 @@ public:
     // Starts up to `threads` workers; false when not even one could start.
     bool start(std::size_t threads) {
         try {
-            for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+            for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { workOn(); });
         } catch (const std::system_error&) {
             // Fewer threads than asked for still do the work.
         } catch (const std::bad_alloc&) {
@@ -56,78 +71,171 @@ public:
         return !workers_.empty();
     }
 
-    // Entry `index`'s result, once decoded; the calling thread's turn.
-    DecodedEntry take(std::size_t index) {
-        std::unique_lock lock(mutex_);
-        Slot& slot = slots_[index % slots_.size()];
-        slotReady_.wait(lock, [&] { return slot.ready; });
-        DecodedEntry decoded = std::move(slot.decoded);
-        const std::exception_ptr error = std::move(slot.error);
-        slot = Slot{};
-        nextToTake_ = index + 1;
-        lock.unlock();
-        roomFreed_.notify_one();  // one slot: room for one more entry
-        if (error) std::rethrow_exception(error);
-        return decoded;
+    // Uses every entry in turn, each batch once it is done.
+    void useAll() {
+        std::size_t first = 0;
+        for (std::size_t b = 0; b < ends_.size(); ++b) {
+            std::unique_lock lock(mutex_);
+            BatchState& batch = batches_[b];
+            batchDone_.wait(lock, [&] { return batch.done; });
+            const std::exception_ptr error = batch.error;
+            const std::size_t failedAt = batch.failedAt;
+            lock.unlock();
+            for (std::size_t i = first; i < ends_[b]; ++i) {
+                if (error && i == failedAt) std::rethrow_exception(error);
+                work_.use(i);
+            }
+            first = ends_[b];
+            lock.lock();
+            held_ -= batch.held;
+            inUse_ = b + 1;
+            lock.unlock();
+            roomFreed_.notify_all();  // room for a batch, and maybe bytes for several
+        }
     }
 
 private:
-    void work() {
+    void workOn() {
         for (;;) {
             std::unique_lock lock(mutex_);
-            // An entry's slot is free once the entry a ring's length below
-            // it has been taken.
+            // Batches are claimed in order, so the one in use is always
+            // claimed or claimable: while it is not yet claimed, no later
+            // one holds anything.
             roomFreed_.wait(lock, [&] {
-                return stopping_ || nextToClaim_ >= entryCount_ || nextToClaim_ < nextToTake_ + slots_.size();
+                return stopping_ || nextToClaim_ >= ends_.size() ||
+                       (nextToClaim_ <= inUse_ + window_ && held_ < kHeldBudget);
             });
-            if (stopping_ || nextToClaim_ >= entryCount_) return;
-            const std::size_t index = nextToClaim_++;
+            if (stopping_ || nextToClaim_ >= ends_.size()) return;
+            const std::size_t b = nextToClaim_++;
             lock.unlock();
 
-            Slot done;
+            BatchState done;
+            const std::size_t first = b == 0 ? 0 : ends_[b - 1];
+            std::size_t i = first;
             try {
-                done.decoded = decode_(index);
+                if (work_.batchStarts) work_.batchStarts(first, ends_[b]);
+                for (; i < ends_[b] && !stop_.load(std::memory_order_relaxed); ++i) done.held += work_.work(i);
             } catch (...) {
                 done.error = std::current_exception();
+                done.failedAt = i;
             }
-            done.ready = true;
+            done.done = true;
             lock.lock();
-            slots_[index % slots_.size()] = std::move(done);
+            held_ += done.held;
+            batches_[b] = std::move(done);
+            // Only the calling thread waits, and only for the batch in use:
+            // waking it for a later one would take a core from a worker.
+            const bool awaited = b == inUse_;
             lock.unlock();
-            slotReady_.notify_one();  // only the calling thread waits for it
+            if (awaited) batchDone_.notify_one();
         }
     }
 
-    const std::size_t entryCount_;
-    const std::function<DecodedEntry(std::size_t)>& decode_;
-    std::mutex mutex_;  // guards slots_, nextToClaim_, nextToTake_ and stopping_
-    std::condition_variable slotReady_;  // a slot's entry is decoded
-    std::condition_variable roomFreed_;  // an entry was taken, or the run stops
-    std::vector<Slot> slots_;      // 2 * threads of them
-    std::size_t nextToClaim_ = 0;  // the next entry a worker decodes
-    std::size_t nextToTake_ = 0;   // the entry the calling thread takes next; all below it are taken
+    const OrderedWork& work_;
+    const std::vector<std::size_t>& ends_;
+    std::mutex mutex_;  // guards batches_, nextToClaim_, inUse_, held_ and stopping_
+    std::condition_variable batchDone_;  // a batch is done
+    std::condition_variable roomFreed_;  // a batch was used, or the run stops
+    std::vector<BatchState> batches_;
+    const std::size_t window_;     // batches past the one in use that may be claimed
+    std::size_t nextToClaim_ = 0;  // the next batch a worker takes
+    std::size_t inUse_ = 0;        // the batch the calling thread uses or waits for; all below it are used
+    std::uint64_t held_ = 0;       // bytes left by batches done and not yet used
     bool stopping_ = false;        // the run is over: workers claim nothing more
+    std::atomic<bool> stop_ = false;    // the same, seen between the entries of a batch
     std::vector<std::thread> workers_;  // joined by the destructor
 };
 
+void runOnThisThread(const OrderedWork& work, const std::vector<std::size_t>& ends) {
+    std::size_t first = 0;
+    for (const std::size_t end : ends) {
+        if (work.batchStarts) work.batchStarts(first, end);
+        for (std::size_t i = first; i < end; ++i) {
+            work.work(i);
+            work.use(i);
+        }
+        first = end;
+    }
+}
+
 }  // namespace
 
-void decodeInOrder(std::size_t count, unsigned jobs,
-                   const std::function<DecodedEntry(std::size_t)>& decode,
-                   const std::function<void(std::size_t, DecodedEntry&)>& use) {
-    const std::size_t threads = decodingThreads(jobs, count, std::thread::hardware_concurrency());
+void runInOrder(const OrderedWork& work) {
+    const std::vector<std::size_t> ends = batchEnds(work.count, work.weight);
+    const std::size_t threads = decodingThreads(work.jobs, ends.size(), std::thread::hardware_concurrency());
     if (threads > 1) {
-        ParallelDecoding decoding(count, threads, decode);
-        if (decoding.start(threads)) {
-            for (std::size_t i = 0; i < count; ++i) {
-                DecodedEntry decoded = decoding.take(i);
-                use(i, decoded);
-            }
+        // Each worker's decoded entries come and go in its own memory.
+        platform::keepFreedMemoryForReuse();
+        ParallelWork parallel(work, ends, threads);
+        if (parallel.start(threads)) {
+            parallel.useAll();
             return;
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        DecodedEntry decoded = decode(i);
-        use(i, decoded);
+    runOnThisThread(work, ends);
+}
+
+std::uint64_t decodingWeight(const ContainerEntry& entry) { return std::uint64_t{entry.storedSize} + entry.size + 256; }
+
+// Ranges of stored data closer than this are taken as one: the gap costs
+// less than a second call.
+constexpr std::uint64_t kJoinedGap = 65536;
+
+void readAheadEntries(const InputBytes& file, const std::vector<ContainerEntry>& entries, std::size_t first,
+                      std::size_t last) {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;  // of the range gathered so far; empty when start == end
+    for (std::size_t i = first; i < last; ++i) {
+        const std::uint64_t from = entries[i].offset;
+        const std::uint64_t to = from + entries[i].storedSize;
+        if (from >= to || to > file.size()) continue;
+        if (start < end && from >= start && from <= end + kJoinedGap) {
+            end = std::max(end, to);
+            continue;
+        }
+        if (start < end) file.readAhead(start, end - start);
+        start = from;
+        end = to;
     }
+    if (start < end) file.readAhead(start, end - start);
+}
+
+void UsedStoredData::used(const ContainerEntry& entry) {
+    const std::uint64_t from = entry.offset;
+    const std::uint64_t to = from + entry.storedSize;
+    if (from >= to || to > file_.size()) return;
+    if (start_ < end_ && from >= start_ && from <= end_ + kJoinedGap) {
+        end_ = std::max(end_, to);
+    } else {
+        // Data elsewhere: the piece so far is let go of only when large.
+        if (end_ - start_ >= kReleasedPiece) file_.doneWith(start_, end_ - start_);
+        start_ = from;
+        end_ = to;
+    }
+    if (end_ - start_ >= kReleasedPiece) {
+        file_.doneWith(start_, end_ - start_);
+        start_ = end_;
+    }
+}
+
+void decodeInOrder(const InputBytes& file, const std::vector<ContainerEntry>& entries, unsigned jobs,
+                   const std::function<DecodedEntry(std::size_t)>& decode,
+                   const std::function<void(std::size_t, DecodedEntry&)>& use) {
+    std::vector<DecodedEntry> decoded(entries.size());
+    OrderedWork work;
+    work.count = entries.size();
+    work.jobs = jobs;
+    work.weight = [&](std::size_t i) { return decodingWeight(entries[i]); };
+    work.batchStarts = [&](std::size_t first, std::size_t last) { readAheadEntries(file, entries, first, last); };
+    work.work = [&](std::size_t i) -> std::uint64_t {
+        decoded[i] = decode(i);
+        return decoded[i].buffer ? decoded[i].bytes.size() : 0;
+    };
+    UsedStoredData usedData(file);
+    work.use = [&](std::size_t i) {
+        use(i, decoded[i]);
+        decoded[i] = DecodedEntry{};  // its memory back
+        usedData.used(entries[i]);
+    };
+    runInOrder(work);
 }

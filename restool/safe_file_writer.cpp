@@ -1,5 +1,6 @@
 #include "safe_file_writer.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 
@@ -37,7 +38,45 @@ std::string reasonFor(const platform::AtomicWrite& write) {
 
 }  // namespace
 
-WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options) {
+namespace {
+
+std::atomic<int> waitingWrites = 0;  // PreparedWrites of turn Ahead that hold a file
+
+}  // namespace
+
+PreparedWrite::PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options)
+    : PreparedWrite(target, bytes, options, Turn::Ahead) {}
+
+PreparedWrite::PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options,
+                             Turn turn)
+    : targetLength_(target.native().size()), durable_(options.durable) {
+    if (turn == Turn::Ahead) {
+        if (++waitingWrites > kMostWaitingWrites) {
+            --waitingWrites;
+            return;
+        }
+        waiting_ = true;
+    }
+    try {
+        file_.emplace(target, bytes,
+                      platform::AtomicWriteOptions{options.overwrite, options.readBack, options.durable,
+                                                   options.keepAttributes});
+    } catch (...) {
+        if (waiting_) --waitingWrites;
+        throw;
+    }
+}
+
+PreparedWrite::~PreparedWrite() {
+    file_.reset();  // its temporary file, if any, removed first
+    if (waiting_) --waitingWrites;
+}
+
+bool PreparedWrite::tooManyAtOnce() const {
+    return !file_ || file_->stopped().failed == platform::WriteStep::TooManyAtOnce;
+}
+
+WriteOutcome PreparedWrite::moveIntoPlace() {
     // The texts told once the file is in place are built in room taken
     // now: nothing may be allocated then (memory running out would report
     // a file in place as not written). A temporary name is at most the
@@ -46,12 +85,12 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
     static constexpr char kNotRemoved[] = " could not be removed: ";
     static constexpr char kNotFlushed[] = "written, but its directory could not be flushed to the disk: ";
     WriteOutcome outcome;
-    outcome.reason.reserve(sizeof kLeftOver + target.native().size() + 256 + sizeof kNotRemoved + 256);
-    if (options.durable) outcome.warning.reserve(sizeof kNotFlushed + 256);
+    outcome.reason.reserve(sizeof kLeftOver + targetLength_ + 256 + sizeof kNotRemoved + 256);
+    if (durable_) outcome.warning.reserve(sizeof kNotFlushed + 256);
 
-    const platform::AtomicWrite write = platform::writeFileAtomically(
-        target, bytes, platform::AtomicWriteOptions{options.overwrite, options.readBack, options.durable,
-                                                    options.keepAttributes});
+    platform::AtomicWrite noRoom;
+    noRoom.failed = platform::WriteStep::TooManyAtOnce;
+    const platform::AtomicWrite write = file_ ? file_->moveIntoPlace() : noRoom;
     if (!write.inPlace) {
         outcome.reason = reasonFor(write);
         return outcome;
@@ -68,6 +107,11 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
     if (write.directoryNotFlushed.code != 0)
         outcome.warning.append(kNotFlushed).append(platform::describe(write.directoryNotFlushed));
     return outcome;
+}
+
+WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options) {
+    PreparedWrite prepared(target, bytes, options, PreparedWrite::Turn::Now);
+    return prepared.moveIntoPlace();
 }
 
 void installTemporaryFileCleanup() {

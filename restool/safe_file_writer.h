@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "byte_buffer.h"
@@ -37,6 +38,39 @@ struct WriteOutcome {
 };
 
 WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options);
+
+// writeFileSafely in two steps, for files written on worker threads and put
+// in place in order: the bytes go to a closed temporary file when it is
+// constructed, and moveIntoPlace() (once) moves it and gives the outcome,
+// which is what writeFileSafely would have given. Destroyed unmoved, it
+// removes its temporary file. At most kMostWaitingWrites of them hold a
+// file at once, half the places the platform keeps for temporary files, so
+// that writeFileSafely always finds one while they wait.
+class PreparedWrite {
+public:
+    static constexpr int kMostWaitingWrites = 32;
+
+    PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options);
+    ~PreparedWrite();
+    PreparedWrite(const PreparedWrite&) = delete;
+    PreparedWrite& operator=(const PreparedWrite&) = delete;
+
+    // Nothing was written: kMostWaitingWrites others hold a file, or every
+    // place for a temporary file was taken. The bytes are to be written
+    // later (writeFileSafely).
+    bool tooManyAtOnce() const;
+    WriteOutcome moveIntoPlace();
+
+private:
+    friend WriteOutcome writeFileSafely(const std::filesystem::path&, ByteView, const WriteOptions&);
+    enum class Turn { Ahead, Now };  // Now: the writer's own turn, which counts against no limit
+    PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options, Turn turn);
+
+    std::size_t targetLength_;  // bytes of the target's path, for the room of the reason
+    bool durable_;
+    bool waiting_ = false;  // holds one of the kMostWaitingWrites places
+    std::optional<platform::PreparedFile> file_;  // none when there was no room
+};
 
 inline WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite) {
     return writeFileSafely(target, bytes, WriteOptions{overwrite});

@@ -1,9 +1,11 @@
-// Entries decoded on worker threads and used in entry order: the uses come
-// in order whatever order the decodes finish in, the workers stay within
-// their bound ahead of the entry in use, and an exception from a decode or a
-// use reaches the caller at its entry's turn and stops the workers.
+// Entries worked on by worker threads and used in entry order: the uses
+// come in order whatever order the works finish in, light entries go over
+// in batches cut by weight, the workers stay within their window and their
+// budget of held bytes ahead of the entry in use, and an exception from a
+// work or a use reaches the caller at its entry's turn and stops the
+// workers.
 //
-// The decodes are made to finish out of order, and the throwing one first,
+// The works are made to finish out of order, and the throwing one first,
 // by waiting on one another (DecodeLog), never by timing; the short pause in
 // a use only gives a worker that ignores its bound the time to show it.
 #include <gtest/gtest.h>
@@ -11,7 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,8 +22,8 @@
 
 namespace {
 
-// Which decode calls have started and finished, for the decodes and the
-// uses to wait on one another.
+// Which works have started and finished, for the works and the uses to
+// wait on one another.
 class DecodeLog {
 public:
     explicit DecodeLog(std::size_t entryCount) : started_(entryCount, false), finished_(entryCount, false) {}
@@ -63,32 +65,26 @@ private:
     std::vector<bool> finished_;
 };
 
-// A decoded entry whose bytes are its own index, so that a use can tell
-// which entry it was handed.
-DecodedEntry entryNumbered(std::size_t index) {
-    DecodedEntry decoded;
-    decoded.buffer = allocateZeroed(sizeof index);
-    std::memcpy(decoded.buffer.get(), &index, sizeof index);
-    decoded.bytes = ByteView(decoded.buffer.get(), sizeof index);
-    return decoded;
+// Each entry's result is its own index, so that a use can tell which
+// entry's work it was handed.
+struct Results {
+    explicit Results(std::size_t count) : numbers(count, SIZE_MAX) {}
+    std::vector<std::size_t> numbers;
+};
+
+// A weight that puts every entry in a batch of its own.
+std::uint64_t aBatchEach(std::size_t) { return kBatchWeight; }
+
+// How far past the entry in use a work may have started: the window of
+// kBatchesAhead batches per thread, none with one job (all runs on the
+// calling thread, in turn).
+std::size_t workedAhead(unsigned jobs, std::size_t entryCount) {
+    return jobs == 1 ? 0 : kBatchesAhead * std::min<std::size_t>(jobs, entryCount);
 }
 
-// The index an entry of entryNumbered holds; SIZE_MAX for any other.
-std::size_t numberIn(const DecodedEntry& decoded) {
-    std::size_t index = SIZE_MAX;
-    if (decoded.bytes.size() == sizeof index) std::memcpy(&index, decoded.bytes.data(), sizeof index);
-    return index;
-}
+enum class Side { Work, Use };
 
-// How far past the entry in use a decode may have started: 2 entries per
-// thread, none with one job (all runs on the calling thread, in turn).
-std::size_t decodedAhead(unsigned jobs, std::size_t entryCount) {
-    return jobs == 1 ? 0 : 2 * std::min<std::size_t>(jobs, entryCount);
-}
-
-enum class Side { Decode, Use };
-
-// What a throwing decode or use throws.
+// What a throwing work or use throws.
 struct Failure {
     Side side;
     std::size_t index;
@@ -97,24 +93,30 @@ struct Failure {
 const unsigned kJobCounts[] = {1, 2, 3, 8};
 
 // Each even entry finishes only after the odd one above it, so on worker
-// threads the decodes finish out of order; each use waits until the
-// workers have reached the bound, then checks that none went past it.
-TEST(OrderedDecoding, SlowDecodesAreUsedInOrderWithinTheBound) {
-    const std::size_t count = 40;
+// threads the works finish out of order; each use waits until the workers
+// have reached the window's end, then checks that none went past it.
+TEST(OrderedDecoding, SlowWorkIsUsedInOrderWithinTheWindow) {
+    const std::size_t count = 100;
     for (const unsigned jobs : kJobCounts) {
         SCOPED_TRACE(jobs);
-        const std::size_t ahead = decodedAhead(jobs, count);
+        const std::size_t ahead = workedAhead(jobs, count);
         DecodeLog log(count);
+        Results results(count);
         std::vector<std::size_t> used;
-        const auto decode = [&](std::size_t index) {
+        OrderedWork work;
+        work.count = count;
+        work.jobs = jobs;
+        work.weight = aBatchEach;
+        work.work = [&](std::size_t index) -> std::uint64_t {
             log.start(index);
             if (jobs > 1 && index % 2 == 0 && index + 1 < count) log.waitFinished(index + 1);
+            results.numbers[index] = index;
             log.finish(index);
-            return entryNumbered(index);
+            return 0;
         };
-        const auto use = [&](std::size_t index, DecodedEntry& decoded) {
+        work.use = [&](std::size_t index) {
             EXPECT_EQ(index, used.size());
-            EXPECT_EQ(numberIn(decoded), index);
+            EXPECT_EQ(results.numbers[index], index);
             used.push_back(index);
             if (jobs > 1) {
                 log.waitStarted(std::min(index + ahead, count - 1));
@@ -122,59 +124,167 @@ TEST(OrderedDecoding, SlowDecodesAreUsedInOrderWithinTheBound) {
             }
             EXPECT_LE(log.highestStarted(), index + ahead) << "in the use of entry " << index;
         };
-        decodeInOrder(count, jobs, decode, use);
+        runInOrder(work);
         EXPECT_EQ(used.size(), count);
         EXPECT_EQ(log.startedCount(), count);
     }
 }
 
-// An exception from a decode or a use leaves decodeInOrder at its entry's
-// turn: the entries before it were used, and no decode starts past the
-// bound ahead of it (nor does any worker wait on, or decodeInOrder would not
-// return). A throwing decode finishes first on worker threads, before the
-// entries below it, so its exception must wait for them.
+// Light entries go to the workers in batches cut by weight, each batch
+// started once and worked through in order on one thread, and a run has no
+// more threads than batches.
+TEST(OrderedDecoding, LightEntriesAreHandedOverInBatchesByWeight) {
+    struct Case {
+        std::size_t count;
+        std::uint64_t weight;
+        std::vector<std::size_t> ends;
+    };
+    const std::uint64_t quarter = kBatchWeight / 4;
+    const Case cases[] = {
+        {10000, 256, {4096, 8192, 10000}},
+        {9, quarter, {4, 8, 9}},
+        {3, kBatchWeight + 1, {1, 2, 3}},
+        {1, 0, {1}},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned jobs : {1u, 8u}) {
+            SCOPED_TRACE(testing::Message() << c.count << " entries of " << c.weight << ", jobs " << jobs);
+            std::mutex mutex;
+            std::vector<std::pair<std::size_t, std::size_t>> started;  // the batches, as started
+            std::map<std::thread::id, std::vector<std::size_t>> workedOn;  // by each thread, in its order
+            std::vector<std::size_t> used;
+            OrderedWork work;
+            work.count = c.count;
+            work.jobs = jobs;
+            work.weight = [&](std::size_t) { return c.weight; };
+            work.batchStarts = [&](std::size_t first, std::size_t last) {
+                const std::lock_guard lock(mutex);
+                started.emplace_back(first, last);
+            };
+            work.work = [&](std::size_t index) -> std::uint64_t {
+                const std::lock_guard lock(mutex);
+                workedOn[std::this_thread::get_id()].push_back(index);
+                return 0;
+            };
+            work.use = [&](std::size_t index) { used.push_back(index); };
+            runInOrder(work);
+            EXPECT_EQ(batchEnds(c.count, work.weight), c.ends);
+            std::sort(started.begin(), started.end());
+            std::vector<std::pair<std::size_t, std::size_t>> expected;
+            for (std::size_t b = 0; b < c.ends.size(); ++b) expected.emplace_back(b == 0 ? 0 : c.ends[b - 1], c.ends[b]);
+            EXPECT_EQ(started, expected);
+            EXPECT_LE(workedOn.size(), c.ends.size());
+            for (const auto& [thread, indices] : workedOn) {
+                // Whole batches, each in entry order.
+                for (std::size_t k = 0; k + 1 < indices.size(); ++k) {
+                    const bool batchEnd = std::find(c.ends.begin(), c.ends.end(), indices[k] + 1) != c.ends.end();
+                    if (!batchEnd) {
+                        EXPECT_EQ(indices[k + 1], indices[k] + 1);
+                    }
+                }
+            }
+            std::vector<std::size_t> inOrder(c.count);
+            for (std::size_t i = 0; i < c.count; ++i) inOrder[i] = i;
+            EXPECT_TRUE(used == inOrder);
+        }
+    }
+}
+
+// Results that hold memory stop the workers at the budget: with the first
+// entry's use waiting, no more batches start than the budget holds, plus
+// one in flight on each thread.
+TEST(OrderedDecoding, HeldBytesStopTheWorkersAtTheBudget) {
+    const std::size_t count = 60;
+    const unsigned jobs = 8;
+    const std::uint64_t eachHolds = kHeldBudget / 4;
+    ASSERT_GT(workedAhead(jobs, count), kHeldBudget / eachHolds + jobs) << "the window would bound it first";
+    DecodeLog log(count);
+    OrderedWork work;
+    work.count = count;
+    work.jobs = jobs;
+    work.weight = aBatchEach;
+    work.work = [&](std::size_t index) -> std::uint64_t {
+        log.start(index);
+        log.finish(index);
+        return eachHolds;
+    };
+    std::size_t highestWhileHeld = 0;
+    work.use = [&](std::size_t index) {
+        if (index != 0) return;
+        log.waitFinished(kHeldBudget / eachHolds - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        highestWhileHeld = log.highestStarted();
+    };
+    runInOrder(work);
+    EXPECT_LT(highestWhileHeld, kHeldBudget / eachHolds + jobs);
+    EXPECT_EQ(log.startedCount(), count);
+}
+
+// An exception from a work or a use leaves runInOrder at its entry's turn:
+// the entries before it were used, and no work starts past the window
+// ahead of it (nor does any worker wait on, or runInOrder would not
+// return). A throwing work finishes first on worker threads, before the
+// entries below it, so its exception must wait for them; one inside a
+// batch of light entries comes after the uses of the batch's entries
+// before it.
 TEST(OrderedDecoding, AnExceptionArrivesAtItsTurnAndStopsTheWorkers) {
     struct Case {
         Side side;
         std::size_t failing;
-        std::vector<std::size_t> used;
+        std::uint64_t weight;
+        std::size_t usedCount;  // the entries 0, 1, ... used before it
     };
     const Case cases[] = {
-        {Side::Decode, 2, {0, 1}},
-        {Side::Use, 3, {0, 1, 2, 3}},
+        {Side::Work, 2, kBatchWeight, 2},
+        {Side::Use, 3, kBatchWeight, 4},
+        {Side::Work, 5000, 256, 5000},
+        {Side::Use, 5000, 256, 5001},
     };
-    const std::size_t count = 100;
+    const std::size_t count = 10000;
     for (const Case& c : cases) {
         for (const unsigned jobs : {1u, 4u}) {
-            SCOPED_TRACE(testing::Message() << (c.side == Side::Decode ? "decode" : "use") << " of entry "
-                                            << c.failing << " throws, jobs " << jobs);
+            SCOPED_TRACE(testing::Message() << (c.side == Side::Work ? "work" : "use") << " of entry " << c.failing
+                                            << " throws, weight " << c.weight << ", jobs " << jobs);
             DecodeLog log(count);
+            Results results(count);
             std::vector<std::size_t> used;
-            const bool decodeFails = c.side == Side::Decode;
-            const auto decode = [&](std::size_t index) {
+            const bool workFails = c.side == Side::Work;
+            OrderedWork work;
+            work.count = count;
+            work.jobs = jobs;
+            work.weight = [&](std::size_t) { return c.weight; };
+            work.work = [&](std::size_t index) -> std::uint64_t {
                 log.start(index);
-                if (decodeFails && index == c.failing) {
+                if (workFails && index == c.failing) {
                     log.finish(index);
-                    throw Failure{Side::Decode, index};
+                    throw Failure{Side::Work, index};
                 }
-                if (decodeFails && jobs > 1 && index < c.failing) log.waitFinished(c.failing);
+                if (workFails && jobs > 1 && c.weight == kBatchWeight && index < c.failing)
+                    log.waitFinished(c.failing);
+                results.numbers[index] = index;
                 log.finish(index);
-                return entryNumbered(index);
+                return 0;
             };
-            const auto use = [&](std::size_t index, DecodedEntry& decoded) {
-                EXPECT_EQ(numberIn(decoded), index);
+            work.use = [&](std::size_t index) {
+                EXPECT_EQ(results.numbers[index], index);
                 used.push_back(index);
-                if (!decodeFails && index == c.failing) throw Failure{Side::Use, index};
+                if (!workFails && index == c.failing) throw Failure{Side::Use, index};
             };
             try {
-                decodeInOrder(count, jobs, decode, use);
+                runInOrder(work);
                 ADD_FAILURE() << "the exception was not thrown";
             } catch (const Failure& failure) {
                 EXPECT_EQ(failure.side, c.side);
                 EXPECT_EQ(failure.index, c.failing);
             }
-            EXPECT_EQ(used, c.used);
-            EXPECT_LE(log.highestStarted(), c.failing + decodedAhead(jobs, count));
+            std::vector<std::size_t> expected(c.usedCount);
+            for (std::size_t i = 0; i < c.usedCount; ++i) expected[i] = i;
+            EXPECT_TRUE(used == expected) << used.size() << " used";
+            const std::vector<std::size_t> ends = batchEnds(count, work.weight);
+            const std::size_t failingBatch =
+                static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), c.failing) - ends.begin());
+            const std::size_t lastAllowed = ends[std::min(ends.size() - 1, failingBatch + workedAhead(jobs, ends.size()))];
+            EXPECT_LT(log.highestStarted(), lastAllowed);
         }
     }
 }

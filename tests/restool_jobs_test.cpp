@@ -1,11 +1,22 @@
 // restool test and extract on several threads: with -j 4 (and the default,
 // one per core) everything a run prints and writes is what -j 1 gives, in
 // the same order, on containers of many entries of very different decoding
-// times, damaged ones and unusable names among them.
+// times, damaged ones and unusable names among them; files written ahead of
+// their turn wait within their bound, and none is left behind by a failure
+// or an interruption.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include "harness/packer_inputs.h"
 #include "restool_test_support.h"
+#include "safe_file_writer.h"
 
 namespace {
 
@@ -86,7 +97,17 @@ struct JobsCase {
     const char* what;
     std::vector<std::string> arguments;  // -j is added in front of the file names
     int status;
+    Files more = {};  // files laid out beside the containers, in directories of their own
 };
+
+// The names in `tree` that look like temporary files (`.NAME.XXXXXX`).
+std::vector<std::string> temporariesIn(const Files& tree) {
+    std::vector<std::string> found;
+    for (const auto& [path, node] : tree) {
+        if (std::filesystem::path(path).filename().string().starts_with(".")) found.push_back(path);
+    }
+    return found;
+}
 
 TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
     const Files inputs{{"in.res", text(manyEntryResourceFile())}, {"in.arc", text(manyEntryArchive())}};
@@ -97,6 +118,13 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         {"extract an archive, quiet", {"extract", "-q", "-d", "out", "in.arc"}, 1},
         {"extract selected entries", {"extract", "-d", "out", "in.res", "e1?.bin", "E40.BIN", "NOPE"}, 1},
         {"extract to standard output", {"extract", "--stdout", "in.arc"}, 1},
+        // The file of E16.BIN (304 KiB) is written ahead of its turn and
+        // cannot replace the directory of that name: its temporary goes,
+        // the rest go on.
+        {"extract over a directory in the middle",
+         {"extract", "--force", "-d", "out", "in.res"},
+         1,
+         {{"out/E16.BIN/KEEP", "kept"}}},
     };
     for (const JobsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,6 +134,10 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
              {std::vector<std::string>{"-j", "1"}, {"-j", "4"}, {"--jobs=3"}, {}}) {
             ScratchDir dir;
             writeTree(dir.path(), inputs);
+            for (const auto& [name, node] : c.more) {
+                std::filesystem::create_directories((dir / name).parent_path());
+                writeFile(dir / name, Bytes(node.content.begin(), node.content.end()));
+            }
             std::vector<std::string> arguments{c.arguments.front()};
             arguments.insert(arguments.end(), jobs.begin(), jobs.end());
             arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
@@ -116,6 +148,11 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         const ProgramResult& serial = runs.front().second;
         EXPECT_EQ(serial.status, c.status);
         EXPECT_NE(serial.err, "");  // every case has damaged entries to report
+        if (!c.more.empty()) {
+            EXPECT_NE(serial.err.find("restool: out/E16.BIN: cannot rename into place: "), std::string::npos)
+                << serial.err;
+        }
+        for (const auto& [label, tree] : trees) EXPECT_EQ(temporariesIn(tree), std::vector<std::string>{}) << label;
         for (std::size_t i = 1; i < runs.size(); ++i) {
             SCOPED_TRACE("jobs " + runs[i].first);
             EXPECT_EQ(runs[i].second.out, serial.out);
@@ -149,6 +186,95 @@ TEST(RestoolJobs, LargeEntriesComeOutWholeOnAnyNumberOfThreads) {
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(snapshot(dir.path()) == expected);  // no dump of 18 MiB on a failure
     }
+}
+
+// Files written ahead of their turn hold at most half the places for
+// temporary files: with as many waiting as may, one more writes nothing and
+// says so, and a file written at its own turn still goes in place. Those
+// let go unmoved take their temporary files with them.
+TEST(RestoolJobs, AFileWrittenAtItsTurnFindsRoomWhileOthersWait) {
+    ScratchDir dir;
+    const Bytes data = bytesOf("waits");
+    std::vector<std::unique_ptr<PreparedWrite>> waiting;
+    for (int i = 0; i < PreparedWrite::kMostWaitingWrites; ++i) {
+        waiting.push_back(std::make_unique<PreparedWrite>(dir / numberedName("W", i, ""), data, WriteOptions{}));
+        ASSERT_FALSE(waiting.back()->tooManyAtOnce()) << i;
+    }
+    {
+        PreparedWrite oneMore(dir / "MORE", data, WriteOptions{});
+        EXPECT_TRUE(oneMore.tooManyAtOnce());
+    }
+    const WriteOutcome now = writeFileSafely(dir / "NOW", data, WriteOptions{});
+    EXPECT_TRUE(now.written) << now.reason;
+    EXPECT_EQ(temporariesIn(snapshot(dir.path())).size(), waiting.size());
+
+    Files expected{{"NOW", "waits"}};
+    for (std::size_t i = 0; i < waiting.size() / 2; ++i) {
+        const WriteOutcome moved = waiting[i]->moveIntoPlace();
+        EXPECT_TRUE(moved.written) << moved.reason;
+        expected[numberedName("W", static_cast<unsigned>(i), "")] = "waits";
+    }
+    waiting.clear();
+    EXPECT_EQ(snapshot(dir.path()), expected);
+}
+
+// SIGINT while files wait under their temporary names for their turn (the
+// thread that moves them is held up writing its first line to a full pipe)
+// removes every one of them: what is left is whole files, each what its
+// entry holds, and no temporary.
+TEST(RestoolJobs, InterruptionRemovesTheFilesWaitingForTheirTurn) {
+    ScratchDir dir;
+    const Bytes data(256 * 1024, 'x');  // large enough to be written ahead
+    std::vector<FixtureEntry> entries;
+    for (unsigned i = 0; i < 12; ++i) entries.push_back(plainEntry(numberedName("E", i, ""), data));
+    writeFile(dir / "in.res", resourceFile(entries));
+    std::filesystem::create_directory(dir / "out");
+    // Every temporary file written and closed is seen here.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir / "out").c_str(), IN_CLOSE_WRITE), 0);
+    // A pipe of 4096 bytes with room for one byte: the first line blocks,
+    // so one file at most goes in place before the interruption.
+    int lines[2];
+    ASSERT_EQ(pipe2(lines, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(lines[1], F_SETPIPE_SZ, 4096), 4096);
+    const std::string filler(4095, '.');
+    ASSERT_EQ(write(lines[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(lines[1], STDOUT_FILENO);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        execl(RESTOOL_PATH, RESTOOL_PATH, "extract", "-j", "4", "-d", "out", "in.res", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(lines[1]);
+    // Once 8 temporary files more than that are closed, at least 8 wait.
+    const std::size_t waitingAtLeast = 8;
+    std::size_t closed = 0;
+    alignas(inotify_event) char events[65536];
+    while (closed < 1 + waitingAtLeast) {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 20000) != 1) break;  // only when files are not written ahead
+        const ssize_t got = read(watch, events, sizeof events);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && event->name[0] == '.') ++closed;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    EXPECT_GE(closed, 1 + waitingAtLeast) << "the files were not written ahead of their turn";
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(lines[0]);
+    close(watch);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    const Files left = snapshot(dir / "out");
+    EXPECT_EQ(temporariesIn(left), std::vector<std::string>{});
+    EXPECT_LE(left.size(), 1u);
+    for (const auto& [name, node] : left) EXPECT_TRUE(node == TreeNode(text(data))) << name;
 }
 
 TEST(RestoolJobs, ZeroOrNoThreadsIsAUsageError) {

@@ -223,43 +223,68 @@ bool moveOverExisting(const char* path, const std::filesystem::path& target, Ato
 
 }  // namespace
 
-AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                                const AtomicWriteOptions& options) {
-    const std::filesystem::path directory = target.parent_path().empty() ? "." : target.parent_path();
+PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                           const AtomicWriteOptions& options)
+    : target_(target), options_(options) {
     struct stat existing;
     const bool exists = lstat(target.c_str(), &existing) == 0;
-    if (exists && !options.replace) return stoppedAt(WriteStep::NameTaken);
-    const bool replacesFile = exists && S_ISREG(existing.st_mode);
+    if (exists && !options.replace) {
+        stopped_ = stoppedAt(WriteStep::NameTaken);
+        return;
+    }
+    replacesFile_ = exists && S_ISREG(existing.st_mode);
+    if (replacesFile_) replacedLinks_ = existing.st_nlink;
 
-    TemporaryFile temporary(target);
-    if (!temporary.created()) return stoppedAt(temporary.failure(), temporary.error());
+    TemporaryFile& temporary = temporary_.emplace(target);
+    if (!temporary.created()) {
+        stopped_ = stoppedAt(temporary.failure(), temporary.error());
+        return;
+    }
     const int fd = TemporaryFileAccess::fd(temporary);
-    if (!writeAll(fd, bytes)) return stoppedAt(WriteStep::Write, lastError());
-    if (options.keepAttributes && replacesFile && !passAttributes(fd, existing))
-        return stoppedAt(WriteStep::SetAttributes, lastError());
-    if (options.durable && fsync(fd) != 0) return stoppedAt(WriteStep::Write, lastError());
-    if (!TemporaryFileAccess::close(temporary)) return stoppedAt(WriteStep::Write, lastError());
-    if (options.readBack && !holdsExactly(temporary.path(), bytes)) return stoppedAt(WriteStep::ReadBack);
+    if (!writeAll(fd, bytes)) {
+        stopped_ = stoppedAt(WriteStep::Write, lastError());
+    } else if (options.keepAttributes && replacesFile_ && !passAttributes(fd, existing)) {
+        stopped_ = stoppedAt(WriteStep::SetAttributes, lastError());
+    } else if (options.durable && fsync(fd) != 0) {
+        stopped_ = stoppedAt(WriteStep::Write, lastError());
+    } else if (!TemporaryFileAccess::close(temporary)) {
+        stopped_ = stoppedAt(WriteStep::Write, lastError());
+    } else if (options.readBack && !holdsExactly(temporary.path(), bytes)) {
+        stopped_ = stoppedAt(WriteStep::ReadBack);
+    }
+    // A write that stopped leaves no temporary file while it waits to be told.
+    if (stopped_.failed != WriteStep::None) temporary_.reset();
+}
 
+AtomicWrite PreparedFile::moveIntoPlace() {
+    if (stopped_.failed != WriteStep::None || !temporary_) return stopped_;
+    TemporaryFile& temporary = *temporary_;
+    const std::filesystem::path directory = target_.parent_path().empty() ? "." : target_.parent_path();
     AtomicWrite write;
     write.leftOverTemporary.reserve(std::strlen(temporary.path()));
     // From here on nothing is allocated once the file is in place.
     const bool forgotten = posix::giveUpTemporaryName(TemporaryFileAccess::slot(temporary), [&](const char* path) {
-        return options.replace ? moveOverExisting(path, target, write) : moveUnlessTaken(path, target, write);
+        return options_.replace ? moveOverExisting(path, target_, write) : moveUnlessTaken(path, target_, write);
     });
     if (forgotten) {
         TemporaryFileAccess::forget(temporary);
     } else if (write.failed == WriteStep::None) {
         // A handler removed the temporary file meanwhile.
-        write.failed = options.replace ? WriteStep::MoveOverExisting : WriteStep::MoveUnlessTaken;
+        write.failed = options_.replace ? WriteStep::MoveOverExisting : WriteStep::MoveUnlessTaken;
         write.error = lastError();
     }
     if (!write.inPlace) return write;
-    if (replacesFile) write.replacedLinks = existing.st_nlink;
+    if (replacesFile_) write.replacedLinks = replacedLinks_;
     // The file is in place, and the old one (if any) gone: a directory that
     // cannot be flushed is told, but does not fail the write.
-    if (options.durable && !flushDirectory(directory)) write.directoryNotFlushed = lastError();
+    if (options_.durable && !flushDirectory(directory)) write.directoryNotFlushed = lastError();
     return write;
+}
+
+AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                const AtomicWriteOptions& options) {
+    PreparedFile prepared(target, bytes, options);
+    return prepared.moveIntoPlace();
 }
 
 }  // namespace platform

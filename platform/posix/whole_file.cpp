@@ -27,7 +27,9 @@ struct InputMapping {
             munmap(mapping, size);
             return bytes;
         }
-        madvise(mapping, size, MADV_WILLNEED);
+        // No read-around on a fault: a page touched is read alone
+        // (readAhead reads more where more is wanted).
+        madvise(mapping, size, MADV_RANDOM);
         bytes.mapping_ = static_cast<const std::uint8_t*>(mapping);
         bytes.mappingSize_ = size;
         return bytes;
@@ -55,6 +57,27 @@ InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
 InputBytes::~InputBytes() { unmap(); }
 
 void InputBytes::unmap() { InputMapping::unmap(*this); }
+
+void InputBytes::readAhead(std::size_t offset, std::size_t length) const {
+    if (mapping_ == nullptr || offset >= mappingSize_) return;
+    // madvise takes whole pages: the range widened to the page it starts in.
+    static const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t start = offset - offset % pageSize;
+    const std::size_t end = offset + std::min(length, mappingSize_ - offset);
+    madvise(const_cast<std::uint8_t*>(mapping_) + start, end - start, MADV_WILLNEED);
+}
+
+void InputBytes::doneWith(std::size_t offset, std::size_t length) const {
+    if (mapping_ == nullptr || offset >= mappingSize_) return;
+    // Only the pages wholly inside: a page shared with bytes not done with
+    // stays.
+    static const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t start = (offset + pageSize - 1) / pageSize * pageSize;
+    const std::size_t end = (offset + std::min(length, mappingSize_ - offset)) / pageSize * pageSize;
+    // The mapping is private and never written: its pages come back from
+    // the file as they were.
+    if (start < end) madvise(const_cast<std::uint8_t*>(mapping_) + start, end - start, MADV_DONTNEED);
+}
 
 InputBytes::Buffer& InputBytes::buffer() {
     unmap();

@@ -251,44 +251,71 @@ bool moveOverExisting(const wchar_t* path, const std::wstring& target, const Exi
 
 }  // namespace
 
-AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                                const AtomicWriteOptions& options) {
+PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                           const AtomicWriteOptions& options)
+    : target_(target), options_(options) {
     const std::wstring name = target.wstring();
     const ExistingName existing = existingName(name);
-    if (existing.exists && !options.replace) return stoppedAt(WriteStep::NameTaken);
-    const bool replacesFile = existing.exists && existing.plainFile;
-    const std::uintmax_t replacedLinks = replacesFile ? prepareReplaced(name) : 0;
+    if (existing.exists && !options.replace) {
+        stopped_ = stoppedAt(WriteStep::NameTaken);
+        return;
+    }
+    replacesFile_ = existing.exists && existing.plainFile;
+    if (replacesFile_) replacedLinks_ = prepareReplaced(name);
 
-    TemporaryFile temporary(target);
-    if (!temporary.created()) return stoppedAt(temporary.failure(), temporary.error());
+    TemporaryFile& temporary = temporary_.emplace(target);
+    if (!temporary.created()) {
+        stopped_ = stoppedAt(temporary.failure(), temporary.error());
+        return;
+    }
     const HANDLE file = TemporaryFileAccess::handle(temporary);
-    if (!writeAll(file, bytes)) return stoppedAt(WriteStep::Write, lastError());
-    if (options.keepAttributes && replacesFile && !passAttributes(file, name, existing.attributes))
-        return stoppedAt(WriteStep::SetAttributes, lastError());
-    if (options.durable && !FlushFileBuffers(file)) return stoppedAt(WriteStep::Write, lastError());
-    if (!TemporaryFileAccess::close(temporary)) return stoppedAt(WriteStep::Write, lastError());
     const int slot = TemporaryFileAccess::slot(temporary);
-    if (options.readBack && !holdsExactly(windows::temporarySlotPath(slot), bytes))
-        return stoppedAt(WriteStep::ReadBack);
+    if (!writeAll(file, bytes)) {
+        stopped_ = stoppedAt(WriteStep::Write, lastError());
+    } else if (options.keepAttributes && replacesFile_ && !passAttributes(file, name, existing.attributes)) {
+        stopped_ = stoppedAt(WriteStep::SetAttributes, lastError());
+    } else if (options.durable && !FlushFileBuffers(file)) {
+        stopped_ = stoppedAt(WriteStep::Write, lastError());
+    } else if (!TemporaryFileAccess::close(temporary)) {
+        stopped_ = stoppedAt(WriteStep::Write, lastError());
+    } else if (options.readBack && !holdsExactly(windows::temporarySlotPath(slot), bytes)) {
+        stopped_ = stoppedAt(WriteStep::ReadBack);
+    }
+    // A write that stopped leaves no temporary file while it waits to be told.
+    if (stopped_.failed != WriteStep::None) temporary_.reset();
+}
 
+AtomicWrite PreparedFile::moveIntoPlace() {
+    if (stopped_.failed != WriteStep::None || !temporary_) return stopped_;
+    TemporaryFile& temporary = *temporary_;
+    const std::wstring name = target_.wstring();
+    // The attributes as they are now: a read-only file that stands at the
+    // target is made writable for the move, and so again when it fails.
+    const ExistingName existing = existingName(name);
     // A durable move returns once it is on the disk: Windows flushes the
     // directory entry itself, there is no directory to flush after.
-    const DWORD flags = options.durable ? MOVEFILE_WRITE_THROUGH : 0;
+    const DWORD flags = options_.durable ? MOVEFILE_WRITE_THROUGH : 0;
     AtomicWrite write;
-    const bool forgotten = windows::giveUpTemporaryName(slot, [&](const wchar_t* path) {
-        return options.replace ? moveOverExisting(path, name, existing, flags, write)
-                               : moveUnlessTaken(path, name, flags, write);
+    const bool forgotten = windows::giveUpTemporaryName(TemporaryFileAccess::slot(temporary), [&](const wchar_t* path) {
+        return options_.replace ? moveOverExisting(path, name, existing, flags, write)
+                                : moveUnlessTaken(path, name, flags, write);
     });
     if (forgotten) {
         TemporaryFileAccess::forget(temporary);
     } else if (write.failed == WriteStep::None) {
         // A handler removed the temporary file meanwhile.
-        write.failed = options.replace ? WriteStep::MoveOverExisting : WriteStep::MoveUnlessTaken;
+        write.failed = options_.replace ? WriteStep::MoveOverExisting : WriteStep::MoveUnlessTaken;
         write.error = lastError();
     }
     if (!write.inPlace) return write;
-    write.replacedLinks = replacedLinks;
+    if (replacesFile_) write.replacedLinks = replacedLinks_;
     return write;
+}
+
+AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                const AtomicWriteOptions& options) {
+    PreparedFile prepared(target, bytes, options);
+    return prepared.moveIntoPlace();
 }
 
 }  // namespace platform

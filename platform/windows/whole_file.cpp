@@ -68,6 +68,19 @@ InputBytes::Buffer& InputBytes::buffer() {
     return buffer_;
 }
 
+void InputBytes::readAhead(std::size_t offset, std::size_t length) const {
+    if (mapping_ == nullptr || offset >= mappingSize_) return;
+    WIN32_MEMORY_RANGE_ENTRY range{const_cast<std::uint8_t*>(mapping_) + offset,
+                                   std::min(length, mappingSize_ - offset)};
+    // Only advice: where the system cannot, the pages are read as touched.
+    PrefetchVirtualMemory(GetCurrentProcess(), 1, &range, 0);
+}
+
+// The pages of a view that are not touched again leave the process's
+// working set as the system trims it, and they are file-backed, so nothing
+// needs to be let go of here.
+void InputBytes::doneWith(std::size_t, std::size_t) const {}
+
 namespace {
 
 class OwnedHandle {
