@@ -29,7 +29,7 @@ struct Slot {
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-constexpr std::size_t kSlots = 64;  // files written at the same time; restool writes one at a time
+constexpr std::size_t kSlots = 64;  // files written at the same time; extract keeps at most 32 waiting
 Slot slots[kSlots];
 std::atomic_flag creating = ATOMIC_FLAG_INIT;
 std::atomic<bool> stopping{false};
