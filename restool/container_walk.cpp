@@ -93,11 +93,15 @@ std::string listedFilePath(const std::string& indexPath, const std::string& list
 
 ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed) {
     const std::string exact = listedFilePath(indexPath, listed);
-    // The exact name as before, whatever stands there (a link too); the
-    // directory is searched only when nothing does.
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(platform::pathFromText(exact), error))) return {exact, {}};
     const FileLookup lookup = findFileInAnyCase(platform::textOfPath(listingDirectory(indexPath)), listed);
+    if (lookup.outcome == FileLookup::Outcome::Exact) return {exact, {}};
+    // Anything else that stands at the exact name (a link, a directory) is
+    // read as it always was. A regular file that stands there under another
+    // name is a file system that ignores letter case: it is shown by the
+    // name it has, as where case counts.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(platform::pathFromText(exact), error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {exact, {}};
     switch (lookup.outcome) {
     case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, localFileNameOf(lookup.path)), {}};
     case FileLookup::Outcome::Ambiguous: {

@@ -27,13 +27,20 @@ DirectoryListing listRegularFiles(const std::string& directory) {
         return listing;
     }
     do {
-        const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-        if ((found.dwFileAttributes & kind) == 0) listing.regularFiles.push_back(windows::narrowed(found.cFileName));
+        const DWORD attributes = found.dwFileAttributes;
+        if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) continue;
+        const std::string name = windows::narrowed(found.cFileName);
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            listing.regularFiles.push_back(name);
+        } else if (name != "." && name != "..") {
+            listing.directories.push_back(name);
+        }
     } while (FindNextFileW(search, &found));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES) listing.error.code = static_cast<int>(error);
     FindClose(search);
     std::sort(listing.regularFiles.begin(), listing.regularFiles.end());
+    std::sort(listing.directories.begin(), listing.directories.end());
     return listing;
 }
 
