@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # as there are processors.
 FUZZ_SECONDS ?= 15
 
-.PHONY: all build check demo fuzz clean
+.PHONY: all build check demo fuzz dist clean
 
 all: build
 
@@ -72,6 +72,29 @@ demo: build
 	  cmp "$$f" "demo-out/roundtrip/from-arc/$$(basename "$$f")" || exit 1; \
 	done
 	@echo "create, then extract, gave back every file byte for byte."
+
+# The release archive for Windows, build/dist/$(DIST).zip: the three .exe
+# files of the windows preset (cross-built, linked statically, symbols
+# stripped), the manual pages as plain ASCII text (an ASCII '-' stays one
+# in every option, for copying into a command line), the README and the
+# licence.
+VERSION := $(shell grep '^project' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
+DIST = extractors-$(VERSION)-windows-x86_64
+
+dist:
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	rm -rf build/dist && mkdir -p build/dist/$(DIST)
+	for program in unpackres unarchive restool; do \
+	  x86_64-w64-mingw32-strip -o build/dist/$(DIST)/$$program.exe build/windows/$$program/$$program.exe || exit 1; \
+	done
+	for page in man/*.1; do \
+	  groff -t -man -Tascii -P-cbou -rHY=0 "$$page" > build/dist/$(DIST)/$$(basename "$$page" .1).txt || exit 1; \
+	done
+	cp README.md build/dist/$(DIST)/README.md
+	cp LICENSE build/dist/$(DIST)/LICENSE.txt
+	cd build/dist && cmake -E tar cf $(DIST).zip --format=zip $(DIST)
+	@echo "build/dist/$(DIST).zip"
 
 clean:
 	rm -rf build demo-out

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "names.h"
+#include "platform/path_text.h"
 #include "safe_file_writer.h"
 
 namespace {
@@ -65,9 +66,9 @@ void visitOne(const std::string& path, std::optional<ContainerFormat> format, Re
 
 std::string listedFilePath(const std::string& indexPath, const std::string& listed) {
     std::filesystem::path directory =
-        indexPath == "-" ? std::filesystem::path() : std::filesystem::path(indexPath).parent_path();
+        indexPath == "-" ? std::filesystem::path() : platform::pathFromText(indexPath).parent_path();
     if (directory.empty()) directory = ".";
-    return (directory / listed).string();
+    return platform::textOfPath(directory / platform::pathFromText(listed));
 }
 
 void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,

@@ -13,6 +13,8 @@
 #include "name_matching.h"
 #include "names.h"
 #include "ordered_decoding.h"
+#include "platform/file_names.h"
+#include "platform/path_text.h"
 #include "progress.h"
 #include "safe_file_writer.h"
 #include "standard_output.h"
@@ -46,7 +48,8 @@ struct Extraction {
         std::set<std::string> names;  // of the entries to be written as files
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (!selection.selects(entries[i].name)) continue;
-            if (!options.toStandardOutput && !isPlainFileName(entries[i].name))
+            if (!options.toStandardOutput &&
+                (!isPlainFileName(entries[i].name) || platform::nameThisSystemCannotHold(entries[i].name)))
                 plans[i] = Plan::NotPlainName;
             else if (!options.toStandardOutput && !names.insert(entries[i].name).second)
                 plans[i] = Plan::SecondOfItsName;
@@ -98,18 +101,18 @@ struct Extraction {
             return;
         }
         if (!directoryReady()) return;
-        const std::filesystem::path target = options.directory == "."
-                                                 ? std::filesystem::path(entry.name)
-                                                 : std::filesystem::path(options.directory) / entry.name;
+        const std::filesystem::path name = platform::pathFromText(entry.name);
+        const std::filesystem::path target =
+            options.directory == "." ? name : platform::pathFromText(options.directory) / name;
         const WriteOutcome outcome = writeFileSafely(target, decoded.bytes, options.force);
         if (!outcome.written) {
-            report.failed(target.string(), outcome.reason);
+            report.failed(platform::textOfPath(target), outcome.reason);
             return;
         }
         if (!options.quiet) {
             // Each line as soon as its file is in place.
-            writeStandardOutput(escapeForDisplay(target.string()) + ": " + std::to_string(decoded.bytes.size()) +
-                                " bytes\n");
+            writeStandardOutput(escapeForDisplay(platform::textOfPath(target)) + ": " +
+                                std::to_string(decoded.bytes.size()) + " bytes\n");
             flushStandardOutput();
         }
     }
@@ -119,7 +122,7 @@ struct Extraction {
     bool directoryReady() {
         if (directory == Directory::NotYetMade) {
             std::error_code error;
-            std::filesystem::create_directories(options.directory, error);
+            std::filesystem::create_directories(platform::pathFromText(options.directory), error);
             directory = error ? Directory::Failed : Directory::Ready;
             if (error) report.failed(options.directory, "cannot create the directory: " + error.message());
         }

@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "names.h"
 #include "opened_container.h"
+#include "platform/path_text.h"
 #include "safe_file_writer.h"
 
 namespace {
@@ -96,9 +97,10 @@ bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report) {
 // otherwise.
 std::filesystem::path fileBehindLinks(const std::string& container) {
     std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(container, error))) return container;
-    const std::filesystem::path resolved = std::filesystem::canonical(container, error);
-    return error ? std::filesystem::path(container) : resolved;
+    const std::filesystem::path given = platform::pathFromText(container);
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(given, error))) return given;
+    const std::filesystem::path resolved = std::filesystem::canonical(given, error);
+    return error ? given : resolved;
 }
 
 // Builds, reads back and writes `output` (to the file `target`); the exit
@@ -146,7 +148,7 @@ int createContainer(const CreateOptions& options, Reporter& report) {
     }
     for (const std::string& path : options.files)
         if (!addFile(blueprint, path, report)) return report.status();
-    return buildAndWrite(options.output, options.output, blueprint, options.force, report);
+    return buildAndWrite(options.output, platform::pathFromText(options.output), blueprint, options.force, report);
 }
 
 int replaceEntries(const ReplaceOptions& options, Reporter& report) {
@@ -212,7 +214,7 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report) {
     // Replacing the container itself is what the command is for; another
     // file that exists needs --force.
     const bool inPlace = options.output.empty();
-    return buildAndWrite(output, inPlace ? fileBehindLinks(output) : std::filesystem::path(output), blueprint,
+    return buildAndWrite(output, inPlace ? fileBehindLinks(output) : platform::pathFromText(output), blueprint,
                          inPlace || options.force, report);
 }
 

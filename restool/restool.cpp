@@ -26,6 +26,7 @@ namespace {
 #include "display_text.h"
 #include "messages.h"
 #include "ordered_decoding.h"
+#include "platform/program_start.h"
 #include "progress.h"
 #include "safe_file_writer.h"
 #include "standard_output.h"
@@ -151,6 +152,7 @@ std::optional<std::size_t> commandWord(const std::vector<std::string>& arguments
 int run(int argc, char** argv, Reporter& report) {
     CLI::App app{"List, test, extract, create and repack resource files, volume indexes and archives."};
     app.name("restool");
+    app.allow_windows_style_options(false);  // "/path" is a file on every system, never an option
     app.set_version_flag("-V,--version", std::string("restool ") + RESTOOL_VERSION);
     app.require_subcommand(1);
     app.footer("\nEXAMPLES\n"
@@ -295,6 +297,7 @@ int run(int argc, char** argv, Reporter& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::startProgram(argc, argv);
     guardStandardStreams();
     Reporter report;  // of what the command itself does not tell
     int status = 0;

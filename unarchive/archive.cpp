@@ -9,7 +9,9 @@
 #include "fast_lzss_decoder.h"
 #include "byte_buffer.h"
 #include "legacy_io.h"
+#include "platform/file_names.h"
 #include "platform/file_position.h"
+#include "platform/file_streams.h"
 #include "names.h"
 
 static_assert(sizeof(decltype(platform::tellPosition(nullptr))) >= 8, "offsets up to 4294967295 need 64-bit positions");
@@ -38,10 +40,11 @@ ArchiveFailure extractEntry(std::FILE* archive, const ArchiveEntry& entry) {
     // The name is only ever a file name in the working directory, never a
     // path: "..", "SUB/A.TXT", "SUB\A.TXT" and "C:A.TXT" are not opened;
     // nor is a symbolic link there followed, wherever it points.
-    if (!isPlainFileName(std::string(entry.name)) || symbolicLinkAt(entry.name)) {
+    if (!isPlainFileName(std::string(entry.name)) || platform::nameThisSystemCannotHold(entry.name) ||
+        symbolicLinkAt(entry.name)) {
         return ArchiveFailure::CannotCreateFile;
     }
-    std::FILE* output = std::fopen(entry.name, "wb");
+    std::FILE* output = platform::openStream(entry.name, "wb");
     if (output == nullptr) return ArchiveFailure::CannotCreateFile;
 
     if (!platform::seekFromStart(archive, entry.offset)) {

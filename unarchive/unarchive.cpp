@@ -14,6 +14,8 @@
 
 #include "archive.h"
 #include "legacy_io.h"
+#include "platform/file_streams.h"
+#include "platform/program_start.h"
 
 namespace {
 
@@ -70,12 +72,13 @@ const char* messageOf(ArchiveFailure failure) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::startProgram(argc, argv);
     const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "unarchive";
     // Only these exact spellings ask for help; "-H" or "--HELP" name an archive.
     if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
         return printUsage(programName);
     }
-    std::FILE* archive = std::fopen(argv[1], "rb");
+    std::FILE* archive = platform::openStream(argv[1], "rb");
     if (archive == nullptr) printError("Couldn't open file \"%s\"", argv[1]);
 
     // The entries and buffers are checked where they are allocated; any other

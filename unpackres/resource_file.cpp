@@ -7,7 +7,9 @@
 #include "fast_reverse_unpacker.h"
 #include "byte_buffer.h"
 #include "legacy_io.h"
+#include "platform/file_names.h"
 #include "platform/file_position.h"
+#include "platform/file_streams.h"
 #include "names.h"
 
 namespace {
@@ -51,8 +53,8 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
         if (nextEntry < 0) return streamFailure(UnpackStop::SeekFailed);
         const std::string path = outputDirectory + "/" + entry.name;
 
-        std::FILE* output =
-            isPlainFileName(entry.name) && !symbolicLinkAt(path) ? std::fopen(path.c_str(), "wb") : nullptr;
+        const bool plainHere = isPlainFileName(entry.name) && !platform::nameThisSystemCannotHold(entry.name);
+        std::FILE* output = plainHere && !symbolicLinkAt(path) ? platform::openStream(path, "wb") : nullptr;
         if (output == nullptr) {
             std::printf("ERROR: unable to open '%s' for writing\n", path.c_str());
             continue;

@@ -9,6 +9,8 @@
 #include <new>
 #include <string>
 
+#include "platform/file_streams.h"
+#include "platform/program_start.h"
 #include "resource_file.h"
 #include "volume_format.h"
 #include "volume_index.h"
@@ -30,7 +32,7 @@ int run(int argc, char** argv) {
     const std::string outputDirectory = argv[2];
     if (isVolumeIndexName(input)) return unpackVolumeIndex(input, outputDirectory);
 
-    std::FILE* stream = std::fopen(input.c_str(), "rb");
+    std::FILE* stream = platform::openStream(input, "rb");
     if (stream == nullptr) {
         std::printf("Couldn't open input file '%s'\n", input.c_str());
         return kStatusUsage;
@@ -41,6 +43,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::startProgram(argc, argv);
     // The buffers of the entries are checked where they are allocated; a
     // string (an argument, an output path, a name) that cannot be had ends
     // the run here. The streams still open are flushed and closed by the

@@ -8,7 +8,9 @@
 #include "byte_buffer.h"
 #include "byte_order.h"
 #include "legacy_io.h"
+#include "platform/file_names.h"
 #include "platform/file_position.h"
+#include "platform/file_streams.h"
 #include "names.h"
 #include "volume_format.h"
 
@@ -47,7 +49,7 @@ Sizes readSizes(std::FILE* stream) {
 }  // namespace
 
 int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDirectory) {
-    std::FILE* stream = std::fopen(indexPath.c_str(), "rb");
+    std::FILE* stream = platform::openStream(indexPath, "rb");
     if (stream == nullptr) {
         std::printf("Unable to open file '%s'\n", indexPath.c_str());
         return kStatusIndexFailed;
@@ -99,7 +101,8 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
         // The names choose which files are opened: only plain file names in
         // the working directory are.
         const std::string name = volumeNameAt(buf.get() + kVolumeIndexHeaderSize + std::size_t{index} * entrySize);
-        std::FILE* resource = isPlainFileName(name) ? std::fopen(name.c_str(), "rb") : nullptr;
+        const bool plainHere = isPlainFileName(name) && !platform::nameThisSystemCannotHold(name);
+        std::FILE* resource = plainHere ? platform::openStream(name, "rb") : nullptr;
         if (resource == nullptr) {
             std::printf("ERROR: Unable to open resource file %s\n", name.c_str());
             continue;

@@ -1,0 +1,175 @@
+// The program's handlers of interruptions and of input faults, all of
+// them. Windows has no signals: Ctrl-C, Ctrl-Break and the closing of the
+// console (or a logoff, a shutdown) reach a console control handler, which
+// the system runs on a thread of its own; a page of a mapped file that
+// cannot be read raises EXCEPTION_IN_PAGE_ERROR on the thread that touched
+// it, which a vectored exception handler sees first.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "interruption_owner.h"
+#include "platform/interruption.h"
+#include "temporary_registry.h"
+
+namespace platform::windows {
+
+namespace {
+
+// --- Interruptions -----------------------------------------------------------
+
+// The temporary files go; the process then ends with the status the
+// system's own handler gives it, STATUS_CONTROL_C_EXIT, at once (no other
+// thread goes on writing meanwhile, no exit handler runs). A process
+// started with Ctrl-C ignored is never called for it, so that stays
+// ignored.
+BOOL WINAPI onConsoleControl(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        removeKnownTemporaries(true);
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+// --- Faults of mapped inputs -----------------------------------------------
+//
+// The live input mappings, [begin, end) each; a slot whose begin is 0 is
+// free, 1 being filled. The handler reads them with lock-free atomics only.
+constexpr std::uintptr_t kFreeSlot = 0;
+constexpr std::uintptr_t kSlotBeingFilled = 1;
+struct MappingSlot {
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<std::uint64_t> volume{0};
+    std::atomic<std::uint64_t> index{0};
+    std::atomic<bool> detached{false};
+};
+constexpr std::size_t kMappingSlots = 64;  // inputs mapped at once; restool maps one at a time
+MappingSlot mappings[kMappingSlots];
+
+std::atomic<void (*)()> unreadableInputStop{nullptr};
+
+// An in-page error is the fault of a mapped input only for an address
+// inside a live input mapping (the second parameter of the exception);
+// every other exception goes on to the handlers after this one.
+LONG CALLBACK onException(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception != nullptr ? exception->ExceptionRecord : nullptr;
+    if (record != nullptr && record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR && record->NumberParameters >= 2 &&
+        inLiveInputMapping(reinterpret_cast<const void*>(record->ExceptionInformation[1]), 1))
+        stopOnUnreadableInput();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+bool inputFaultsHandled() {
+    static const bool installed = AddVectoredExceptionHandler(1, onException) != nullptr;
+    return installed;
+}
+
+bool rememberInputMapping(const void* begin, std::size_t size, FileIdentity file) {
+    const auto first = reinterpret_cast<std::uintptr_t>(begin);
+    for (MappingSlot& slot : mappings) {
+        std::uintptr_t expected = kFreeSlot;
+        if (!slot.begin.compare_exchange_strong(expected, kSlotBeingFilled)) continue;
+        slot.volume.store(file.volume);
+        slot.index.store(file.index);
+        slot.detached.store(false);
+        slot.end.store(first + size);
+        slot.begin.store(first);
+        return true;
+    }
+    return false;
+}
+
+bool forgetInputMapping(const void* begin) {
+    const auto first = reinterpret_cast<std::uintptr_t>(begin);
+    for (MappingSlot& slot : mappings) {
+        const bool detached = slot.detached.load();
+        std::uintptr_t expected = first;
+        if (slot.begin.compare_exchange_strong(expected, kFreeSlot)) return detached;
+    }
+    return false;
+}
+
+// The bytes are copied aside, the view let go, and fresh memory taken at
+// the very address and given the bytes back, read-only. Between the two
+// no other allocation may take the address: restool replaces a file only
+// once its workers are done. Should it happen anyway, the input is gone,
+// and the run stops as for an input that cannot be read.
+void detachInputMappingsOf(FileIdentity file) {
+    for (MappingSlot& slot : mappings) {
+        const std::uintptr_t begin = slot.begin.load();
+        if (begin <= kSlotBeingFilled || slot.detached.load() || slot.volume.load() != file.volume ||
+            slot.index.load() != file.index)
+            continue;
+        const std::size_t size = slot.end.load() - begin;
+        void* const view = reinterpret_cast<void*>(begin);
+        void* const copy = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        if (copy == nullptr) continue;  // the move that follows fails, and says why
+        std::memcpy(copy, view, size);
+        UnmapViewOfFile(view);
+        if (VirtualAlloc(view, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != view) stopOnUnreadableInput();
+        std::memcpy(view, copy, size);
+        DWORD previous = 0;
+        VirtualProtect(view, size, PAGE_READONLY, &previous);
+        VirtualFree(copy, 0, MEM_RELEASE);
+        slot.detached.store(true);
+    }
+}
+
+bool inLiveInputMapping(const void* begin, std::size_t size) {
+    const auto first = reinterpret_cast<std::uintptr_t>(begin);
+    for (const MappingSlot& slot : mappings) {
+        const std::uintptr_t mappedBegin = slot.begin.load();
+        if (mappedBegin > kSlotBeingFilled && first < slot.end.load() && first + size > mappedBegin) return true;
+    }
+    return false;
+}
+
+void stopOnUnreadableInput() {
+    if (void (*const stop)() = unreadableInputStop.load()) stop();
+}
+
+}  // namespace platform::windows
+
+namespace platform {
+
+void removeTemporariesOnInterruption() {
+    static const bool installed = SetConsoleCtrlHandler(windows::onConsoleControl, TRUE) != 0;
+    (void)installed;
+}
+
+void removeTemporariesAtExit() { windows::removeKnownTemporaries(true); }
+
+void removeTemporariesNow() { windows::removeKnownTemporaries(false); }
+
+void setUnreadableInputStop(void (*stop)()) { windows::unreadableInputStop.store(stop); }
+
+void writeStandardErrorNow(const char* text, std::size_t size) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    while (size > 0) {
+        DWORD wrote = 0;
+        const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+        if (!WriteFile(error, text, chunk, &wrote, nullptr) || wrote == 0) return;
+        text += wrote;
+        size -= wrote;
+    }
+}
+
+// TerminateProcess, not ExitProcess: no DLL is told, no C runtime flushes
+// its streams.
+void endProcessNow(int status) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    ExitProcess(static_cast<UINT>(status));  // not reached
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#include "platform/system_error.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "wide_text.h"
+
+namespace platform {
+
+namespace {
+
+// The texts live in fixed storage (no allocation: memory may be what ran
+// out), taken in turn, so that a text stays valid while the next few calls,
+// on any thread, are made. A thread-local buffer would be allocated on the
+// first call of each thread with this compiler.
+constexpr std::size_t kTexts = 16;
+constexpr std::size_t kTextRoom = 512;
+char texts[kTexts][kTextRoom];
+wchar_t wideTexts[kTexts][kTextRoom];
+std::atomic<unsigned> nextText{0};
+
+}  // namespace
+
+// The code is a Windows error code (GetLastError). The system's message,
+// in UTF-8, without the line break and the full stop it ends with, so that
+// it reads as a reason within a line, as on POSIX.
+const char* describe(SystemError error) {
+    const unsigned which = nextText.fetch_add(1) % kTexts;
+    char* const text = texts[which];
+    wchar_t* const wide = wideTexts[which];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(error.code), 0, wide, kTextRoom, nullptr);
+    while (length > 0 && (wide[length - 1] == L'\r' || wide[length - 1] == L'\n' || wide[length - 1] == L' ' ||
+                          wide[length - 1] == L'.'))
+        --length;
+    if (length == 0) {
+        std::snprintf(text, kTextRoom, "Unknown error %d", error.code);
+        return text;
+    }
+    windows::narrowInto(wide, length, text, kTextRoom);
+    return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,150 @@
+#include "temporary_registry.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "wide_text.h"
+
+namespace platform::windows {
+
+namespace {
+
+// The slots and their states are those of the POSIX side (see its
+// temporary_registry.cpp): Free; Claimed by a TemporaryFile; Registered (a
+// file exists under the name in `path`); GivingUp (its owner is moving or
+// removing that name); Removing (a handler took it to remove that name).
+// The console control handler always runs on a thread of its own, so it
+// simply waits for a creation or a giving-up in progress on the others;
+// nothing has to be held off on the owner's thread.
+enum SlotState : int { Free, Claimed, Registered, GivingUp, Removing };
+
+struct Slot {
+    std::atomic<int> state{Free};
+    wchar_t path[kTemporaryPathRoom];
+    char text[kTemporaryPathRoom * 3];  // the path in UTF-8
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+constexpr std::size_t kSlots = 64;  // files written at the same time; restool writes one at a time
+Slot slots[kSlots];
+std::atomic_flag creating = ATOMIC_FLAG_INIT;
+std::atomic<bool> stopping{false};
+
+// The six letters of a temporary name, from the system's random numbers; a
+// counter and the clock when there are none.
+void fillRandomLetters(wchar_t* into) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[kTemporaryRandomLetters];
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+        static std::atomic<unsigned> counter{0};
+        std::uint64_t mix = GetTickCount64() ^ (std::uint64_t{counter++} << 32) ^ GetCurrentProcessId();
+        for (unsigned char& byte : random) {
+            byte = static_cast<unsigned char>(mix >> 56);
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+        }
+    }
+    for (std::size_t i = 0; i < kTemporaryRandomLetters; ++i)
+        into[i] = static_cast<wchar_t>(kLetters[random[i] % (sizeof kLetters - 1)]);
+}
+
+}  // namespace
+
+unsigned long lastSystemError() { return GetLastError(); }
+void setLastSystemError(unsigned long error) { SetLastError(error); }
+
+int claimTemporarySlot() {
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        int expected = Free;
+        if (slots[i].state.compare_exchange_strong(expected, Claimed)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const wchar_t* temporarySlotPath(int slot) { return slots[slot].path; }
+const char* temporarySlotPathText(int slot) { return slots[slot].text; }
+
+std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefix) {
+    Slot& slot = slots[slotIndex];
+    while (creating.test_and_set()) {
+        // Another thread is creating a file: one CreateFileW at most.
+    }
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_OPERATION_ABORTED;  // the process is being ended
+    if (!stopping.load()) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::memcpy(slot.path, prefix.data(), prefix.size() * sizeof(wchar_t));
+            fillRandomLetters(slot.path + prefix.size());
+            slot.path[prefix.size() + kTemporaryRandomLetters] = L'\0';
+            // CREATE_NEW: nothing that exists is opened, a link neither.
+            // Others may read it (the read-back does) and remove it: a
+            // handler on another thread removes it while it is open here.
+            file = CreateFileW(slot.path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER,
+                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+                // WRITE_OWNER is for passing an owner on, which only some
+                // users may do: without it the file can still be written.
+                file = CreateFileW(slot.path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
+                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            error = GetLastError();
+            if (file != INVALID_HANDLE_VALUE || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)) break;
+        }
+        if (file != INVALID_HANDLE_VALUE) {
+            narrowInto(slot.path, std::wcslen(slot.path), slot.text, sizeof slot.text);
+            slot.state.store(Registered);
+        }
+    }
+    creating.clear();
+    SetLastError(error);
+    return reinterpret_cast<std::intptr_t>(file);
+}
+
+bool beginGivingUp(int slot) {
+    int expected = Registered;
+    return slots[slot].state.compare_exchange_strong(expected, GivingUp);
+}
+
+void endGivingUp(int slot, bool forgotten) { slots[slot].state.store(forgotten ? Claimed : Registered); }
+
+void releaseTemporarySlot(int slot) {
+    int expected = Claimed;
+    slots[slot].state.compare_exchange_strong(expected, Free);
+}
+
+void removeKnownTemporaries(bool stop) {
+    const DWORD savedError = GetLastError();
+    if (stop) stopping.store(true);
+    while (creating.test()) {
+    }
+    for (Slot& slot : slots) {
+        for (;;) {
+            int expected = Registered;
+            if (slot.state.compare_exchange_strong(expected, Removing)) {
+                // Open elsewhere (it is being written), the file is
+                // removed once its last handle is closed, at the latest
+                // when the process ends.
+                // A temporary given the read-only attribute of the file
+                // it replaces cannot be removed with it.
+                if (!DeleteFileW(slot.path) && GetLastError() == ERROR_ACCESS_DENIED &&
+                    SetFileAttributesW(slot.path, FILE_ATTRIBUTE_NORMAL))
+                    DeleteFileW(slot.path);
+                break;
+            }
+            if (expected != GivingUp) break;
+        }
+    }
+    if (!stopping.load()) {
+        for (Slot& slot : slots) {
+            int expected = Removing;
+            slot.state.compare_exchange_strong(expected, Claimed);
+        }
+    }
+    SetLastError(savedError);
+}
+
+}  // namespace platform::windows

@@ -1,0 +1,67 @@
+// The registry of temporary files (atomic_file.cpp writes them, the
+// console control handler of interruption.cpp removes them): fixed storage
+// and lock-free atomics, so that the handler, which Windows runs on a
+// thread of its own, finds every temporary file that exists without taking
+// a lock or allocating.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform::windows {
+
+constexpr std::size_t kTemporaryPathRoom = 4096;  // UTF-16 units of a temporary path, its NUL included
+constexpr std::size_t kTemporaryRandomLetters = 6;  // that end a temporary name
+
+// A slot of the registry for a temporary file's name: its index, or -1
+// when all are taken.
+int claimTemporarySlot();
+
+// The path held in `slot`: in UTF-16 for the system, in UTF-8 for messages.
+const wchar_t* temporarySlotPath(int slot);
+const char* temporarySlotPathText(int slot);
+
+// Creates a fresh file named `prefix` and six random letters, its name in
+// `slot`, which then knows it; the handle, or INVALID_HANDLE_VALUE (as an
+// integer) with the last error set (to ERROR_OPERATION_ABORTED when the
+// process is being ended).
+std::intptr_t createRegisteredTemporary(int slot, const std::wstring& prefix);
+
+// The owner gives up its temporary name: `step(path)` (a move; a removal)
+// runs with no handler touching the name meanwhile, and returns whether
+// the registry forgets it. False, with the last error ERROR_FILE_NOT_FOUND,
+// when the name is no longer the owner's to give up (a handler removed it).
+bool beginGivingUp(int slot);
+void endGivingUp(int slot, bool forgotten);
+template <typename Step>
+bool giveUpTemporaryName(int slot, Step step);
+
+// The slot, its name given up or never created, is no longer needed: free
+// again, unless a handler holds it.
+void releaseTemporarySlot(int slot);
+
+// Removes every temporary name that is known, waiting first for a file
+// being created, or a name being given up, on another thread. `stopping`:
+// no temporary file may be created afterwards; otherwise the slots go back
+// to their owners, whose names are gone.
+void removeKnownTemporaries(bool stopping);
+
+// The last error, kept across `step`.
+unsigned long lastSystemError();
+void setLastSystemError(unsigned long error);
+
+template <typename Step>
+bool giveUpTemporaryName(int slot, Step step) {
+    if (!beginGivingUp(slot)) {
+        setLastSystemError(2);  // ERROR_FILE_NOT_FOUND
+        return false;
+    }
+    const bool forgotten = step(temporarySlotPath(slot));
+    const unsigned long error = lastSystemError();
+    endGivingUp(slot, forgotten);
+    setLastSystemError(error);
+    return forgotten;
+}
+
+}  // namespace platform::windows

@@ -1,0 +1,187 @@
+#include "platform/whole_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "interruption_owner.h"
+#include "wide_text.h"
+
+namespace platform {
+
+// The system's side of InputBytes: a view of a file mapping made and let
+// go, known to the in-page error handler while it lives. The view keeps
+// the mapping, and the mapping the file, open: both handles are closed at
+// once. While a view of it exists the file cannot be shortened (the
+// system refuses to), so an in-page error means a device or a network
+// share that failed.
+struct InputMapping {
+    static InputBytes map(HANDLE file, std::size_t size) {
+        InputBytes bytes;
+        if (size == 0 || !windows::inputFaultsHandled()) return bytes;
+        const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (mapping == nullptr) return bytes;
+        void* const view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+        CloseHandle(mapping);
+        if (view == nullptr) return bytes;
+        BY_HANDLE_FILE_INFORMATION information{};
+        GetFileInformationByHandle(file, &information);
+        const windows::FileIdentity identity{information.dwVolumeSerialNumber,
+                                             (std::uint64_t{information.nFileIndexHigh} << 32) |
+                                                 information.nFileIndexLow};
+        if (!windows::rememberInputMapping(view, size, identity)) {
+            UnmapViewOfFile(view);
+            return bytes;
+        }
+        bytes.mapping_ = static_cast<const std::uint8_t*>(view);
+        bytes.mappingSize_ = size;
+        return bytes;
+    }
+
+    static void unmap(InputBytes& bytes) {
+        if (bytes.mapping_ == nullptr) return;
+        if (windows::forgetInputMapping(bytes.mapping_))
+            VirtualFree(const_cast<std::uint8_t*>(bytes.mapping_), 0, MEM_RELEASE);
+        else
+            UnmapViewOfFile(bytes.mapping_);
+        bytes.mapping_ = nullptr;
+        bytes.mappingSize_ = 0;
+    }
+};
+
+InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
+    if (this != &other) {
+        unmap();
+        buffer_ = std::move(other.buffer_);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        mappingSize_ = std::exchange(other.mappingSize_, 0);
+    }
+    return *this;
+}
+
+InputBytes::~InputBytes() { unmap(); }
+
+void InputBytes::unmap() { InputMapping::unmap(*this); }
+
+InputBytes::Buffer& InputBytes::buffer() {
+    unmap();
+    return buffer_;
+}
+
+namespace {
+
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle() { CloseHandle(handle_); }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+private:
+    HANDLE handle_;
+};
+
+// The size of the open file when it is a file on a disk (not a pipe, a
+// console or a device); -1 otherwise.
+std::int64_t regularFileLength(HANDLE file) {
+    if (GetFileType(file) != FILE_TYPE_DISK) return -1;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) return -1;
+    return size.QuadPart;
+}
+
+struct Transfer {
+    std::size_t got = 0;  // bytes read
+    DWORD error = 0;      // of the read that failed; 0: none
+};
+
+// Reads up to `size` bytes at `offset` of a file on a disk, or from where
+// anything else stands, until they are all there, the end comes, or a read
+// fails. The writing end of a pipe closed is its end.
+Transfer readSome(HANDLE file, bool regular, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+    Transfer transfer;
+    while (transfer.got < size) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - transfer.got, 1u << 30));
+        OVERLAPPED at{};
+        const std::uint64_t position = offset + transfer.got;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD got = 0;
+        if (!ReadFile(file, into + transfer.got, wanted, &got, regular ? &at : nullptr)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) transfer.error = error;
+            break;
+        }
+        if (got == 0) break;
+        transfer.got += got;
+    }
+    return transfer;
+}
+
+WholeRead failedRead(ReadFailure failure, DWORD error = 0) {
+    WholeRead read;
+    read.failure = failure;
+    read.error.code = static_cast<int>(error);
+    return read;
+}
+
+// As on POSIX: a file on a disk is mapped, unless it has grown meanwhile;
+// otherwise read whole, anything else in chunks up to one byte past the
+// most taken.
+WholeRead readAll(HANDLE file, std::int64_t length, std::uint64_t maxBytes) {
+    if (length > 0 && static_cast<std::uint64_t>(length) > maxBytes) return failedRead(ReadFailure::TooLarge);
+    const bool regular = length >= 0;
+    WholeRead whole;
+    if (length > 0) {
+        whole.bytes = InputMapping::map(file, static_cast<std::size_t>(length));
+        std::uint8_t past = 0;
+        if (whole.bytes.mapped() && readSome(file, true, static_cast<std::uint64_t>(length), &past, 1).got == 0)
+            return whole;
+    }
+    InputBytes::Buffer& buffer = whole.bytes.buffer();
+    if (length > 0) {
+        buffer.resize(static_cast<std::size_t>(length));
+        const Transfer first = readSome(file, true, 0, buffer.data(), buffer.size());
+        buffer.resize(first.got);
+        if (first.error != 0) return failedRead(ReadFailure::CannotRead, first.error);
+        if (first.got < static_cast<std::size_t>(length)) return whole;
+    }
+    std::uint8_t chunk[65536];
+    while (buffer.size() <= maxBytes) {
+        const std::size_t wanted = std::min<std::uint64_t>(sizeof chunk, maxBytes + 1 - buffer.size());
+        const Transfer more = readSome(file, regular, buffer.size(), chunk, wanted);
+        buffer.insert(buffer.end(), chunk, chunk + more.got);
+        if (more.error != 0) return failedRead(ReadFailure::CannotRead, more.error);
+        if (more.got < wanted) break;
+    }
+    if (buffer.size() > maxBytes) return failedRead(ReadFailure::TooLarge);
+    return whole;
+}
+
+}  // namespace
+
+// Others may read, write, rename and remove the file meanwhile, as on
+// POSIX. A directory cannot be opened this way (access denied): it is
+// told as a read that fails, as on POSIX, where it opens and then cannot
+// be read.
+WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    const std::wstring name = windows::widened(path);
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return failedRead(ReadFailure::CannotRead, error);
+        return failedRead(ReadFailure::CannotOpen, error);
+    }
+    const OwnedHandle owned(file);
+    return readAll(file, regularFileLength(file), maxBytes);
+}
+
+WholeRead readWholeStandardInput(std::uint64_t maxBytes) {
+    return readAll(GetStdHandle(STD_INPUT_HANDLE), -1, maxBytes);
+}
+
+}  // namespace platform
