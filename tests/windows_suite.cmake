@@ -26,34 +26,45 @@ add_test(NAME windows.wine_stop COMMAND ${WINE_RUN} --stop)
 set_tests_properties(windows.wine_start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 
-# Cases that cannot run against the Windows programs, by name, each with
-# its reason. Matched against the whole gtest name (Suite.Test).
+# Cases that do not run against the Windows programs, by name (a regular
+# expression for the whole Suite.Test), each with its reason. The Linux run
+# keeps every one of them.
 set(WINDOWS_SKIPS
-  # In-process tests of the Linux build's libraries: they run no program, so
-  # the Linux run covers them.
-  "RestoolInputDeathTest\\..*" "SafeWritingDeathTest\\..*"
-  # ulimit -f and SIGXFSZ, ulimit -v, umask, rlimits: POSIX process limits and
-  # modes that a Windows program does not have.
-  "UnpackresCli\\.FileSizeLimit.*"
+  # The POSIX side's promise about names; the Windows side's is checked by
+  # the cases next to it.
+  "WindowsNames\\.PosixHoldsEveryOneOfThem"
+  # In-process tests of the Linux build's libraries: they start no program.
+  "DataSharing\\..*" "RestoolNameMatching\\..*" "SafeWriting\\..*" "SafeWritingDeathTest\\..*"
+  "RestoolInputDeathTest\\..*" "RestoolSignalsDeathTest\\..*"
+  "RestoolInput\\.(RegularFileAndPipeGiveTheSameBytes|LargestInputIsTakenOneByteMoreRefused)"
+  "RestoolJobCount\\.ThreadsAreCappedAtFourPerCoreAndAtTheEntries"
+  "RestoolPlatform\\.(PositionsPastFourGibibytes|FilesAreFoundInAnyLetterCase)"
+  # The interposer: an ELF library preloaded (LD_PRELOAD) into the program,
+  # which a Windows program does not load.
+  "RestoolMemory\\.EveryFailedAllocationEndsTheRunWithAMessage"
+  "RestoolSafeWriting\\.(EachFailedAllocationOfCreateLeavesNothingBehind|FileSystemCallsThatFail|OnlyCreateAndReplaceFlushToTheDisk)"
+  "RestoolPlatform\\.AnInputThatCannotBeReadGivesTheFailingCallsReason"
+  "RestoolCommandLine\\.StandardOutputThatFailedIsNotWrittenAgain"
+  # Address-space and stack limits (setrlimit, ulimit -v), the file-size
+  # limit with SIGXFSZ (ulimit -f), umask: POSIX process limits and modes a
+  # Windows program does not have.
+  "(Unpackres|VolumeIndex)\\.MissingMemory.*" "Unarchive\\.MemoryExhaustionHasItsOwnLineAndStatus"
+  "Unpackres\\.WriteFailuresAreReported" "Unarchive\\.WriteFailuresStopTheRun"
+  "RestoolMemory\\.AContainerTooLargeForMemoryIsNamed"
+  "RestoolSafeWriting\\.(OutOfMemoryIsReportedAndWritesNothing|IgnoredFileSizeSignalIsAWriteFailure)"
+  "RestoolExtract\\.InterruptedWriteLeavesNoPartialFile" "RestoolReplace\\.InterruptedWriteLeavesTheOriginal"
+  "RestoolPlatform\\.NewFilesTakeTheUmask"
+  # A pseudo-terminal: the case starts the program itself on a Unix
+  # terminal, which a Windows console is not.
+  "RestoolProgress\\..*"
+  # wine shows a Unix symbolic link to a Windows program as the file it
+  # points to (no reparse point), so no program can see the link there.
+  ".*\\.SymbolicLinksAtEntryNamesAreNotFollowed" "RestoolExtract\\.ExistingFilesAndLinksAreLeftAlone"
+  "RestoolSafeWriting\\.LinksToTheContainer"
+  # 65535 new files in one directory: wine looks each new name up in any
+  # letter case through the whole directory, so the case takes minutes.
+  "Unarchive\\.SixtyFiveThousandFiveHundredThirtyFiveEntries"
 )
-
-# Registers each gtest case of `target` (found in `sources`) as a ctest
-# test windows.Suite.Test needing the wine fixture; the skipped ones are
-# registered disabled, so ctest names them among the tests not run.
-function(add_windows_cases target)
-  gtest_add_tests(TARGET ${target} SOURCES ${ARGN} TEST_PREFIX windows. TEST_LIST cases SKIP_DEPENDENCY)
-  foreach(case IN LISTS cases)
-    string(REGEX REPLACE "^windows\\." "" gtest_name "${case}")
-    set(skipped FALSE)
-    foreach(pattern IN LISTS WINDOWS_SKIPS)
-      if(gtest_name MATCHES "^${pattern}$")
-        set(skipped TRUE)
-      endif()
-    endforeach()
-    set_tests_properties(${case} PROPERTIES FIXTURES_REQUIRED wine DISABLED ${skipped}
-                         ENVIRONMENT "PROGRAM_LAUNCHER=${WINE_RUN};WINDOWS_BUILD_DIR=${CMAKE_BINARY_DIR}")
-  endforeach()
-endfunction()
 
 # GoogleTest from the sources Debian ships (libgtest-dev), built here with
 # the cross compiler.
@@ -65,20 +76,36 @@ add_library(unit_test_fixtures STATIC harness/byte_text.cpp harness/packed_block
 target_include_directories(unit_test_fixtures PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(unit_test_fixtures PUBLIC test_support gtest PRIVATE project_warnings)
 
-set(UNIT_TEST_SOURCES byte_order_test.cpp names_test.cpp legacy_io_test.cpp reverse_unpacker_test.cpp
-    lzss_decoder_test.cpp reverse_packer_test.cpp lzss_encoder_test.cpp container_writers_test.cpp
-    entry_decoding_test.cpp)
 add_executable(unit_tests ${UNIT_TEST_SOURCES})
-target_link_libraries(unit_tests PRIVATE codecs containers legacy_io unit_test_fixtures gtest_main project_warnings)
+target_link_libraries(unit_tests PRIVATE codecs containers legacy_io platform unit_test_fixtures gtest_main
+                      project_warnings)
 set_target_properties(unit_tests PROPERTIES CROSSCOMPILING_EMULATOR ${WINE_RUN})
-add_windows_cases(unit_tests ${UNIT_TEST_SOURCES})
+# Found in the sources: listing the cases would take wine before the
+# fixture has started it.
+gtest_add_tests(TARGET unit_tests SOURCES ${UNIT_TEST_SOURCES} TEST_PREFIX windows. TEST_LIST unit_cases
+                SKIP_DEPENDENCY)
+foreach(case IN LISTS unit_cases)
+  set(skipped FALSE)
+  foreach(pattern IN LISTS WINDOWS_SKIPS)
+    if(case MATCHES "^windows\\.(${pattern})$")
+      set(skipped TRUE)
+    endif()
+  endforeach()
+  set_tests_properties(${case} PROPERTIES FIXTURES_REQUIRED wine DISABLED ${skipped})
+endforeach()
 
-# The Linux build's end-to-end test programs, as they are built there.
-function(add_linux_end_to_end target)
-  add_executable(${target} IMPORTED)
-  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${LINUX_TEST_DIR}/${target})
-  add_windows_cases(${target} ${ARGN})
-endfunction()
-add_linux_end_to_end(unpackres_cli_tests unpackres_cli_test.cpp unpackres_volume_test.cpp)
-add_linux_end_to_end(unarchive_cli_tests unarchive_cli_test.cpp)
-add_linux_end_to_end(writer_cli_tests writers_end_to_end_test.cpp)
+# The Linux build's end-to-end test programs, their cases registered when
+# ctest starts (windows_cases.cmake). The interposer's and the fault
+# sweep's programs are left out: they run the programs with an ELF library
+# preloaded (LD_PRELOAD), which a Windows program does not load.
+set(LINUX_TEST_PROGRAMS)
+foreach(program unpackres_cli_tests unarchive_cli_tests writer_cli_tests restool_cli_tests)
+  list(APPEND LINUX_TEST_PROGRAMS ${LINUX_TEST_DIR}/${program})
+endforeach()
+set(cases_include ${CMAKE_CURRENT_BINARY_DIR}/windows_cases_include.cmake)
+file(WRITE ${cases_include}
+     "set(LINUX_TEST_PROGRAMS [==[${LINUX_TEST_PROGRAMS}]==])\n"
+     "set(WINDOWS_SKIPS [==[${WINDOWS_SKIPS}]==])\n"
+     "set(WINDOWS_CASE_ENVIRONMENT [==[PROGRAM_LAUNCHER=${WINE_RUN};WINDOWS_BUILD_DIR=${CMAKE_BINARY_DIR}]==])\n"
+     "include([==[${CMAKE_CURRENT_SOURCE_DIR}/windows_cases.cmake]==])\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_include})

@@ -137,6 +137,20 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     const fs::path errPath = capture / "stderr";
 
     std::vector<std::string> argvStrings = launchCommand(program);
+    if (programsRunUnderLauncher()) {
+        // A case that preloads an ELF library, or hands a program of this
+        // build to another program (a shell), would not test the Windows
+        // program: it fails here until it is listed among the Windows skips.
+        for (const auto& variable : options.environment) {
+            if (variable.first == "LD_PRELOAD") throw std::runtime_error("LD_PRELOAD under the launcher");
+        }
+        const std::string buildPrefix = std::string(TEST_BUILD_DIR) + "/";
+        for (const std::string& argument : arguments) {
+            if (argument.compare(0, buildPrefix.size(), buildPrefix) == 0) {
+                throw std::runtime_error("a program of this build as an argument under the launcher: " + argument);
+            }
+        }
+    }
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : argvStrings) argv.push_back(argument.data());
