@@ -61,6 +61,19 @@ set(WINDOWS_SKIPS
   # points to (no reparse point), so no program can see the link there.
   ".*\\.SymbolicLinksAtEntryNamesAreNotFollowed" "RestoolExtract\\.ExistingFilesAndLinksAreLeftAlone"
   "RestoolSafeWriting\\.LinksToTheContainer"
+  # Names a Windows file system does not hold as they are: control
+  # characters (refused on extraction, "Invalid name" on opening), bytes that
+  # are not UTF-8 (names there are UTF-16), names differing only in letter
+  # case (one file there), a backslash in a name (a separator there). The
+  # Windows rule for names has cases of its own.
+  "RestoolList\\.(HostileNamesAreEscapedInEveryLine|JsonNamesAndPathsAreLossless)"
+  "RestoolExtract\\.(HostileNamesAreEscapedInLinesAndMessages|ALaterEntryOfTheSameNameIsSkipped)"
+  "RestoolCreate\\.BackslashDoesNotSplitTheOutputName" "Unarchive\\.NameBytes"
+  # Unix modes, owners and groups; the attributes Windows keeps have a case
+  # of their own.
+  "RestoolSafeWriting\\.ReplacedFileKeepsModeOwnerAndGroup"
+  # /dev/stdin is a Unix path: no Windows path names the standard input.
+  "Unpackres\\.InputThroughAPipeIsRefusedBeforeAnythingIsCreated"
   # 65535 new files in one directory: wine looks each new name up in any
   # letter case through the whole directory, so the case takes minutes.
   "Unarchive\\.SixtyFiveThousandFiveHundredThirtyFiveEntries"

@@ -82,15 +82,15 @@ std::string programForShell(const std::string& program) {
     return script.string();
 }
 
-std::string systemErrorText(const std::string& linuxText) {
-    if (!programsRunUnderLauncher()) return linuxText;
-    // What the Windows programs print under wine: the C runtime's texts for
-    // the legacy programs' errno values match Linux's; restool's come from
-    // the system's own message table.
-    static const std::map<std::string, std::string> windowsTexts = {};
-    const auto found = windowsTexts.find(linuxText);
-    if (found == windowsTexts.end()) throw std::runtime_error("no Windows text for \"" + linuxText + "\"");
-    return found->second;
+std::string systemErrorText(SystemError error) {
+    if (!programsRunUnderLauncher()) return "No such file or directory";
+    switch (error) {
+    case SystemError::FileNotFound:
+        return "File not found";
+    case SystemError::PathNotFound:
+        return "Path not found";
+    }
+    throw std::logic_error("unknown system error");
 }
 
 ScratchDir::ScratchDir() {

@@ -73,10 +73,12 @@ std::string programNameSeenBy(const std::string& program);
 // beside the scratch directories that runs its .exe under the launcher.
 std::string programForShell(const std::string& program);
 
-// The text the programs give for a system error, from the text the C
-// library of Linux gives for it ("No such file or directory"): that text
-// itself, or the one the Windows programs print for the same error.
-std::string systemErrorText(const std::string& linuxText);
+// The system errors the cases meet, and the text the programs give for
+// each: the C library's on Linux (the same "No such file or directory" for
+// a missing file and a missing directory on its path), the system's
+// message table's for the Windows programs under wine.
+enum class SystemError { FileNotFound, PathNotFound };
+std::string systemErrorText(SystemError error);
 
 // True in a build with AddressSanitizer, which cannot run under an
 // address-space limit.
