@@ -41,6 +41,7 @@ set(WINDOWS_SKIPS
   "RestoolPlatform\\.(PositionsPastFourGibibytes|FilesAreFoundInAnyLetterCase)"
   # The interposer: an ELF library preloaded (LD_PRELOAD) into the program,
   # which a Windows program does not load.
+  "FaultInjection\\..*" "Commands/RestoolFaultSweep\\..*"
   "RestoolMemory\\.EveryFailedAllocationEndsTheRunWithAMessage"
   "RestoolSafeWriting\\.(EachFailedAllocationOfCreateLeavesNothingBehind|FileSystemCallsThatFail|OnlyCreateAndReplaceFlushToTheDisk)"
   "RestoolPlatform\\.AnInputThatCannotBeReadGivesTheFailingCallsReason"
@@ -107,12 +108,20 @@ foreach(case IN LISTS unit_cases)
   set_tests_properties(${case} PROPERTIES FIXTURES_REQUIRED wine DISABLED ${skipped})
 endforeach()
 
+# restool's decoding on worker threads, cross-built as the unit tests are.
+add_executable(ordered_decoding_tests ordered_decoding_test.cpp)
+target_link_libraries(ordered_decoding_tests PRIVATE restool_lib gtest_main project_warnings)
+set_target_properties(ordered_decoding_tests PROPERTIES CROSSCOMPILING_EMULATOR ${WINE_RUN})
+gtest_add_tests(TARGET ordered_decoding_tests SOURCES ordered_decoding_test.cpp TEST_PREFIX windows.
+                TEST_LIST ordered_cases SKIP_DEPENDENCY)
+# A fault there shows as a hang, which the timeout turns into a failure.
+set_tests_properties(${ordered_cases} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60)
+
 # The Linux build's end-to-end test programs, their cases registered when
-# ctest starts (windows_cases.cmake). The interposer's and the fault
-# sweep's programs are left out: they run the programs with an ELF library
-# preloaded (LD_PRELOAD), which a Windows program does not load.
+# ctest starts (windows_cases.cmake).
 set(LINUX_TEST_PROGRAMS)
-foreach(program unpackres_cli_tests unarchive_cli_tests writer_cli_tests restool_cli_tests)
+foreach(program unpackres_cli_tests unarchive_cli_tests writer_cli_tests restool_cli_tests fault_injection_tests
+                restool_fault_sweep_tests)
   list(APPEND LINUX_TEST_PROGRAMS ${LINUX_TEST_DIR}/${program})
 endforeach()
 set(cases_include ${CMAKE_CURRENT_BINARY_DIR}/windows_cases_include.cmake)
