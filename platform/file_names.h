@@ -6,6 +6,7 @@
 // another name. On POSIX every plain name can be held.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -13,6 +14,11 @@ namespace platform {
 // True when `name` cannot be a plain file on this system (always false on
 // POSIX).
 bool nameThisSystemCannotHold(std::string_view name);
+
+// `name` as this system's file names compare: as it is on POSIX; on
+// Windows in upper case (its file systems ignore letter case, so "a.txt"
+// and "A.TXT" are one file there).
+std::string nameAsThisSystemCompares(std::string_view name);
 
 // The Windows rule, on every system: CON, PRN, AUX, NUL, COM1 to COM9 and
 // LPT1 to LPT9 in any letter case, alone or with any extension (and with

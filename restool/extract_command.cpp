@@ -51,7 +51,8 @@ struct Extraction {
             if (!options.toStandardOutput &&
                 (!isPlainFileName(entries[i].name) || platform::nameThisSystemCannotHold(entries[i].name)))
                 plans[i] = Plan::NotPlainName;
-            else if (!options.toStandardOutput && !names.insert(entries[i].name).second)
+            else if (!options.toStandardOutput &&
+                     !names.insert(platform::nameAsThisSystemCompares(entries[i].name)).second)
                 plans[i] = Plan::SecondOfItsName;
             else if (sharing.beyondBound && !options.allowShared && sharing.sharesWith[i])
                 plans[i] = Plan::SharedNotDecoded;

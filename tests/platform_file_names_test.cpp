@@ -74,4 +74,9 @@ TEST(WindowsNames, PosixHoldsEveryOneOfThem) {
     for (const NameCase& c : kCases) EXPECT_FALSE(platform::nameThisSystemCannotHold(c.name)) << c.name;
 }
 
+// Letter case tells names apart on POSIX: "a.txt" and "A.TXT" are two files.
+TEST(WindowsNames, PosixComparesNamesAsTheyAre) {
+    for (const NameCase& c : kCases) EXPECT_EQ(platform::nameAsThisSystemCompares(c.name), c.name) << c.name;
+}
+
 }  // namespace

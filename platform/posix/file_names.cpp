@@ -6,4 +6,6 @@ namespace platform {
 // those already.
 bool nameThisSystemCannotHold(std::string_view) { return false; }
 
+std::string nameAsThisSystemCompares(std::string_view name) { return std::string(name); }
+
 }  // namespace platform

@@ -203,8 +203,8 @@ bool passAttributes(HANDLE file, const std::wstring& target, DWORD attributes) {
         SetLastError(error);
         return false;
     }
+    // Times of 0 are left as they are.
     FILE_BASIC_INFO basic{};
-    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return false;
     basic.FileAttributes = (attributes & kKeptAttributes) != 0 ? attributes & kKeptAttributes : FILE_ATTRIBUTE_NORMAL;
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
 }

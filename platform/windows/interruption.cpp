@@ -57,13 +57,20 @@ MappingSlot mappings[kMappingSlots];
 
 std::atomic<void (*)()> unreadableInputStop{nullptr};
 
-// An in-page error is the fault of a mapped input only for an address
-// inside a live input mapping (the second parameter of the exception);
-// every other exception goes on to the handlers after this one.
+// A page of a view that cannot be read raises an in-page error. Wine,
+// where a file under a view can still be shortened from outside, raises an
+// access violation on reading instead. Either is the fault of a mapped
+// input only for a read of an address inside a live input mapping (the
+// exception's parameters: read or write, and the address), which no bug
+// can make fault otherwise; a write there, and every other exception, go
+// on to the handlers after this one.
 LONG CALLBACK onException(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD* record = exception != nullptr ? exception->ExceptionRecord : nullptr;
-    if (record != nullptr && record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR && record->NumberParameters >= 2 &&
-        inLiveInputMapping(reinterpret_cast<const void*>(record->ExceptionInformation[1]), 1))
+    if (record == nullptr || record->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+    const bool pageUnreadable = record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR ||
+                                record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION;
+    const bool read = record->ExceptionInformation[0] == 0;
+    if (pageUnreadable && read && inLiveInputMapping(reinterpret_cast<const void*>(record->ExceptionInformation[1]), 1))
         stopOnUnreadableInput();
     return EXCEPTION_CONTINUE_SEARCH;
 }
