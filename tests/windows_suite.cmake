@@ -21,6 +21,11 @@ configure_file(wine_run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY FILE_PERMISSION
                OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
 
+# The prefix takes wine some ten seconds to make: the build makes it beside
+# compiling, so the run need not wait for it.
+add_custom_command(OUTPUT ${WINE_PREFIX}/system.reg COMMAND ${WINE_RUN} --init
+                   COMMENT "Making the wine prefix for the Windows run")
+add_custom_target(wine_prefix ALL DEPENDS ${WINE_PREFIX}/system.reg)
 add_test(NAME windows.wine_start COMMAND ${WINE_RUN} --start)
 add_test(NAME windows.wine_stop COMMAND ${WINE_RUN} --stop)
 set_tests_properties(windows.wine_start PROPERTIES FIXTURES_SETUP wine)
@@ -30,9 +35,9 @@ set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 # expression for the whole Suite.Test), each with its reason. The Linux run
 # keeps every one of them.
 set(WINDOWS_SKIPS
-  # The POSIX side's promise about names; the Windows side's is checked by
+  # The POSIX side's promises about names; the Windows side's are checked by
   # the cases next to it.
-  "WindowsNames\\.PosixHoldsEveryOneOfThem"
+  "WindowsNames\\.Posix.*"
   # In-process tests of the Linux build's libraries: they start no program.
   "DataSharing\\..*" "RestoolNameMatching\\..*" "SafeWriting\\..*" "SafeWritingDeathTest\\..*"
   "RestoolInputDeathTest\\..*" "RestoolSignalsDeathTest\\..*"
@@ -84,6 +89,10 @@ set(WINDOWS_SKIPS
 # the cross compiler.
 set(INSTALL_GTEST OFF)
 add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# The test code is built with little optimisation (the code it tests keeps
+# the release flags): the cross build is on the CI's critical path.
+target_compile_options(gtest PRIVATE -O0)
+target_compile_options(gtest_main PRIVATE -O0)
 
 add_library(unit_test_fixtures STATIC harness/byte_text.cpp harness/packed_block_builder.cpp
             harness/resource_fixtures.cpp harness/archive_fixtures.cpp harness/packer_inputs.cpp)
@@ -91,6 +100,7 @@ target_include_directories(unit_test_fixtures PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 target_link_libraries(unit_test_fixtures PUBLIC test_support gtest PRIVATE project_warnings)
 
 add_executable(unit_tests ${UNIT_TEST_SOURCES})
+target_compile_options(unit_tests PRIVATE -O1)
 target_link_libraries(unit_tests PRIVATE codecs containers legacy_io platform unit_test_fixtures gtest_main
                       project_warnings)
 set_target_properties(unit_tests PROPERTIES CROSSCOMPILING_EMULATOR ${WINE_RUN})
