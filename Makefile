@@ -18,7 +18,9 @@ build:
 	cmake --build --preset default -j $(JOBS)
 
 # The whole suite, in the release build and again under the sanitizers,
-# then every fuzz target for FUZZ_SECONDS on its corpus.
+# then every fuzz target for FUZZ_SECONDS on its corpus; last the Windows
+# cross build, its unit tests and the end-to-end cases of the release build
+# against its .exe files under wine64 (tests/windows_suite.cmake).
 check:
 	scripts/ensure-packages.sh check
 	cmake --preset default
@@ -28,6 +30,9 @@ check:
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 	fuzz/smoke.sh $(FUZZ_SECONDS)
+	cmake --preset windows -DBUILD_TESTS=ON
+	cmake --build --preset windows -j $(JOBS)
+	ctest --test-dir build/windows -j $(JOBS) --output-on-failure
 
 # Every fuzz target for FUZZ_SECONDS, nproc at a time, after one build of
 # them all (fuzz/run.sh runs one).

@@ -9,7 +9,9 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ libgtest-dev libcli11-dev nlohmann-json3-dev)
-check_packages=("${build_packages[@]}" clang libclang-rt-14-dev libbenchmark-dev)
+# check also cross-builds the programs for Windows and runs the suite
+# against them under wine64.
+check_packages=("${build_packages[@]}" clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-x86-64-posix wine64)
 
 case "${1:-}" in
   build) packages=("${build_packages[@]}") ;;

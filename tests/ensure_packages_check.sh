@@ -49,4 +49,13 @@ run 0 build
 [ "$status" -eq 0 ] || fail "missing, root: status $status"
 grep -qx 'install -y --no-install-recommends libcli11-dev' "$fake/apt-calls" ||
   fail "missing, root: apt-get calls were: $(cat "$fake/apt-calls")"
+# The Windows run's packages are check's alone: build does not ask for them.
+rm -f "$fake/apt-calls"
+printf '%s\n' g++-mingw-w64-x86-64-posix wine64 >"$fake/missing"
+run 0 build
+[ "$status" -eq 0 ] && [ ! -e "$fake/apt-calls" ] || fail "cross packages missing, build: apt-get was called"
+run 0 check
+[ "$status" -eq 0 ] || fail "cross packages missing, check: status $status"
+grep -qx 'install -y --no-install-recommends g++-mingw-w64-x86-64-posix wine64' "$fake/apt-calls" ||
+  fail "cross packages missing, check: apt-get calls were: $(cat "$fake/apt-calls")"
 echo "ensure-packages: all cases passed"

@@ -78,7 +78,7 @@ TEST(RestoolArguments, BracketsAndCommasReachTheProgramAsTyped) {
          {{"[c].res", text(storedEntries({"A"}))}, {"[out]", TreeNode::directory()}, {"[out]/A", "<A>"}}},
         {"list of two files in brackets",
          {{"[a]", text(storedEntries({}))}, {"[b,c]", text(storedEntries({}))}}, {"list", "-q", "[a]", "[b,c]", "[d]"},
-         "", "restool: [d]: cannot open: No such file or directory\n", 2,
+         "", "restool: [d]: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2,
          {{"[a]", text(storedEntries({}))}, {"[b,c]", text(storedEntries({}))}}},
     };
     for (const ArgumentCase& c : cases) expectRun(c);

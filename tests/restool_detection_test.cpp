@@ -44,7 +44,7 @@ TEST(RestoolDetection, EachFileIsTakenForWhatItMostPlausiblyIs) {
          0},
         {"plain volume index, entry size 12, a name of all 8 bytes",
          bytesOf(std::string("\0\1\0\x0cRESOURCE\0\0\0\0", 16)), "vol",
-         "restool: ./RESOURCE: cannot open: No such file or directory\n", 2},
+         "restool: ./RESOURCE: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
         {"plain volume index cut short", bytesOf(std::string("\0\3\0\x08RES1\0\0\0\0RES2\0\0\0\0", 20)), "",
          aboutIn("damaged volume index: index of 20 bytes does not hold the entries it counts"), 2},
         {"volume-like, a name with a space", bytesOf(std::string("\0\1\0\x08R S1\0\0\0\0", 12)), "",
@@ -93,7 +93,7 @@ TEST(RestoolList, ListedFilesAreFoundInAnyLetterCase) {
          "restool: sub/vol.cnf: lists 'ONE.RES', which is not there; in other letter cases there are 'One.res', "
          "'one.RES'\n",
          2},
-        {"none", {"TWO.RES"}, "sub/ONE.RES", "restool: sub/ONE.RES: cannot open: No such file or directory\n", 2},
+        {"none", {"TWO.RES"}, "sub/ONE.RES", "restool: sub/ONE.RES: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -71,7 +71,7 @@ TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
          "restool: bad.res: entry 1 'BAD': data outside the file\n",
          2},
         {"a side that cannot be read", {"diff", "packed.res", "nothing"}, "",
-         "restool: nothing: cannot open: No such file or directory\n", 2},
+         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
     };
     for (const ReadOnlyRun& c : cases) expectReadOnlyRun(diffFixtures(), c);
 }

@@ -64,7 +64,7 @@ TEST(RestoolExtract, SelectionDirectoryAndStandardOutput) {
          {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}}},
         {"standard output", {"extract", "--stdout", "in.res", "XYZ.TXT", "ABC.BIN"}, abc + "xyz", "", 0, {}},
         {"an unreadable container: no directory made", {"extract", "-d", "out", "nothing", "NOPE"}, "",
-         "restool: nothing: cannot open: No such file or directory\n", 2, {}},
+         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2, {}},
         {"nothing matches: no directory made", {"extract", "-d", "out", "in.res", "NOPE"}, "",
          "restool: in.res: no entry matches 'NOPE'\n", 1, {}},
         {"a directory that cannot be made, said once", {"extract", "-d", "in.res/sub", "in.res"}, "",

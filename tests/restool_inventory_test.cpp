@@ -52,13 +52,13 @@ TEST(RestoolList, TablesOfEveryFormat) {
         {"volume index, then each listed file beside it; a missing one is unreadable",
          {"list", "vol.cnf"},
          volumeTable + "\n" + res1Table,
-         "restool: ./RES2: cannot open: No such file or directory\n",
+         "restool: ./RES2: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
          2},
         {"quiet keeps only the messages", {"list", "-q", "in.res", "nothing"}, "",
-         "restool: nothing: cannot open: No such file or directory\n", 2},
+         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
         {"a missing file does not stop the others",
          {"list", "nothing", "in.arc"}, kArchiveTable,
-         "restool: nothing: cannot open: No such file or directory\n", 2},
+         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
     };
     for (const ReadOnlyRun& c : cases) expectReadOnlyRun(files, c);  // list and test write nothing
 }
@@ -545,7 +545,7 @@ TEST(RestoolCommandLine, FailedStandardOutputIsReported) {
         // Nothing to print is no failure, and a damaged container keeps its status.
         {"\"$RESTOOL\" extract -q -d out in.res >&-", "", 0, extracted},
         {"\"$RESTOOL\" list in.res nothing > /dev/full",
-         "restool: nothing: cannot open: No such file or directory\n" + full, 2, untouched},
+         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n" + full, 2, untouched},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandLine);

@@ -367,7 +367,7 @@ TEST(RestoolCreate, ARunWhoseFileIsInPlaceSucceeds) {
 TEST(RestoolCreate, ErrorsWriteNothing) {
     const Refusal cases[] = {
         {"a missing input file", {"create", "new.res", "A.TXT", "MISSING"},
-         "restool: MISSING: cannot open: No such file or directory\n", 2},
+         "restool: MISSING: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
         {"a name too long for a resource entry", {"create", "new.res", "FOURTEEN.CHARS"},
          "restool: new.res: entry 1 'FOURTEEN.CHARS': name is longer than 13 characters; nothing written\n", 2},
         {"the same name twice", {"create", "new.arc", "A.TXT", "sub/a.txt"},
@@ -376,8 +376,13 @@ TEST(RestoolCreate, ErrorsWriteNothing) {
          "restool: new.res: --entry-size applies to a volume index only\n", 2},
         {"an output that exists", {"create", "OLD.RES", "A.TXT"},
          "restool: OLD.RES: exists (--force overwrites it); nothing written\n", 1},
+        // On Windows the backslash parts directories: A\B.TXT is B.TXT in a
+        // directory A, which is not there.
         {"a file name holding a backslash", {"create", "new.res", "A\\B.TXT"},
-         "restool: new.res: entry 1 'A\\\\B.TXT': name is not a plain file name; nothing written\n", 2},
+         programsRunUnderLauncher()
+             ? "restool: A\\\\B.TXT: cannot open: " + systemErrorText(SystemError::PathNotFound) + "\n"
+             : "restool: new.res: entry 1 'A\\\\B.TXT': name is not a plain file name; nothing written\n",
+         2},
         {"no files", {"create", "new.res"},
          "restool: new.res: no files to put in (name them, or give --from-dir DIR); nothing written\n", 2},
         {"a folder name too long to list", {"create", "vol.cnf", "--from-dir", "sets/long"},
@@ -551,7 +556,7 @@ TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
          "restool: in.res: no entry 'NOPE' to remove\n", 2},
         {"not NAME=FILE", {"replace", "in.res", "XYZ.TXT"}, "restool: XYZ.TXT: not of the form NAME=FILE\n", 2},
         {"a missing replacement file", {"replace", "in.res", "XYZ.TXT=MISSING"},
-         "restool: MISSING: cannot open: No such file or directory\n", 2},
+         "restool: MISSING: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
         {"an added name already there", {"replace", "in.res", "--add", "sub/xyz.txt"},
          "restool: in.res: entry 3 'xyz.txt': name is the same as that of entry 2; nothing "
          "written\n",
@@ -583,7 +588,7 @@ TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
         {"no entry of that name in any listed file", {"replace", "vol.cnf", "NOPE=Y"},
          "restool: vol.cnf: no entry 'NOPE' to replace\n", 2},
         {"a listed file that is missing", {"replace", "--format", "vol", "gone.cnf", "XYZ.TXT=Y"},
-         "restool: ./GONE.RES: cannot open: No such file or directory\n", 2},
+         "restool: ./GONE.RES: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);

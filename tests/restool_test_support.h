@@ -47,7 +47,7 @@ inline void expectReadOnlyRun(const Tree& files, const ReadOnlyRun& c) {
 
 // Runs a shell command line in `dir`; $RESTOOL names the program.
 inline ProgramResult shell(const std::filesystem::path& dir, const std::string& commandLine) {
-    return runProgram("/bin/sh", {"-c", "RESTOOL='" + std::string(RESTOOL_PATH) + "'; " + commandLine}, dir);
+    return runProgram("/bin/sh", {"-c", "RESTOOL='" + programForShell(RESTOOL_PATH) + "'; " + commandLine}, dir);
 }
 
 // The resource file of the format's worked example (ABC.BIN packed, XYZ.TXT

@@ -19,7 +19,7 @@ namespace {
 
 using Files = Tree;
 
-const std::string kUsage = std::string("Usage: ") + UNARCHIVE_PATH +
+const std::string kUsage = "Usage: " + programNameSeenBy(UNARCHIVE_PATH) +
                            " <file>\n\n"
                            "The files will be extracted into the current directory.\n";
 const std::string kUnexpectedEof = "ERROR: Unexpected EOF!\n";

@@ -7,22 +7,90 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
-Bytes bytesOf(const std::string& text) {
-    return Bytes(text.begin(), text.end());
+namespace {
+
+// The launcher and the Windows build, from the environment; empty when the
+// programs run as themselves.
+struct Launcher {
+    std::string program;
+    fs::path windowsBuild;
+};
+
+const Launcher& launcher() {
+    static const Launcher configured = [] {
+        const char* program = std::getenv("PROGRAM_LAUNCHER");
+        const char* windowsBuild = std::getenv("WINDOWS_BUILD_DIR");
+        if (program == nullptr || *program == '\0') return Launcher{};
+        if (windowsBuild == nullptr || *windowsBuild == '\0') {
+            throw std::runtime_error("PROGRAM_LAUNCHER is set but WINDOWS_BUILD_DIR is not");
+        }
+        return Launcher{program, windowsBuild};
+    }();
+    return configured;
 }
 
-Bytes hex(const std::string& text) {
-    std::istringstream in(text);
-    Bytes bytes;
-    unsigned value = 0;
-    while (in >> std::hex >> value) bytes.push_back(static_cast<std::uint8_t>(value));
-    return bytes;
+// The .exe that stands for `program` under the launcher, or an empty path
+// for a program from outside this build.
+fs::path windowsProgramFor(const std::string& program) {
+    const std::string buildPrefix = std::string(TEST_BUILD_DIR) + "/";
+    if (program.compare(0, buildPrefix.size(), buildPrefix) != 0) return {};
+    fs::path exe = launcher().windowsBuild / (program.substr(buildPrefix.size()) + ".exe");
+    if (!fs::is_regular_file(exe)) throw std::runtime_error("no Windows build of " + program + ": " + exe.string());
+    return exe;
+}
+
+// The command line that runs `program`: itself, or launcher and .exe.
+std::vector<std::string> launchCommand(const std::string& program) {
+    if (!programsRunUnderLauncher()) return {program};
+    const fs::path exe = windowsProgramFor(program);
+    if (exe.empty()) return {program};
+    return {launcher().program, exe.string()};
+}
+
+}  // namespace
+
+bool programsRunUnderLauncher() {
+    return !launcher().program.empty();
+}
+
+std::string programNameSeenBy(const std::string& program) {
+    const std::vector<std::string> command = launchCommand(program);
+    if (command.size() == 1) return program;
+    // wine shows the Unix root as drive Z: and separates with backslashes.
+    std::string name = "Z:" + command[1];
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+std::string programForShell(const std::string& program) {
+    const std::vector<std::string> command = launchCommand(program);
+    if (command.size() == 1) return program;
+    // One script per program for the whole test process, removed at its end.
+    static const ScratchDir scripts;
+    const fs::path script = scripts / fs::path(command[1]).filename().string();
+    if (!fs::exists(script)) {
+        writeFile(script, bytesOf("#!/bin/sh\nexec '" + command[0] + "' '" + command[1] + "' \"$@\"\n"));
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    return script.string();
+}
+
+std::string systemErrorText(SystemError error) {
+    if (!programsRunUnderLauncher()) return "No such file or directory";
+    switch (error) {
+    case SystemError::FileNotFound:
+        return "File not found";
+    case SystemError::PathNotFound:
+        return "Path not found";
+    }
+    throw std::logic_error("unknown system error");
 }
 
 ScratchDir::ScratchDir() {
@@ -68,7 +136,21 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     const fs::path outPath = capture / "stdout";
     const fs::path errPath = capture / "stderr";
 
-    std::vector<std::string> argvStrings{program};
+    std::vector<std::string> argvStrings = launchCommand(program);
+    if (programsRunUnderLauncher()) {
+        // A case that preloads an ELF library, or hands a program of this
+        // build to another program (a shell), would not test the Windows
+        // program: it fails here until it is listed among the Windows skips.
+        for (const auto& variable : options.environment) {
+            if (variable.first == "LD_PRELOAD") throw std::runtime_error("LD_PRELOAD under the launcher");
+        }
+        const std::string buildPrefix = std::string(TEST_BUILD_DIR) + "/";
+        for (const std::string& argument : arguments) {
+            if (argument.compare(0, buildPrefix.size(), buildPrefix) == 0) {
+                throw std::runtime_error("a program of this build as an argument under the launcher: " + argument);
+            }
+        }
+    }
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : argvStrings) argv.push_back(argument.data());
@@ -98,7 +180,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         for (const auto& [name, value] : options.environment) {
             if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(127);
         }
-        execv(program.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     if (options.standardInput) {

@@ -11,12 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "byte_text.h"
 #include "file_tree.h"
-
-Bytes bytesOf(const std::string& text);
-
-// Bytes written as hexadecimal pairs separated by spaces: "C0 05 87".
-Bytes hex(const std::string& text);
 
 // A fresh empty directory, removed with everything in it at the end.
 class ScratchDir {
@@ -55,10 +51,34 @@ struct RunOptions {
 };
 
 // Runs `program` with `arguments` in `workingDirectory` and captures both
-// output streams.
+// output streams. A program of this build runs as itself, or under the
+// launcher (see below).
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory,
                          const RunOptions& options = {});
+
+// The suite runs the programs of this build, or, when the environment sets
+// PROGRAM_LAUNCHER (the Windows run: wine64) and WINDOWS_BUILD_DIR, their
+// Windows builds under that launcher: <this build>/restool/restool runs as
+// <WINDOWS_BUILD_DIR>/restool/restool.exe. Programs from elsewhere
+// (/bin/sh) run as themselves either way. A program of this build with no
+// .exe beside it is an error, never a silent run of the Linux one.
+bool programsRunUnderLauncher();
+
+// The name a program sees as its own (argv[0], which usage lines show):
+// the path it was run by, or under wine the .exe's path on drive Z:.
+std::string programNameSeenBy(const std::string& program);
+
+// A path that /bin/sh can run as `program`: the program itself, or a script
+// beside the scratch directories that runs its .exe under the launcher.
+std::string programForShell(const std::string& program);
+
+// The system errors the cases meet, and the text the programs give for
+// each: the C library's on Linux (the same "No such file or directory" for
+// a missing file and a missing directory on its path), the system's
+// message table's for the Windows programs under wine.
+enum class SystemError { FileNotFound, PathNotFound };
+std::string systemErrorText(SystemError error);
 
 // True in a build with AddressSanitizer, which cannot run under an
 // address-space limit.
