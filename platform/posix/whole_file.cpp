@@ -1,5 +1,7 @@
 #include "platform/whole_file.h"
 
+#include "platform/shared/whole_read.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -44,18 +46,6 @@ struct InputMapping {
     }
 };
 
-InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        buffer_ = std::move(other.buffer_);
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mappingSize_ = std::exchange(other.mappingSize_, 0);
-    }
-    return *this;
-}
-
-InputBytes::~InputBytes() { unmap(); }
-
 void InputBytes::unmap() { InputMapping::unmap(*this); }
 
 void InputBytes::readAhead(std::size_t offset, std::size_t length) const {
@@ -77,11 +67,6 @@ void InputBytes::doneWith(std::size_t offset, std::size_t length) const {
     // The mapping is private and never written: its pages come back from
     // the file as they were.
     if (start < end) madvise(const_cast<std::uint8_t*>(mapping_) + start, end - start, MADV_DONTNEED);
-}
-
-InputBytes::Buffer& InputBytes::buffer() {
-    unmap();
-    return buffer_;
 }
 
 namespace {
@@ -129,55 +114,16 @@ Transfer readSome(int fd, bool regular, std::uint64_t offset, std::uint8_t* into
     return transfer;
 }
 
-WholeRead failedRead(ReadFailure failure, int error = 0) {
-    WholeRead read;
-    read.failure = failure;
-    read.error.code = error;
-    return read;
-}
-
-// The whole of `fd`, whose length is `length` when it is a regular file to
-// be mapped (-1: anything else, read from where it stands).
 WholeRead readAll(int fd, std::int64_t length, std::uint64_t maxBytes) {
-    if (length > 0 && static_cast<std::uint64_t>(length) > maxBytes) return failedRead(ReadFailure::TooLarge);
-    const bool regular = length >= 0;
-    WholeRead whole;
-    // A regular file is mapped, unless it has grown meanwhile (it is being
-    // written: read it then).
-    if (length > 0) {
-        whole.bytes = InputMapping::map(fd, static_cast<std::size_t>(length));
-        std::uint8_t past = 0;
-        if (whole.bytes.mapped() && readSome(fd, true, static_cast<std::uint64_t>(length), &past, 1).got == 0)
-            return whole;
-    }
-    // Otherwise a regular file is read straight into a buffer of its size;
-    // anything else (a pipe, a terminal, a file that grows meanwhile) in
-    // chunks after that, up to one byte past the most that is taken.
-    InputBytes::Buffer& buffer = whole.bytes.buffer();
-    if (length > 0) {
-        buffer.resize(static_cast<std::size_t>(length));
-        const Transfer first = readSome(fd, true, 0, buffer.data(), buffer.size());
-        buffer.resize(first.got);
-        if (first.error != 0) return failedRead(ReadFailure::CannotRead, first.error);
-        if (first.got < static_cast<std::size_t>(length)) return whole;  // shortened meanwhile: what is there
-    }
-    std::uint8_t chunk[65536];
-    while (buffer.size() <= maxBytes) {
-        const std::size_t wanted = std::min<std::uint64_t>(sizeof chunk, maxBytes + 1 - buffer.size());
-        const Transfer more = readSome(fd, regular, buffer.size(), chunk, wanted);
-        buffer.insert(buffer.end(), chunk, chunk + more.got);
-        if (more.error != 0) return failedRead(ReadFailure::CannotRead, more.error);
-        if (more.got < wanted) break;  // the end
-    }
-    if (buffer.size() > maxBytes) return failedRead(ReadFailure::TooLarge);
-    return whole;
+    const auto map = [](int handle, std::size_t size) { return InputMapping::map(handle, size); };
+    return shared::readAll(fd, length, maxBytes, map, readSome);
 }
 
 }  // namespace
 
 WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failedRead(ReadFailure::CannotOpen, errno);
+    if (fd < 0) return shared::failedRead(ReadFailure::CannotOpen, errno);
     const OwnedDescriptor owned(fd);
     return readAll(fd, regularFileLength(fd), maxBytes);
 }

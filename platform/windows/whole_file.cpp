@@ -1,5 +1,7 @@
 #include "platform/whole_file.h"
 
+#include "platform/shared/whole_read.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -49,24 +51,7 @@ struct InputMapping {
     }
 };
 
-InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        buffer_ = std::move(other.buffer_);
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mappingSize_ = std::exchange(other.mappingSize_, 0);
-    }
-    return *this;
-}
-
-InputBytes::~InputBytes() { unmap(); }
-
 void InputBytes::unmap() { InputMapping::unmap(*this); }
-
-InputBytes::Buffer& InputBytes::buffer() {
-    unmap();
-    return buffer_;
-}
 
 void InputBytes::readAhead(std::size_t offset, std::size_t length) const {
     if (mapping_ == nullptr || offset >= mappingSize_) return;
@@ -131,44 +116,9 @@ Transfer readSome(HANDLE file, bool regular, std::uint64_t offset, std::uint8_t*
     return transfer;
 }
 
-WholeRead failedRead(ReadFailure failure, DWORD error = 0) {
-    WholeRead read;
-    read.failure = failure;
-    read.error.code = static_cast<int>(error);
-    return read;
-}
-
-// As on POSIX: a file on a disk is mapped, unless it has grown meanwhile;
-// otherwise read whole, anything else in chunks up to one byte past the
-// most taken.
 WholeRead readAll(HANDLE file, std::int64_t length, std::uint64_t maxBytes) {
-    if (length > 0 && static_cast<std::uint64_t>(length) > maxBytes) return failedRead(ReadFailure::TooLarge);
-    const bool regular = length >= 0;
-    WholeRead whole;
-    if (length > 0) {
-        whole.bytes = InputMapping::map(file, static_cast<std::size_t>(length));
-        std::uint8_t past = 0;
-        if (whole.bytes.mapped() && readSome(file, true, static_cast<std::uint64_t>(length), &past, 1).got == 0)
-            return whole;
-    }
-    InputBytes::Buffer& buffer = whole.bytes.buffer();
-    if (length > 0) {
-        buffer.resize(static_cast<std::size_t>(length));
-        const Transfer first = readSome(file, true, 0, buffer.data(), buffer.size());
-        buffer.resize(first.got);
-        if (first.error != 0) return failedRead(ReadFailure::CannotRead, first.error);
-        if (first.got < static_cast<std::size_t>(length)) return whole;
-    }
-    std::uint8_t chunk[65536];
-    while (buffer.size() <= maxBytes) {
-        const std::size_t wanted = std::min<std::uint64_t>(sizeof chunk, maxBytes + 1 - buffer.size());
-        const Transfer more = readSome(file, regular, buffer.size(), chunk, wanted);
-        buffer.insert(buffer.end(), chunk, chunk + more.got);
-        if (more.error != 0) return failedRead(ReadFailure::CannotRead, more.error);
-        if (more.got < wanted) break;
-    }
-    if (buffer.size() > maxBytes) return failedRead(ReadFailure::TooLarge);
-    return whole;
+    const auto map = [](HANDLE handle, std::size_t size) { return InputMapping::map(handle, size); };
+    return shared::readAll(file, length, maxBytes, map, readSome);
 }
 
 }  // namespace
@@ -186,8 +136,8 @@ WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes) {
         const DWORD attributes = GetFileAttributesW(name.c_str());
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            return failedRead(ReadFailure::CannotRead, error);
-        return failedRead(ReadFailure::CannotOpen, error);
+            return shared::failedRead(ReadFailure::CannotRead, static_cast<int>(error));
+        return shared::failedRead(ReadFailure::CannotOpen, static_cast<int>(error));
     }
     const OwnedHandle owned(file);
     return readAll(file, regularFileLength(file), maxBytes);
