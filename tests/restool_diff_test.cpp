@@ -26,6 +26,8 @@ Files diffFixtures() {
         // Two entries of one name, and one of them.
         {"two.res", text(resourceFile({plainEntry("X", bytesOf("1")), plainEntry("X", bytesOf("2"))}))},
         {"one.res", text(resourceFile({plainEntry("X", bytesOf("1"))}))},
+        // X of the same size, another byte.
+        {"edited.res", text(resourceFile({plainEntry("X", bytesOf("2"))}))},
         // An entry whose data lies past the end of the file.
         {"bad.res", text(resourceFile({{"BAD", {}, 3, std::nullopt, 0xFFFFFF00u}}))},
     };
@@ -45,6 +47,12 @@ TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
         {"the same content, packed and stored, in two formats", {"diff", "packed.res", "stored.arc"}, "", "", 0},
         {"a volume set against one archive", {"diff", "vol.cnf", "stored.arc"}, "", "", 0},
         {"quiet", {"diff", "-q", "packed.res", "other.res"}, "", "", 1},
+        {"the same size, another content", {"diff", "one.res", "edited.res"},
+         "one.res -> edited.res: 1 entry differs\n"
+         "Change   Size A  Size B  Name\n"
+         "-------  ------  ------  ----\n"
+         "changed       1       1  X\n",
+         "", 1},
         {"a second entry of one name pairs with none",
          {"diff", "--json", "two.res", "one.res"},
          "{\n"

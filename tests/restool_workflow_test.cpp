@@ -133,6 +133,8 @@ std::vector<std::pair<std::string, std::string>> layoutOf(const nlohmann::json& 
 TEST(RestoolWorkflow, TranslateAVolumeSetAndAnArchive) {
     ScratchDir dir;
     writeTree(dir.path(), originalFiles());
+    fs::create_directory(dir / "before");
+    writeTree(dir / "before", originalFiles());  // the set as it came, to compare with
     for (const char* folder : {"legacy-before", "legacy-after", "new"}) fs::create_directory(dir / folder);
 
     const std::string unpackresLines =
@@ -184,8 +186,20 @@ TEST(RestoolWorkflow, TranslateAVolumeSetAndAnArchive) {
           {"legacy-after/XYZ.TXT", "xyz"}}},
         {"the legacy program on the new archive: only B.TXT differs", {}, UNARCHIVE_PATH, {"SOUND.ARC"}, extracting,
          "", 0, {{"A.TXT", "xyz"}, {"B.TXT", kSoundBDe}}},
-        // Here comes the diff step: restool diff of the set as it was (a copy
-        // of the original files) and as it is now, entries changed by content.
+        {"diff of the set as it came and as it is: README.TXT changed", {}, RESTOOL_PATH,
+         {"diff", "before/vol.cnf", "vol.cnf"},
+         "before/vol.cnf -> vol.cnf: 1 entry differs\n"
+         "Change   Size A  Size B  Name\n"
+         "-------  ------  ------  ----------\n"
+         "changed      45      11  README.TXT\n",
+         "", 1, {}},
+        {"diff of the archive as it came and as it is: B.TXT changed", {}, RESTOOL_PATH,
+         {"diff", "before/SOUND.ARC", "SOUND.ARC"},
+         "before/SOUND.ARC -> SOUND.ARC: 1 entry differs\n"
+         "Change   Size A  Size B  Name\n"
+         "-------  ------  ------  -----\n"
+         "changed       9      24  B.TXT\n",
+         "", 1, {}},
         {"a new set from folders, like the original",
          {{"set/ONE.RES/ABC.BIN", kAbc},
           {"set/ONE.RES/XYZ.TXT", "xyz"},
