@@ -81,7 +81,7 @@ if [ -z "${ROW_FORMAT:-}" ]; then
 fi
 for ending in arc res; do
   rm -f "$work/packer_large.$ending"
-  kib=$( { pinned /usr/bin/time -f '%M' "$restool" create --no-progress "$work/packer_large.$ending" "$large" >/dev/null; } 2>&1 | tail -n 1)
+  kib=$( { pinned /usr/bin/time -f '%M' "$restool" create -q --no-progress "$work/packer_large.$ending" "$large" >/dev/null; } 2>&1 | tail -n 1)
   check_container "$work/packer_large.$ending" "$work/packer_large"
   rm -f "$work/packer_large.$ending"
   row "create $entry_mib MiB entry ($ending): peak RSS" \
@@ -96,7 +96,7 @@ for ending in arc res; do
   for jobs in 1 4; do
     rm -f "$work/packer_mixed.j$jobs.$ending"
     start=$(date +%s%N)
-    (cd "$entries" && pinned "$restool" create --no-progress -j "$jobs" "$work/packer_mixed.j$jobs.$ending" *) >/dev/null
+    (cd "$entries" && pinned "$restool" create -q --no-progress -j "$jobs" "$work/packer_mixed.j$jobs.$ending" *) >/dev/null
     end=$(date +%s%N)
     speed[$jobs]=$(awk -v b="$input_bytes" -v ns="$((end - start))" 'BEGIN { printf "%.1f", b / (ns / 1e3) }')
   done

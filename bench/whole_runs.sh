@@ -86,7 +86,7 @@ make_container() {
   [ -f "$work/$container" ] && return
   # The format follows the name: keep its ending.
   rm -f "$work/partial.$container"
-  (cd "$(pieces "$size")" && "$restool" create "$work/partial.$container" *) >/dev/null
+  (cd "$(pieces "$size")" && "$restool" create -q "$work/partial.$container" *) >/dev/null
   mv "$work/partial.$container" "$work/$container"
 }
 
