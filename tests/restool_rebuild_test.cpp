@@ -531,6 +531,14 @@ TEST(RestoolReplace, ThroughAVolumeIndex) {
          {{"vol.cnf", {{"ONE.RES", "listed", ""}, {"TWO.RES", "listed", ""}, {"TRE.RES", "listed", ""}}}}},
     };
     for (const Change& c : cases) expectChange(files, c);
+    // A listed name is a file beside the index: "-" is ./-, never standard
+    // input.
+    const Files dashed = {{"vol.cnf", plainIndex({"-"})},
+                          {"-", text(resourceFile({plainEntry("A.TXT", bytesOf("a"))}))},
+                          {"NEW.TXT", "new"}};
+    expectChange(dashed, {"a listed file named -", {"replace", "vol.cnf", "A.TXT=NEW.TXT"}, "",
+                          "restool: wrote ./-: 1 entry, 1 replaced, {size:-} bytes\n",
+                          {{"-", {{"A.TXT", "stored", "new"}}}}});
 }
 
 // A damaged entry that is not touched is copied as it stands, checksum and
