@@ -112,13 +112,6 @@ TEST(LzssEncoder, RoundTripsEveryKindAndSize) {
     }
 }
 
-// FNV-1a of a block, so that a table can pin whole blocks.
-std::uint64_t blockHash(const Bytes& block) {
-    std::uint64_t hash = 14695981039346656037u;
-    for (const std::uint8_t byte : block) hash = (hash ^ byte) * 1099511628211u;
-    return hash;
-}
-
 // Among parses of the same size the encoder always takes the same one: a
 // position keeps the first token offered for it against later ones of equal
 // cost, and a reference of any length takes the distance of the longest

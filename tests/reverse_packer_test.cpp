@@ -215,13 +215,6 @@ TEST(ReversePacker, PacksRepetitiveDataSmallAndRandomDataWithLittleOverhead) {
     EXPECT_LT(packReverse(random.data(), random.size()).block.size(), 65536u + 65536u / 264 * 2 + 16);
 }
 
-// FNV-1a of a block, so that a table can pin whole blocks.
-std::uint64_t blockHash(const Bytes& block) {
-    std::uint64_t hash = 14695981039346656037u;
-    for (const std::uint8_t byte : block) hash = (hash ^ byte) * 1099511628211u;
-    return hash;
-}
-
 // Among parses of the same size the packer always takes the same one: a
 // position keeps the first token offered for it against later ones of equal
 // cost. The exhaustive search checks only the size; these blocks, pinned by

@@ -71,3 +71,9 @@ Bytes packerInput(const std::string& kind, std::size_t length, std::uint32_t see
     }
     return bytes;
 }
+
+std::uint64_t blockHash(const Bytes& block) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const std::uint8_t byte : block) hash = (hash ^ byte) * 1099511628211u;
+    return hash;
+}

@@ -17,3 +17,6 @@ std::vector<Bytes> smallPackerInputs(std::uint32_t seed, int count, std::size_t 
 // "runs" (byte runs of varied length) or "pattern" (a short motif repeated
 // with changes).
 Bytes packerInput(const std::string& kind, std::size_t length, std::uint32_t seed = 1);
+
+// FNV-1a of a block, so that a table can pin whole blocks a packer makes.
+std::uint64_t blockHash(const Bytes& block);
