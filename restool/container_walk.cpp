@@ -37,6 +37,7 @@ void visitOne(const std::string& path, std::optional<ContainerFormat> format, Re
 void visitListed(const OpenedVolumeIndex& opened, Reporter& report, const ContainerVisitor& visitor) {
     const std::string& path = opened.input.path;
     std::set<std::string> seen;  // names visited, letter case folded
+    const platform::DirectoryListing beside = filesBesideIndex(path);
     for (const ListedFile& listed : opened.index.files) {
         if (!isPlainFileName(listed.name)) {
             unusable(path, "lists '" + listed.name + "', which is not a plain file name", report, visitor);
@@ -46,7 +47,7 @@ void visitListed(const OpenedVolumeIndex& opened, Reporter& report, const Contai
             report.note(path, "lists '" + listed.name + "' again; it is read once");
             continue;
         }
-        const ListedFileLookup found = findListedFile(path, listed.name);
+        const ListedFileLookup found = findListedFile(path, listed.name, beside);
         if (!found.ambiguity.empty()) {
             unusable(path, found.ambiguity, report, visitor);
             continue;
@@ -91,9 +92,14 @@ std::string listedFilePath(const std::string& indexPath, const std::string& list
     return platform::textOfPath(listingDirectory(indexPath) / platform::pathFromText(listed));
 }
 
-ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed) {
+platform::DirectoryListing filesBesideIndex(const std::string& indexPath) {
+    return platform::listRegularFiles(platform::textOfPath(listingDirectory(indexPath)));
+}
+
+ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed,
+                                const platform::DirectoryListing& beside) {
     const std::string exact = listedFilePath(indexPath, listed);
-    const FileLookup lookup = findFileInAnyCase(platform::textOfPath(listingDirectory(indexPath)), listed);
+    const FileLookup lookup = findInListing(beside, platform::textOfPath(listingDirectory(indexPath)), listed);
     if (lookup.outcome == FileLookup::Outcome::Exact) return {exact, {}};
     // Anything else that stands at the exact name (a link, a directory) is
     // read as it always was. A regular file that stands there under another

@@ -7,6 +7,8 @@
 // 2) and the walk goes on with the next.
 #pragma once
 
+#include "platform/directory_listing.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,7 +45,12 @@ struct ListedFileLookup {
     std::string path;        // listedFilePath() of the name found
     std::string ambiguity;   // empty: `path` is the one to read
 };
-ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed);
+// `beside`: filesBesideIndex(indexPath), read once for every name it lists.
+ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed,
+                                const platform::DirectoryListing& beside);
+
+// What lies in the directory of the volume index at `indexPath`.
+platform::DirectoryListing filesBesideIndex(const std::string& indexPath);
 
 // The path of a resource file that the volume index at `indexPath` lists
 // as `listed`: in the index's directory, "." for an index in the current

@@ -37,8 +37,12 @@ std::vector<std::string> namesInAnyCase(const std::vector<std::string>& names, c
 }
 
 FileLookup findFileInAnyCase(const std::string& directory, const std::string& name) {
+    return findInListing(platform::listRegularFiles(directory), directory, name);
+}
+
+FileLookup findInListing(const platform::DirectoryListing& listing, const std::string& directory,
+                         const std::string& name) {
     FileLookup lookup;
-    const platform::DirectoryListing listing = platform::listRegularFiles(directory);
     const std::vector<std::string>& files = listing.regularFiles;
     if (std::binary_search(files.begin(), files.end(), name)) {
         lookup.outcome = FileLookup::Outcome::Exact;

@@ -28,6 +28,11 @@ struct FileLookup {
 // A path joined from "." is given back as the bare name.
 FileLookup findFileInAnyCase(const std::string& directory, const std::string& name);
 
+// The same in `listing`, read of `directory` already (one listing serves
+// every name looked up there).
+FileLookup findInListing(const platform::DirectoryListing& listing, const std::string& directory,
+                         const std::string& name);
+
 // Of `names` (a directory's), those that fold to the same letters as `name`.
 std::vector<std::string> namesInAnyCase(const std::vector<std::string>& names, const std::string& name);
 

@@ -373,13 +373,14 @@ bool reachesListedFiles(const ReplaceOptions& options, const Target& index) {
 bool addListedFiles(Targets& targets, const std::string& indexPath, Reporter& report) {
     std::set<std::string> seen;
     const std::vector<NewEntry> listed = targets.all.front().blueprint.entries;
+    const platform::DirectoryListing beside = filesBesideIndex(indexPath);
     for (const NewEntry& name : listed) {
         if (!isPlainFileName(name.name)) {
             report.unusable(indexPath, "lists '" + name.name + "', which is not a plain file name");
             return false;
         }
         if (!seen.insert(foldNameCase(name.name)).second) continue;
-        const ListedFileLookup found = findListedFile(indexPath, name.name);
+        const ListedFileLookup found = findListedFile(indexPath, name.name, beside);
         if (!found.ambiguity.empty()) {
             report.unusable(indexPath, found.ambiguity + "; nothing written");
             return false;
