@@ -163,9 +163,10 @@ void runOnThisThread(const OrderedWork& work, const std::vector<std::size_t>& en
 void runInOrder(const OrderedWork& work) {
     const std::vector<std::size_t> ends = batchEnds(work.count, work.weight);
     const std::size_t threads = decodingThreads(work.jobs, ends.size(), std::thread::hardware_concurrency());
+    // Decoded entries come and go, on one thread or several: each worker's
+    // blocks are taken again from the memory it freed, not faulted in anew.
+    platform::keepFreedMemoryForReuse();
     if (threads > 1) {
-        // Each worker's decoded entries come and go in its own memory.
-        platform::keepFreedMemoryForReuse();
         ParallelWork parallel(work, ends, threads);
         if (parallel.start(threads)) {
             parallel.useAll();

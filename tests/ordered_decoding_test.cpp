@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -19,6 +20,11 @@
 #include <vector>
 
 #include "ordered_decoding.h"
+#include "platform/memory_use.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -288,5 +294,21 @@ TEST(OrderedDecoding, AnExceptionArrivesAtItsTurnAndStopsTheWorkers) {
         }
     }
 }
+
+#if defined(__GLIBC__)
+// A run's decoded entries are large blocks, taken and freed over and over:
+// once the process is told so, such a block comes from memory it keeps, not
+// from a mapping of its own that is given back at each free (glibc's default
+// for blocks this large, whose pages are then faulted in afresh each time).
+TEST(OrderedDecoding, LargeFreedBlocksStayWithTheProcess) {
+    platform::keepFreedMemoryForReuse();
+    constexpr std::size_t kBlock = std::size_t{24} << 20;
+    void* block = std::malloc(kBlock);
+    ASSERT_NE(block, nullptr);
+    const std::size_t ownMappings = mallinfo2().hblks;
+    std::free(block);
+    EXPECT_EQ(ownMappings, 0u) << "a 24 MiB block was given a mapping of its own";
+}
+#endif
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/memory_use.h"
 
+#include <cstdlib>  // defines __GLIBC__ on a GNU system, which the test below needs
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
