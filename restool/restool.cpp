@@ -25,7 +25,9 @@ namespace {
 #include "commands.h"
 #include "display_text.h"
 #include "messages.h"
+#include "byte_buffer.h"
 #include "ordered_decoding.h"
+#include "platform/memory_use.h"
 #include "platform/program_start.h"
 #include "progress.h"
 #include "safe_file_writer.h"
@@ -359,6 +361,9 @@ int run(int argc, char** argv, Reporter& report) {
 int main(int argc, char** argv) {
     platform::startProgram(argc, argv);
     guardStandardStreams();
+    // Decoded entries of 2 MiB and more: faulted in and read back a large
+    // page at a time.
+    takeLargeBuffersFrom(platform::takeLargePageBuffer, platform::kLargePageSize);
     Reporter report;  // of what the command itself does not tell
     int status = 0;
     // What escapes a command ends the run with a message and status 2,
