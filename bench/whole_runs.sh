@@ -276,9 +276,15 @@ versus_cp "unpackres big.res" 5 "$unpackres" "$work/big.res" "$out/0"
 # once in the -j N run but N times side by side in the separate ones, so
 # with W = the -j 1 time - S no -j N run can be more efficient than
 # (S + W) / N / (S + W / N): the bound shown.
+# The same for `test` of huge.arc (1.1 GB, par.arc's entries 17 times over),
+# where S is next to nothing beside the work: what is left there is what
+# threads cost against processes. (Its extraction would write 4.4 GB a turn
+# for the yardstick, so it is not timed.)
 echo
+cat "$work/huge.arc" >/dev/null  # in the page cache, like the others
 for command in test extract; do
-  for container in par.arc big.res; do
+  for container in par.arc big.res huge.arc; do
+    [ "$command" = extract ] && [ "$container" = huge.arc ] && continue
     setup() { fresh_out; }
     serial_us=$(for ((i = 0; i < runs; i++)); do dir=$work elapsed "$restool" list -q "$work/$container"; done | median_of)
     if [ "$command" = test ]; then
