@@ -163,6 +163,49 @@ std::optional<std::size_t> commandWord(const std::vector<std::string>& arguments
     return std::nullopt;
 }
 
+// An argument as a shell would need it typed: as it is when it holds only
+// characters no shell treats specially, else in single quotes (or double
+// ones, when it holds a single quote); shown escaped, as every text from
+// outside is.
+std::string shellWord(const std::string& argument) {
+    const auto plainCharacter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::string_view("_-./=,:+@%").find(c) != std::string_view::npos;
+    };
+    if (!argument.empty() && std::all_of(argument.begin(), argument.end(), plainCharacter)) return argument;
+    if (argument.find('\'') == std::string::npos) return escapeForDisplay("'" + argument + "'");
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (std::string_view("\"\\$`").find(c) != std::string_view::npos) quoted += '\\';
+        quoted += c;
+    }
+    return escapeForDisplay(quoted + "\"");
+}
+
+// When options stand before the command (`restool -j 4 test x`), the same
+// line with them after it (`restool test -j 4 x`); none when the first
+// argument is the command, or no argument names one, or the options before
+// it are restool's own (--help, --version).
+std::optional<std::string> optionsMovedAfterCommand(const std::vector<std::string>& arguments,
+                                                    const std::vector<CLI::App*>& commands) {
+    const auto namesCommand = [&](const std::string& word) {
+        return std::any_of(commands.begin(), commands.end(),
+                           [&](const CLI::App* command) { return command->check_name(word); });
+    };
+    const auto command = std::find_if(arguments.begin(), arguments.end(), namesCommand);
+    if (command == arguments.begin() || command == arguments.end()) return std::nullopt;
+    const bool commandOptionBefore = std::any_of(arguments.begin(), command, [](const std::string& argument) {
+        return !argument.empty() && argument[0] == '-' && argument != "-h" && argument != "--help" &&
+               argument != "-V" && argument != "--version";
+    });
+    if (!commandOptionBefore) return std::nullopt;
+    std::string line = "restool " + shellWord(argumentAsTyped(*command));
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        if (it != command) line += " " + shellWord(argumentAsTyped(*it));
+    }
+    return line;
+}
+
 // Parses the command line and runs the command; the exit status. A command
 // line the parser refuses is told through `report`.
 int run(int argc, char** argv, Reporter& report) {
@@ -307,6 +350,10 @@ int run(int argc, char** argv, Reporter& report) {
     std::vector<std::string> shielded = argumentsForParser(argc, argv);
     if (shielded.empty()) {
         report.commandLineError(std::string(kUsageLine) + kHelpHint);
+        return report.status();
+    }
+    if (const std::optional<std::string> moved = optionsMovedAfterCommand(shielded, commands)) {
+        report.commandLineError("restool: options go after the command, as in '" + *moved + "'\n" + kHelpHint);
         return report.status();
     }
     if (const std::optional<std::size_t> word = commandWord(shielded)) {
