@@ -90,6 +90,21 @@ make_container() {
   mv "$work/partial.$container" "$work/$container"
 }
 
+# Container $1 (made of the pieces of $2 bytes) cut N = $3 ways: split$3.$4.$1
+# holds the entries whose number is $4 modulo N, each kind's in turn, so
+# that every part holds about 1/N of each kind's work.
+make_split() {
+  local container=$1 size=$2 n=$3 k=$4 name="split$3.$4.$1" piece number files=()
+  [ -f "$work/$name" ] && return
+  for piece in "$(pieces "$size")"/*; do
+    number=$((10#${piece: -2}))
+    [ $((number % n)) -eq "$k" ] && files+=("${piece##*/}")
+  done
+  rm -f "$work/partial.$name"
+  (cd "$(pieces "$size")" && "$restool" create -q "$work/partial.$name" "${files[@]}") >/dev/null
+  mv "$work/partial.$name" "$work/$name"
+}
+
 # An archive of the entries of archive $1 repeated $2 times, each copy's
 # stored blocks after the last one's: the same data in a larger file.
 repeat_archive() {
@@ -142,6 +157,12 @@ make_container big.res $((4 * 1048576))
 make_container par.arc 1048576
 repeat_archive par.arc 17 huge.arc
 many_entries many.arc
+for n in 2 4; do
+  for ((k = 0; k < n; k++)); do
+    make_split par.arc 1048576 "$n" "$k"
+    make_split big.res $((4 * 1048576)) "$n" "$k"
+  done
+done
 big=$(pieces $((4 * 1048576)))
 small=$(pieces 1048576)
 
@@ -158,7 +179,7 @@ elapsed() {
 
 # Microseconds until $1 copies of the command line "${@:2}" started at once
 # have all ended, less what that costs for /bin/true (launch_together_us[N]);
-# in copy k, @OUT@ stands for "$out/k".
+# in copy k, @OUT@ stands for "$out/k" and @K@ for k.
 launch_together_us=(0 0 0 0 0)
 elapsed_together() {
   local copies=$1 start end k pids=() line
@@ -166,6 +187,7 @@ elapsed_together() {
   start=$(date +%s%N)
   for ((k = 0; k < copies; k++)); do
     line=("${@//@OUT@/$out/$k}")
+    line=("${line[@]//@K@/$k}")
     (cd "$dir" && "${line[@]}") >/dev/null &
     pids+=($!)
   done
@@ -305,6 +327,20 @@ for command in test extract; do
       bound=$(awk -v s="$serial_us" -v t="$single_us" -v n="$n" 'BEGIN { w = t - s; printf "%.2f", t / n / (s + w / n) }')
       row "restool $command -j $n $container" "$figure" ">= 0.9" \
         "$(ms "$subject_us") against $n x -j 1 at once $(ms "$yardstick_us"); bound $bound (S $(ms "$serial_us"))$(unmet "$figure" 0.9 min)"
+      # The same work split between N processes instead of N threads, each
+      # process on its own part (split$n.K, 1/N of the entries), all at
+      # once: what the machine gives this one run's work on N workers that
+      # share nothing. The figure is their time over the -j N run's.
+      [ "$container" = huge.arc ] && continue
+      if [ "$command" = test ]; then
+        yardstick() { dir=$work elapsed_together "$n" "$restool" test -q -j 1 "$work/split$n.@K@.$container"; }
+      else
+        yardstick() { dir=$work elapsed_together "$n" "$restool" extract -q -j 1 -d @OUT@ "$work/split$n.@K@.$container"; }
+      fi
+      relate() { ratio_of "$2" "$1"; }
+      paired
+      row "  against 1/$n of it in each of $n" "$figure" "" \
+        "$(ms "$subject_us") against $n processes at once, each on 1/$n of the entries, $(ms "$yardstick_us")"
     done
   done
 done
