@@ -60,6 +60,9 @@ public:
     }
 
     // Starts up to `threads` workers; false when not even one could start.
+    // The workers wait until all are started: a new thread that went to
+    // work at once could take the core of this one, which then starts the
+    // next worker only once the scheduler gives it a core again.
     bool start(std::size_t threads) {
         try {
             for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { workOn(); });
@@ -68,6 +71,11 @@ public:
         } catch (const std::bad_alloc&) {
             // Likewise when a thread's own memory cannot be had.
         }
+        {
+            const std::lock_guard lock(mutex_);
+            started_ = true;
+        }
+        roomFreed_.notify_all();
         return !workers_.empty();
     }
 
@@ -102,8 +110,8 @@ private:
             // claimed or claimable: while it is not yet claimed, no later
             // one holds anything.
             roomFreed_.wait(lock, [&] {
-                return stopping_ || nextToClaim_ >= ends_.size() ||
-                       (nextToClaim_ <= inUse_ + window_ && held_ < kHeldBudget);
+                return stopping_ || (started_ && (nextToClaim_ >= ends_.size() ||
+                                                  (nextToClaim_ <= inUse_ + window_ && held_ < kHeldBudget)));
             });
             if (stopping_ || nextToClaim_ >= ends_.size()) return;
             const std::size_t b = nextToClaim_++;
@@ -133,7 +141,7 @@ private:
 
     const OrderedWork& work_;
     const std::vector<std::size_t>& ends_;
-    std::mutex mutex_;  // guards batches_, nextToClaim_, inUse_, held_ and stopping_
+    std::mutex mutex_;  // guards batches_, nextToClaim_, inUse_, held_, started_ and stopping_
     std::condition_variable batchDone_;  // a batch is done
     std::condition_variable roomFreed_;  // a batch was used, or the run stops
     std::vector<BatchState> batches_;
@@ -141,6 +149,7 @@ private:
     std::size_t nextToClaim_ = 0;  // the next batch a worker takes
     std::size_t inUse_ = 0;        // the batch the calling thread uses or waits for; all below it are used
     std::uint64_t held_ = 0;       // bytes left by batches done and not yet used
+    bool started_ = false;         // every worker there will be is started
     bool stopping_ = false;        // the run is over: workers claim nothing more
     std::atomic<bool> stop_ = false;    // the same, seen between the entries of a batch
     std::vector<std::thread> workers_;  // joined by the destructor
