@@ -20,7 +20,10 @@ build:
 # The whole suite, in the release build and again under the sanitizers,
 # then every fuzz target for FUZZ_SECONDS on its corpus; last the Windows
 # cross build, its unit tests and the end-to-end cases of the release build
-# against its .exe files under wine64 (tests/windows_suite.cmake).
+# against its .exe files under wine64 (tests/windows_suite.cmake). A
+# Windows case that fails is run once more: on two loaded cores wine once
+# started a program that printed nothing and gave status 1, a case that
+# passed alone forty times after; a case that fails for a fault fails twice.
 check:
 	scripts/ensure-packages.sh check
 	cmake --preset default
@@ -32,7 +35,7 @@ check:
 	fuzz/smoke.sh $(FUZZ_SECONDS)
 	cmake --preset windows -DBUILD_TESTS=ON
 	cmake --build --preset windows -j $(JOBS)
-	ctest --test-dir build/windows -j $(JOBS) --output-on-failure
+	ctest --test-dir build/windows -j $(JOBS) --output-on-failure --repeat until-pass:2
 
 # Every fuzz target for FUZZ_SECONDS, nproc at a time, after one build of
 # them all (fuzz/run.sh runs one).
