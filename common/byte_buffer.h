@@ -31,4 +31,3 @@ ByteBuffer allocateUninitialized(std::uint64_t size);
 // allocates; null goes back to malloc for every size.
 using LargeBufferSource = void* (*)(std::size_t size);
 void takeLargeBuffersFrom(LargeBufferSource source, std::uint64_t from);
-
