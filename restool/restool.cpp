@@ -182,17 +182,20 @@ std::string shellWord(const std::string& argument) {
     return escapeForDisplay(quoted + "\"");
 }
 
+// Whether `word` names one of the commands (or an alias of one).
+bool namesCommand(const std::vector<CLI::App*>& commands, const std::string& word) {
+    return std::any_of(commands.begin(), commands.end(),
+                       [&](const CLI::App* command) { return command->check_name(word); });
+}
+
 // When options stand before the command (`restool -j 4 test x`), the same
 // line with them after it (`restool test -j 4 x`); none when the first
 // argument is the command, or no argument names one, or the options before
 // it are restool's own (--help, --version).
 std::optional<std::string> optionsMovedAfterCommand(const std::vector<std::string>& arguments,
                                                     const std::vector<CLI::App*>& commands) {
-    const auto namesCommand = [&](const std::string& word) {
-        return std::any_of(commands.begin(), commands.end(),
-                           [&](const CLI::App* command) { return command->check_name(word); });
-    };
-    const auto command = std::find_if(arguments.begin(), arguments.end(), namesCommand);
+    const auto command = std::find_if(arguments.begin(), arguments.end(),
+                                      [&](const std::string& word) { return namesCommand(commands, word); });
     if (command == arguments.begin() || command == arguments.end()) return std::nullopt;
     const bool commandOptionBefore = std::any_of(arguments.begin(), command, [](const std::string& argument) {
         return !argument.empty() && argument[0] == '-' && argument != "-h" && argument != "--help" &&
@@ -367,8 +370,7 @@ int run(int argc, char** argv, Reporter& report) {
                 typed = "--help";
             }
         }
-        if (typed != "--help" && std::none_of(commands.begin(), commands.end(),
-                                [&](const CLI::App* command) { return command->check_name(typed); })) {
+        if (typed != "--help" && !namesCommand(commands, typed)) {
             std::string message = "unknown command '" + escapeForDisplay(argumentAsTyped(typed)) + "'";
             if (const std::optional<std::string> meant = nearestCommand(typed, commandNames)) {
                 message += "; did you mean '" + *meant + "'?";
