@@ -34,14 +34,8 @@ restool=$build/restool/restool
 [ -x "$restool" ] || { echo "packer_runs.sh: $restool not built" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "packer_runs.sh: needs GNU time in /usr/bin/time" >&2; exit 1; }
 
-if [ $# -ge 2 ]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "$build/packer_runs.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-work=$(cd "$work" && pwd)
+. "$here/work_dir.sh"
+use_work_dir packer_runs "$build" "${@:2}"
 pinned() { taskset -c "$cores" "$@"; }
 
 if [ ! -f "$work/corpus/random" ]; then

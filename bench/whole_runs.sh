@@ -4,7 +4,8 @@
 #   bench/whole_runs.sh [BUILD_DIR [WORK_DIR]] (default: build/default, a temporary directory)
 # Environment:
 #   RUNS      timed runs of each command, default 5 (the median is shown)
-#   MIB       corpus size, default 128
+#   MIB       corpus size, default 128 (at least 64: every part of a split
+#             container needs one 4 MiB piece of each kind)
 #   CORES     the cores every command runs on (taskset -c), default 0-3;
 #             the separate-process yardsticks need four of them
 #   OUT_DIR   where the outputs are written (default WORK_DIR/out): the
@@ -54,14 +55,8 @@ for program in "$restool" "$unarchive" "$unpackres" $baseline; do
 done
 [ -x /usr/bin/time ] || { echo "whole_runs.sh: /usr/bin/time is needed (Debian's time)" >&2; exit 1; }
 
-if [ $# -ge 2 ]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "$build/whole_runs.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-work=$(cd "$work" && pwd)
+. "$here/work_dir.sh"
+use_work_dir whole_runs "$build" "${@:2}"
 out=${OUT_DIR:-$work/out}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -80,13 +75,15 @@ split_corpus() {
   done
 }
 
-# Containers made once; a half-made one is never taken for finished.
+# Container $1 made once of pieces of $2 bytes: the files named after that,
+# or all of them; a half-made one is never taken for finished.
 make_container() {
   local container=$1 size=$2
+  shift 2
   [ -f "$work/$container" ] && return
   # The format follows the name: keep its ending.
   rm -f "$work/partial.$container"
-  (cd "$(pieces "$size")" && "$restool" create -q "$work/partial.$container" *) >/dev/null
+  (cd "$(pieces "$size")" && { [ $# -gt 0 ] || set -- *; } && "$restool" create -q "$work/partial.$container" "$@") >/dev/null
   mv "$work/partial.$container" "$work/$container"
 }
 
@@ -94,15 +91,12 @@ make_container() {
 # holds the entries whose number is $4 modulo N, each kind's in turn, so
 # that every part holds about 1/N of each kind's work.
 make_split() {
-  local container=$1 size=$2 n=$3 k=$4 name="split$3.$4.$1" piece number files=()
-  [ -f "$work/$name" ] && return
+  local container=$1 size=$2 n=$3 k=$4 piece number files=()
   for piece in "$(pieces "$size")"/*; do
     number=$((10#${piece: -2}))
     [ $((number % n)) -eq "$k" ] && files+=("${piece##*/}")
   done
-  rm -f "$work/partial.$name"
-  (cd "$(pieces "$size")" && "$restool" create -q "$work/partial.$name" "${files[@]}") >/dev/null
-  mv "$work/partial.$name" "$work/$name"
+  make_container "split$n.$k.$container" "$size" "${files[@]}"
 }
 
 # An archive of the entries of archive $1 repeated $2 times, each copy's
