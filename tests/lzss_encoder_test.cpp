@@ -119,11 +119,7 @@ TEST(LzssEncoder, RoundTripsEveryKindAndSize) {
 // blocks, pinned by their hash, keep the containers made before and after a
 // change to the parse byte for byte the same.
 TEST(LzssEncoder, ChoosesTheSameParseAmongEquallySmallOnes) {
-    const struct {
-        const char* kind;
-        std::size_t length;
-        std::uint64_t hash;
-    } cases[] = {
+    const PinnedBlock blocks[] = {
         {"random", 5000, 0xbbc3420bafea2f0full},
         {"random", 70000, 0x99e24ca2bd9d4480ull},
         {"text", 5000, 0xd1667b7e66286c03ull},
@@ -133,10 +129,7 @@ TEST(LzssEncoder, ChoosesTheSameParseAmongEquallySmallOnes) {
         {"pattern", 5000, 0xecd8e915d44b8100ull},
         {"pattern", 70000, 0x854d57cf7994f37aull},
     };
-    for (const auto& c : cases) {
-        const Bytes data = packerInput(c.kind, c.length, 7);
-        EXPECT_EQ(blockHash(encodeLzss(data.data(), data.size()).block), c.hash) << c.kind << " " << c.length;
-    }
+    expectPinnedBlocks(blocks, [](const Bytes& data) { return encodeLzss(data.data(), data.size()).block; });
 }
 
 }  // namespace

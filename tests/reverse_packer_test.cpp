@@ -221,11 +221,7 @@ TEST(ReversePacker, PacksRepetitiveDataSmallAndRandomDataWithLittleOverhead) {
 // their hash, keep the containers made before and after a change to the
 // parse byte for byte the same.
 TEST(ReversePacker, ChoosesTheSameParseAmongEquallySmallOnes) {
-    const struct {
-        const char* kind;
-        std::size_t length;
-        std::uint64_t hash;
-    } cases[] = {
+    const PinnedBlock blocks[] = {
         {"random", 5000, 0x57189a73d1cd0a1eull},
         {"random", 70000, 0x5d844e454dd34d33ull},
         {"text", 5000, 0xd57ffb5dfff6a05aull},
@@ -235,10 +231,7 @@ TEST(ReversePacker, ChoosesTheSameParseAmongEquallySmallOnes) {
         {"pattern", 5000, 0xfdd50052203cacdaull},
         {"pattern", 70000, 0xe35778769ec63bd7ull},
     };
-    for (const auto& c : cases) {
-        const Bytes data = packerInput(c.kind, c.length, 7);
-        EXPECT_EQ(blockHash(packReverse(data.data(), data.size()).block), c.hash) << c.kind << " " << c.length;
-    }
+    expectPinnedBlocks(blocks, [](const Bytes& data) { return packReverse(data.data(), data.size()).block; });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "packer_inputs.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 
 namespace {
@@ -76,4 +78,11 @@ std::uint64_t blockHash(const Bytes& block) {
     std::uint64_t hash = 14695981039346656037u;
     for (const std::uint8_t byte : block) hash = (hash ^ byte) * 1099511628211u;
     return hash;
+}
+
+void expectPinnedBlocks(std::span<const PinnedBlock> blocks, const std::function<Bytes(const Bytes&)>& pack) {
+    for (const PinnedBlock& pinned : blocks) {
+        const Bytes data = packerInput(pinned.kind, pinned.length, 7);
+        EXPECT_EQ(blockHash(pack(data)), pinned.hash) << pinned.kind << " " << pinned.length;
+    }
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,3 +22,15 @@ Bytes packerInput(const std::string& kind, std::size_t length, std::uint32_t see
 
 // FNV-1a of a block, so that a table can pin whole blocks a packer makes.
 std::uint64_t blockHash(const Bytes& block);
+
+// A block a packer must keep making: the hash of what it makes of
+// packerInput(kind, length, 7).
+struct PinnedBlock {
+    const char* kind;
+    std::size_t length;
+    std::uint64_t hash;
+};
+
+// Expects `pack` to make each of `blocks` again; a block that differs fails
+// with its kind and length.
+void expectPinnedBlocks(std::span<const PinnedBlock> blocks, const std::function<Bytes(const Bytes&)>& pack);
