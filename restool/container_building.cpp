@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <new>
-#include <thread>
 #include <variant>
 
 #include "container_writer.h"
@@ -11,6 +10,7 @@
 #include "entry_names.h"
 #include "names.h"
 #include "ordered_decoding.h"
+#include "platform/cpu_placement.h"
 #include "progress.h"
 
 Blueprint emptyBlueprint(ContainerFormat format) {
@@ -102,5 +102,5 @@ Result<std::vector<std::uint8_t>> buildContainer(ContainerFormat format, const s
 }
 
 unsigned packingThreads(unsigned jobs, std::size_t entries) {
-    return decodingThreads(jobs, entries, std::thread::hardware_concurrency());
+    return decodingThreads(jobs, entries, platform::cpuCountToRunOn());
 }

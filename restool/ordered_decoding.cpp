@@ -9,9 +9,10 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/cpu_placement.h"
 #include "platform/memory_use.h"
 
-unsigned defaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned defaultJobCount() { return std::max(1u, platform::cpuCountToRunOn()); }
 
 unsigned decodingThreads(unsigned jobs, std::size_t batches, unsigned cores) {
     const std::size_t most = 4 * std::size_t{std::max(cores, 1u)};
@@ -63,9 +64,22 @@ public:
     // The workers wait until all are started: a new thread that went to
     // work at once could take the core of this one, which then starts the
     // next worker only once the scheduler gives it a core again.
+    //
+    // With as many CPUs to run on as workers, each worker keeps a CPU of
+    // its own. Left to place them, the scheduler at times put two workers
+    // on one CPU while another stood idle for milliseconds: in traces of
+    // `test -j 4` on four CPUs, up to a quarter of the CPUs' time within
+    // the run went idle, against a fortieth with each worker kept on one.
+    // The calling thread, which mostly waits, goes where the scheduler
+    // puts it.
     bool start(std::size_t threads) {
+        const std::vector<unsigned> cpus = platform::cpusToRunOn();
+        const bool cpuEach = cpus.size() == threads;
         try {
-            for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { workOn(); });
+            for (std::size_t i = 0; i < threads; ++i) {
+                workers_.emplace_back([this] { workOn(); });
+                if (cpuEach) platform::keepThreadOnCpu(workers_.back(), cpus[i]);
+            }
         } catch (const std::system_error&) {
             // Fewer threads than asked for still do the work.
         } catch (const std::bad_alloc&) {
@@ -171,7 +185,7 @@ void runOnThisThread(const OrderedWork& work, const std::vector<std::size_t>& en
 
 void runInOrder(const OrderedWork& work) {
     const std::vector<std::size_t> ends = batchEnds(work.count, work.weight);
-    const std::size_t threads = decodingThreads(work.jobs, ends.size(), std::thread::hardware_concurrency());
+    const std::size_t threads = decodingThreads(work.jobs, ends.size(), platform::cpuCountToRunOn());
     // Decoded entries come and go, on one thread or several: each worker's
     // blocks are taken again from the memory it freed, not faulted in anew.
     platform::keepFreedMemoryForReuse();

@@ -23,8 +23,8 @@
 #include "entry_decoding.h"
 #include "input_file.h"
 
-// The number of worker threads when none is asked for: one per core, at
-// least one.
+// The number of worker threads when none is asked for: one per core the
+// process may run on, at least one.
 unsigned defaultJobCount();
 
 // The threads that work for `jobs` asked over `batches` batches on a
@@ -64,9 +64,11 @@ struct OrderedWork {
 // in order.
 std::vector<std::size_t> batchEnds(std::size_t count, const std::function<std::uint64_t(std::size_t)>& weight);
 
-// Runs `work` on decodingThreads(jobs, batches, cores) threads and `use` on
-// the calling thread, as OrderedWork says. With one thread, or one batch,
-// all of it runs on the calling thread: each batch's work, then its uses.
+// Runs `work` on decodingThreads(jobs, batches, cores) threads (cores: the
+// CPUs the process may run on; with exactly as many threads, each keeps a
+// CPU of its own) and `use` on the calling thread, as OrderedWork says.
+// With one thread, or one batch, all of it runs on the calling thread: each
+// batch's work, then its uses.
 // An exception from `work` (or `batchStarts`) is thrown from here when its
 // entry's turn comes, after the uses of the entries before it; one from
 // `use` stops the workers and leaves as well. Either way the workers are

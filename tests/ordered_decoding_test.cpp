@@ -16,14 +16,19 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "ordered_decoding.h"
+#include "platform/cpu_placement.h"
 #include "platform/memory_use.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sched.h>
 #endif
 
 namespace {
@@ -308,6 +313,61 @@ TEST(OrderedDecoding, LargeFreedBlocksStayWithTheProcess) {
     const std::size_t ownMappings = mallinfo2().hblks;
     std::free(block);
     EXPECT_EQ(ownMappings, 0u) << "a 24 MiB block was given a mapping of its own";
+}
+#endif
+
+#if defined(__linux__)
+// With as many CPUs to run on as there are workers, each worker keeps a CPU
+// of its own, no two the same; with more or fewer, every worker may run on
+// all of them, as the scheduler likes. What a worker may run on is what its
+// thread's affinity says while it works.
+TEST(OrderedDecoding, WorkersKeepACpuEachWhenThereAreAsManyCpusAsWorkers) {
+    const std::vector<unsigned> all = platform::cpusToRunOn();
+    if (all.size() < 2) GTEST_SKIP() << "needs two CPUs to run on";
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    struct Case {
+        std::size_t cpus;  // the first ones this thread may run on
+        unsigned jobs;
+        bool cpuEach;
+    };
+    const Case cases[] = {{2, 2, true}, {3, 3, true}, {2, 3, false}, {3, 2, false}};
+    for (const Case& c : cases) {
+        if (all.size() < c.cpus) continue;  // a machine of two CPUs has only the first case and the third
+        const std::vector<unsigned> allowed(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.cpus));
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (const unsigned cpu : allowed) CPU_SET(cpu, &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        std::mutex mutex;
+        std::map<std::thread::id, std::vector<unsigned>> cpusOfWorker;
+        OrderedWork work;
+        work.count = 16;
+        work.jobs = c.jobs;
+        work.weight = aBatchEach;
+        work.work = [&](std::size_t) -> std::uint64_t {
+            const std::vector<unsigned> cpus = platform::cpusToRunOn();
+            const std::lock_guard lock(mutex);
+            cpusOfWorker[std::this_thread::get_id()] = cpus;
+            return 0;
+        };
+        work.use = [](std::size_t) {};
+        runInOrder(work);
+        ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+
+        SCOPED_TRACE(std::to_string(c.cpus) + " CPUs, -j " + std::to_string(c.jobs));
+        EXPECT_EQ(cpusOfWorker.count(std::this_thread::get_id()), 0u) << "the work ran on the calling thread";
+        std::set<unsigned> kept;
+        for (const auto& [worker, cpus] : cpusOfWorker) {
+            if (!c.cpuEach) {
+                EXPECT_EQ(cpus, allowed);
+            } else if (cpus.size() == 1 && std::count(allowed.begin(), allowed.end(), cpus[0]) == 1) {
+                EXPECT_TRUE(kept.insert(cpus[0]).second) << "two workers kept on CPU " << cpus[0];
+            } else {
+                ADD_FAILURE() << "a worker may run on " << cpus.size() << " CPUs, not on one of those allowed";
+            }
+        }
+    }
 }
 #endif
 
