@@ -1,5 +1,6 @@
 #include "last_resort.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -13,6 +14,17 @@ namespace {
 // No allocation here: memory may be what ran out.
 void say(const char* text) { platform::writeStandardErrorNow(text, std::strlen(text)); }
 
+// True when the system gives no memory even for a small block: what made
+// the runtime stop when it could not allocate the exception it was to
+// throw (a std::bad_alloc among them, when its reserve for that was never
+// made or is used up).
+bool memoryRanOut() {
+    void* const probe = std::malloc(64);
+    if (probe == nullptr) return true;
+    std::free(probe);
+    return false;
+}
+
 [[noreturn]] void endWithoutAbort() {
     removeTemporaryFileNow();
     const char* what = "unexpected stop";
@@ -25,6 +37,8 @@ void say(const char* text) { platform::writeStandardErrorNow(text, std::strlen(t
             what = exception.what();
         } catch (...) {
         }
+    } else if (memoryRanOut()) {
+        what = "out of memory";
     }
     say("restool: ");
     say(what);
