@@ -198,16 +198,26 @@ median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }';
 # alike: the functions `subject` and `yardstick` print microseconds, and
 # `relate SUBJECT YARDSTICK` the figure of one turn. Sets subject_us and
 # yardstick_us (medians) and figure (the median of the turns' figures).
+# With with_ceiling=1, a third command, `ceiling`, is timed in the same
+# turns, and `relate C Y` gives its figure too: ceiling_us, ceiling_figure.
 paired() {
-  local i s y ss=() ys=() fs=()
+  local i s y c ss=() ys=() fs=() cs=() cfs=()
   for ((i = 0; i < runs; i++)); do
     setup; s=$(subject)
     setup; y=$(yardstick)
     ss+=("$s"); ys+=("$y"); fs+=("$(relate "$s" "$y")")
+    if [ "${with_ceiling:-0}" = 1 ]; then
+      setup; c=$(ceiling)
+      cs+=("$c"); cfs+=("$(relate "$c" "$y")")
+    fi
   done
   subject_us=$(printf '%s\n' "${ss[@]}" | median_of)
   yardstick_us=$(printf '%s\n' "${ys[@]}" | median_of)
   figure=$(printf '%s\n' "${fs[@]}" | median_of)
+  if [ "${with_ceiling:-0}" = 1 ]; then
+    ceiling_us=$(printf '%s\n' "${cs[@]}" | median_of)
+    ceiling_figure=$(printf '%s\n' "${cfs[@]}" | median_of)
+  fi
 }
 ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
@@ -316,26 +326,32 @@ for command in test extract; do
         subject() { dir=$work elapsed "$restool" extract -q -j "$n" -d "$out/0" "$work/$container"; }
         yardstick() { dir=$work elapsed_together "$n" "$restool" extract -q -j 1 -d @OUT@ "$work/$container"; }
       fi
+      # Beside it, in the same turns, the same work split between N
+      # processes instead of N threads, each process on its own part
+      # (split$n.K, 1/N of the entries), all at once: what the machine gives
+      # this one run's work on N workers that share nothing, each with its
+      # own start and end. Its figure, against the same N x -j 1, is the
+      # ceiling of any way of spreading this run over N workers here.
+      with_ceiling=0
+      if [ "$container" != huge.arc ]; then
+        with_ceiling=1
+        if [ "$command" = test ]; then
+          ceiling() { dir=$work elapsed_together "$n" "$restool" test -q -j 1 "$work/split$n.@K@.$container"; }
+        else
+          ceiling() { dir=$work elapsed_together "$n" "$restool" extract -q -j 1 -d @OUT@ "$work/split$n.@K@.$container"; }
+        fi
+      fi
       relate() { awk -v s="$1" -v y="$2" -v n="$n" 'BEGIN { printf "%.2f", y / n / s }'; }
       paired
       bound=$(awk -v s="$serial_us" -v t="$single_us" -v n="$n" 'BEGIN { w = t - s; printf "%.2f", t / n / (s + w / n) }')
       row "restool $command -j $n $container" "$figure" ">= 0.9" \
         "$(ms "$subject_us") against $n x -j 1 at once $(ms "$yardstick_us"); bound $bound (S $(ms "$serial_us"))$(unmet "$figure" 0.9 min)"
-      # The same work split between N processes instead of N threads, each
-      # process on its own part (split$n.K, 1/N of the entries), all at
-      # once: what the machine gives this one run's work on N workers that
-      # share nothing. The figure is their time over the -j N run's.
-      [ "$container" = huge.arc ] && continue
-      if [ "$command" = test ]; then
-        yardstick() { dir=$work elapsed_together "$n" "$restool" test -q -j 1 "$work/split$n.@K@.$container"; }
-      else
-        yardstick() { dir=$work elapsed_together "$n" "$restool" extract -q -j 1 -d @OUT@ "$work/split$n.@K@.$container"; }
+      if [ "$with_ceiling" = 1 ]; then
+        row "  $n processes, each on 1/$n of it" "$ceiling_figure" "" \
+          "$(ms "$ceiling_us") against the same; -j $n is $(ratio_of "$ceiling_us" "$subject_us") of them"
       fi
-      relate() { ratio_of "$2" "$1"; }
-      paired
-      row "  against 1/$n of it in each of $n" "$figure" "" \
-        "$(ms "$subject_us") against $n processes at once, each on 1/$n of the entries, $(ms "$yardstick_us")"
     done
+    with_ceiling=0
   done
 done
 
