@@ -72,8 +72,8 @@ public:
     // the run went idle, against a fortieth with each worker kept on one.
     // The calling thread, which mostly waits, goes where the scheduler
     // puts it.
-    bool start(std::size_t threads) {
-        const std::vector<unsigned> cpus = platform::cpusToRunOn();
+    // `cpus`: those the process may run on (platform::cpusToRunOn).
+    bool start(std::size_t threads, const std::vector<unsigned>& cpus) {
         const bool cpuEach = cpus.size() == threads;
         try {
             for (std::size_t i = 0; i < threads; ++i) {
@@ -185,13 +185,14 @@ void runOnThisThread(const OrderedWork& work, const std::vector<std::size_t>& en
 
 void runInOrder(const OrderedWork& work) {
     const std::vector<std::size_t> ends = batchEnds(work.count, work.weight);
-    const std::size_t threads = decodingThreads(work.jobs, ends.size(), platform::cpuCountToRunOn());
+    const std::vector<unsigned> cpus = platform::cpusToRunOn();
+    const std::size_t threads = decodingThreads(work.jobs, ends.size(), platform::cpuCountOf(cpus));
     // Decoded entries come and go, on one thread or several: each worker's
     // blocks are taken again from the memory it freed, not faulted in anew.
     platform::keepFreedMemoryForReuse();
     if (threads > 1) {
         ParallelWork parallel(work, ends, threads);
-        if (parallel.start(threads)) {
+        if (parallel.start(threads, cpus)) {
             parallel.useAll();
             return;
         }

@@ -19,11 +19,6 @@ std::vector<unsigned> cpusToRunOn() {
     return cpus;
 }
 
-unsigned cpuCountToRunOn() {
-    const std::size_t count = cpusToRunOn().size();
-    return count != 0 ? static_cast<unsigned>(count) : std::thread::hardware_concurrency();
-}
-
 bool keepThreadOnCpu(std::thread& thread, unsigned cpu) {
 #if defined(__linux__)
     if (cpu >= CPU_SETSIZE) return false;

@@ -7,8 +7,6 @@ namespace platform {
 // it can.
 std::vector<unsigned> cpusToRunOn() { return {}; }
 
-unsigned cpuCountToRunOn() { return std::thread::hardware_concurrency(); }
-
 bool keepThreadOnCpu(std::thread&, unsigned) { return false; }
 
 }  // namespace platform
