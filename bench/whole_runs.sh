@@ -308,39 +308,35 @@ versus_cp "unpackres big.res" 5 "$unpackres" "$work/big.res" "$out/0"
 # for the yardstick, so it is not timed.)
 echo
 cat "$work/huge.arc" >/dev/null  # in the page cache, like the others
+# Sets run_line to restool's $command (test, or extract into $2) with -j $1
+# of the container file $3.
+restool_line() {
+  if [ "$command" = test ]; then
+    run_line=("$restool" test -q -j "$1" "$3")
+  else
+    run_line=("$restool" extract -q -j "$1" -d "$2" "$3")
+  fi
+}
 for command in test extract; do
   for container in par.arc big.res huge.arc; do
     [ "$command" = extract ] && [ "$container" = huge.arc ] && continue
     setup() { fresh_out; }
     serial_us=$(for ((i = 0; i < runs; i++)); do dir=$work elapsed "$restool" list -q "$work/$container"; done | median_of)
-    if [ "$command" = test ]; then
-      single_us=$(for ((i = 0; i < runs; i++)); do dir=$work elapsed "$restool" test -q -j 1 "$work/$container"; done | median_of)
-    else
-      single_us=$(for ((i = 0; i < runs; i++)); do fresh_out; dir=$work elapsed "$restool" extract -q -j 1 -d "$out/0" "$work/$container"; done | median_of)
-    fi
+    single_us=$(for ((i = 0; i < runs; i++)); do
+      fresh_out; restool_line 1 "$out/0" "$work/$container"; dir=$work elapsed "${run_line[@]}"
+    done | median_of)
     for n in 2 4; do
-      if [ "$command" = test ]; then
-        subject() { dir=$work elapsed "$restool" test -q -j "$n" "$work/$container"; }
-        yardstick() { dir=$work elapsed_together "$n" "$restool" test -q -j 1 "$work/$container"; }
-      else
-        subject() { dir=$work elapsed "$restool" extract -q -j "$n" -d "$out/0" "$work/$container"; }
-        yardstick() { dir=$work elapsed_together "$n" "$restool" extract -q -j 1 -d @OUT@ "$work/$container"; }
-      fi
+      subject() { restool_line "$n" "$out/0" "$work/$container"; dir=$work elapsed "${run_line[@]}"; }
+      yardstick() { restool_line 1 @OUT@ "$work/$container"; dir=$work elapsed_together "$n" "${run_line[@]}"; }
       # Beside it, in the same turns, the same work split between N
       # processes instead of N threads, each process on its own part
       # (split$n.K, 1/N of the entries), all at once: what the machine gives
       # this one run's work on N workers that share nothing, each with its
       # own start and end. Its figure, against the same N x -j 1, is the
       # ceiling of any way of spreading this run over N workers here.
+      ceiling() { restool_line 1 @OUT@ "$work/split$n.@K@.$container"; dir=$work elapsed_together "$n" "${run_line[@]}"; }
       with_ceiling=0
-      if [ "$container" != huge.arc ]; then
-        with_ceiling=1
-        if [ "$command" = test ]; then
-          ceiling() { dir=$work elapsed_together "$n" "$restool" test -q -j 1 "$work/split$n.@K@.$container"; }
-        else
-          ceiling() { dir=$work elapsed_together "$n" "$restool" extract -q -j 1 -d @OUT@ "$work/split$n.@K@.$container"; }
-        fi
-      fi
+      [ "$container" != huge.arc ] && with_ceiling=1
       relate() { awk -v s="$1" -v y="$2" -v n="$n" 'BEGIN { printf "%.2f", y / n / s }'; }
       paired
       bound=$(awk -v s="$serial_us" -v t="$single_us" -v n="$n" 'BEGIN { w = t - s; printf "%.2f", t / n / (s + w / n) }')
@@ -359,13 +355,8 @@ done
 echo
 relate() { ratio_of "$1" "$2"; }
 for command in test extract; do
-  if [ "$command" = test ]; then
-    subject() { dir=$work elapsed "$restool" test -q -j 4 "$work/many.arc"; }
-    yardstick() { dir=$work elapsed "$restool" test -q -j 1 "$work/many.arc"; }
-  else
-    subject() { dir=$work elapsed "$restool" extract -q -j 4 -d "$out/0" "$work/many.arc"; }
-    yardstick() { dir=$work elapsed "$restool" extract -q -j 1 -d "$out/0" "$work/many.arc"; }
-  fi
+  subject() { restool_line 4 "$out/0" "$work/many.arc"; dir=$work elapsed "${run_line[@]}"; }
+  yardstick() { restool_line 1 "$out/0" "$work/many.arc"; dir=$work elapsed "${run_line[@]}"; }
   paired
   row "restool $command -j 4 many.arc" "${figure}x" "<= 1.1 x" \
     "$(ms "$subject_us") against -j 1 $(ms "$yardstick_us") (65535 entries of a byte)$(unmet "$figure" 1.1 max)"
