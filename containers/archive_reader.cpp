@@ -14,9 +14,16 @@ ArchiveRecord recordAt(ByteView file, std::size_t index) {
     return parseArchiveRecord(file.data() + kArchiveHeaderSize + index * kArchiveRecordSize);
 }
 
+std::uint32_t lengthFieldAt(ByteView file, std::uint32_t offset, const ScatteredRead& scattered) {
+    if (!scattered) return loadU32LE(file.data() + offset);
+    std::uint8_t field[kLzssLengthFieldSize];
+    scattered(offset, field);
+    return loadU32LE(field);
+}
+
 }  // namespace
 
-Result<Container> readArchive(ByteView file) {
+Result<Container> readArchive(ByteView file, const ScatteredRead& scattered) {
     if (file.size() < kArchiveHeaderSize)
         return failure("too short for an archive header (" + std::to_string(file.size()) + " bytes)");
     const std::uint16_t count = loadU16LE(file.data());
@@ -34,7 +41,7 @@ Result<Container> readArchive(ByteView file) {
         if (record.compressed) {
             const bool lengthInFile = record.size >= kLzssLengthFieldSize &&
                                       std::uint64_t{record.offset} + kLzssLengthFieldSize <= file.size();
-            entry.size = lengthInFile ? loadU32LE(file.data() + record.offset) : 0;
+            entry.size = lengthInFile ? lengthFieldAt(file, record.offset, scattered) : 0;
         }
         container.entries.push_back(std::move(entry));
     }

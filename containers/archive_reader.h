@@ -7,8 +7,9 @@
 // Fails when the count is missing or the directory does not fit the file.
 // Entries whose data lie outside the file are kept: the decoder reports
 // them. An LZSS entry's size is the N at the start of its block, 0 when the
-// block does not hold it.
-Result<Container> readArchive(ByteView file);
+// block does not hold it; those four bytes come through `scattered` when it
+// is given.
+Result<Container> readArchive(ByteView file, const ScatteredRead& scattered = {});
 
 // True when every entry of `archive`, as readArchive read it from `file`,
 // has its data after the directory and inside the file: what tells an

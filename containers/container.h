@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,6 +16,13 @@
 #include "byte_buffer.h"  // ByteView, which the readers take
 
 enum class ContainerFormat { Resource, Archive, VolumeIndex };
+
+// Copies into `into` the bytes at `offset` of the file a reader is given,
+// all of which lie inside it: how a reader takes a few bytes scattered over
+// a large file (an archive's length fields) without touching the memory
+// that holds the file, when the caller has a cheaper way. Empty: the
+// reader takes them from the file's bytes.
+using ScatteredRead = std::function<void(std::uint64_t offset, std::span<std::uint8_t> into)>;
 
 // How an entry's data is stored: as it stands, as a packed block of the
 // backward coder (resource files), or as an LZSS block (archives).

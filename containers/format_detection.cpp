@@ -96,23 +96,23 @@ std::size_t plainVolumeScore(ByteView file) {
 
 const char* const kNotAContainer = "not a resource file, archive or volume index";
 
-Result<AnyContainer> readContainer(ContainerFormat format, ByteView file) {
+Result<AnyContainer> readContainer(ContainerFormat format, ByteView file, const ScatteredRead& scattered) {
     switch (format) {
     case ContainerFormat::Resource: return asAny(readResourceFile(file));
-    case ContainerFormat::Archive: return asAny(readArchive(file));
+    case ContainerFormat::Archive: return asAny(readArchive(file, scattered));
     case ContainerFormat::VolumeIndex: return asAny(readVolumeIndex(file));
     }
     return failure("no such format");
 }
 
 Result<AnyContainer> readContainerFile(const std::string& fileName, ByteView file,
-                                       std::optional<ContainerFormat> format) {
-    if (format) return damaged(*format, readContainer(*format, file));
+                                       std::optional<ContainerFormat> format, const ScatteredRead& scattered) {
+    if (format) return damaged(*format, readContainer(*format, file, scattered));
     if (hasVolumeMagic(file.data(), file.size()) || isVolumeIndexName(localFileNameOf(fileName)))
         return damaged(ContainerFormat::VolumeIndex, asAny(readVolumeIndex(file)));
     Result<Container> resource = readResourceFile(file);
     if (resource) return std::move(*resource);
-    Result<Container> archive = readArchive(file);
+    Result<Container> archive = readArchive(file, scattered);
     if (archive && archiveDataFollowsDirectory(*archive, file)) return std::move(*archive);
 
     // No format fits wholly: the one whose checks pass furthest is read (ties
@@ -127,7 +127,7 @@ Result<AnyContainer> readContainerFile(const std::string& fileName, ByteView fil
     for (const auto& score : scores)
         if (score.second > best.second) best = score;
     if (best.second == 0) return failure(kNotAContainer);
-    return damaged(best.first, readContainer(best.first, file));
+    return damaged(best.first, readContainer(best.first, file, scattered));
 }
 
 ContainerFormat formatForOutputName(const std::string& output) {

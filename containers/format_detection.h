@@ -23,12 +23,13 @@ extern const char* const kNotAContainer;
 // plain names) is read: its container when its reader reads it (a plain
 // volume index restool wrote, an archive whose data runs past the end), or
 // "damaged FORMAT: " and what its reader found wrong. kNotAContainer when
-// no format scores at all.
+// no format scores at all. `scattered`: as readArchive takes it.
 Result<AnyContainer> readContainerFile(const std::string& fileName, ByteView file,
-                                       std::optional<ContainerFormat> format = std::nullopt);
+                                       std::optional<ContainerFormat> format = std::nullopt,
+                                       const ScatteredRead& scattered = {});
 
 // Reads `file` as `format`; the reason is the reader's own.
-Result<AnyContainer> readContainer(ContainerFormat format, ByteView file);
+Result<AnyContainer> readContainer(ContainerFormat format, ByteView file, const ScatteredRead& scattered = {});
 
 // The format a new container named `output` has: a volume index for
 // vol.cnf in any case, an archive for a name ending in .arc in any case

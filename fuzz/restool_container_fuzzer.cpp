@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "byte_order.h"
@@ -91,6 +92,18 @@ std::optional<std::vector<ReferenceEntry>> checkReader(ByteView file, ContainerF
     }
     require(read.ok() == reference.has_value(), "a table reads exactly when it fits");
     if (reference) requireSameEntries(std::get<Container>(*read), *reference);
+    if (reference && format == ContainerFormat::Archive) {
+        // The length fields read apart, as restool reads them from a mapped
+        // file: only bytes inside the file are asked for, and the entries
+        // are the same.
+        const ScatteredRead scattered = [file](std::uint64_t offset, std::span<std::uint8_t> into) {
+            require(offset <= file.size() && into.size() <= file.size() - offset, "a scattered read inside the file");
+            std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+        };
+        const Result<AnyContainer> apart = readContainer(format, file, scattered);
+        require(apart.ok(), "a table read with its length fields apart reads");
+        requireSameEntries(std::get<Container>(*apart), *reference);
+    }
     return reference;
 }
 

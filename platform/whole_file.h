@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -71,14 +72,27 @@ public:
     // from the file if touched again), so that what a long run has read
     // does not stay with the process. A buffer keeps its bytes.
     void doneWith(std::size_t offset, std::size_t length) const;
+    // Copies the `into.size()` bytes at `offset`, all of which lie inside,
+    // into `into`. For a few bytes scattered over a large mapped file (the
+    // length fields at the start of an archive's blocks): a touch of a
+    // mapped page is a fault that also maps the pages around it, ten times
+    // the cost of a read, so a mapping is read through the file where the
+    // system allows (POSIX), with no read-ahead. Where that read fails or
+    // comes short, the bytes are taken from the mapping: a page that cannot
+    // be read stops the run as any touch of it does.
+    void copyOut(std::size_t offset, std::span<std::uint8_t> into) const;
 
 private:
     friend struct InputMapping;  // the system's side, which maps and lets go
     void unmap();
+    // The bytes of `into` read from the mapped file at `offset`, from the
+    // first on, as the system allows: how many (each side's own).
+    std::size_t readThroughFile(std::size_t offset, std::span<std::uint8_t> into) const;
 
     Buffer buffer_;
     const std::uint8_t* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
+    int descriptor_ = -1;  // POSIX: the mapped file, kept open for copyOut; -1: none
 };
 
 enum class ReadFailure {

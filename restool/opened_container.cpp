@@ -12,7 +12,13 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes)
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format) {
     Result<InputFile> input = readWholeFile(path);
     if (!input) return failure(input.reason());
-    Result<AnyContainer> read = readContainerFile(path, ByteView(input->bytes), format);
+    // An archive's length fields, one at the start of each block, are read
+    // through the file, not by touching its mapping a page at a time.
+    const InputBytes& bytes = input->bytes;
+    const ScatteredRead scattered = [&bytes](std::uint64_t offset, std::span<std::uint8_t> into) {
+        bytes.copyOut(static_cast<std::size_t>(offset), into);
+    };
+    Result<AnyContainer> read = readContainerFile(path, ByteView(input->bytes), format, scattered);
     if (!read) return failure(read.reason());
     if (Container* container = std::get_if<Container>(&*read))
         return OpenedContainer{std::move(*input), std::move(*container)};

@@ -46,18 +46,46 @@ TEST(RestoolInput, RegularFileAndPipeGiveTheSameBytes) {
     EXPECT_EQ(writerStatus, 0);
     ASSERT_TRUE(piped) << error;
     EXPECT_EQ(Bytes(piped->bytes.begin(), piped->bytes.end()), content);
+
+    // A few bytes copied out (read through the file when it is mapped) are
+    // the file's own, wherever they lie: the first, across a page's end,
+    // the last.
+    struct Piece {
+        std::size_t offset, length;
+    };
+    for (const Piece piece : {Piece{0, 4}, Piece{4096 - 2, 4}, Piece{5000, 3000}, Piece{content.size() - 1, 1}}) {
+        for (const InputFile* input : {&*mapped, &*piped}) {
+            Bytes copied(piece.length, 0xEE);
+            input->bytes.copyOut(piece.offset, copied);
+            EXPECT_EQ(copied, Bytes(content.begin() + static_cast<std::ptrdiff_t>(piece.offset),
+                                    content.begin() + static_cast<std::ptrdiff_t>(piece.offset + piece.length)))
+                << (input->bytes.mapped() ? "mapped" : "read") << ", " << piece.length << " at " << piece.offset;
+        }
+    }
 }
 
 TEST(RestoolInputDeathTest, FileShortenedWhileMappedStopsTheRun) {
     ScratchDir dir;
     const std::string path = (dir / "in.res").string();
+    const char* const stop = "^restool: an input file was shortened while it was read, or a read of it failed\n$";
     EXPECT_EXIT(
         {
             const InputFile input = mappedThenShortened(path);
             const volatile std::uint8_t* last = input.bytes.data() + input.bytes.size() - 1;
             std::_Exit(*last == 0x5A ? 11 : 12);  // not reached: the page is gone
         },
-        testing::ExitedWithCode(2), "^restool: an input file was shortened while it was read, or a read of it failed\n$");
+        testing::ExitedWithCode(2), stop);
+    // Copied out, the bytes the file no longer has are neither made up nor
+    // left as they were: the read comes short, and the mapping's page,
+    // touched in its place, is gone too.
+    EXPECT_EXIT(
+        {
+            const InputFile input = mappedThenShortened(path);
+            Bytes copied(4, 0);
+            input.bytes.copyOut(input.bytes.size() - 4, copied);
+            std::_Exit(copied == Bytes(4, 0x5A) ? 11 : 12);  // not reached
+        },
+        testing::ExitedWithCode(2), stop);
 }
 
 // An input larger than the formats can address is refused before it is

@@ -34,6 +34,10 @@ struct InputMapping {
         madvise(mapping, size, MADV_RANDOM);
         bytes.mapping_ = static_cast<const std::uint8_t*>(mapping);
         bytes.mappingSize_ = size;
+        // For copyOut; without it (no descriptor left), the mapping serves.
+        // Its reads, too, read no more than they ask for.
+        bytes.descriptor_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (bytes.descriptor_ >= 0) posix_fadvise(bytes.descriptor_, 0, 0, POSIX_FADV_RANDOM);
         return bytes;
     }
 
@@ -41,8 +45,10 @@ struct InputMapping {
         if (bytes.mapping_ == nullptr) return;
         posix::forgetInputMapping(bytes.mapping_);
         munmap(const_cast<std::uint8_t*>(bytes.mapping_), bytes.mappingSize_);
+        if (bytes.descriptor_ >= 0) close(bytes.descriptor_);
         bytes.mapping_ = nullptr;
         bytes.mappingSize_ = 0;
+        bytes.descriptor_ = -1;
     }
 };
 
@@ -113,6 +119,15 @@ Transfer readSome(int fd, bool regular, std::uint64_t offset, std::uint8_t* into
     }
     return transfer;
 }
+
+}  // namespace
+
+std::size_t InputBytes::readThroughFile(std::size_t offset, std::span<std::uint8_t> into) const {
+    if (descriptor_ < 0) return 0;
+    return readSome(descriptor_, true, offset, into.data(), into.size()).got;
+}
+
+namespace {
 
 WholeRead readAll(int fd, std::int64_t length, std::uint64_t maxBytes) {
     const auto map = [](int handle, std::size_t size) { return InputMapping::map(handle, size); };

@@ -1,5 +1,6 @@
-// The members of InputBytes that need no system call; unmap(), readAhead()
-// and doneWith() are each side's own.
+// The members of InputBytes that need no system call; unmap(), readAhead(),
+// doneWith() and readThroughFile() are each side's own.
+#include <cstring>
 #include <utility>
 
 #include "platform/whole_file.h"
@@ -12,11 +13,17 @@ InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
         buffer_ = std::move(other.buffer_);
         mapping_ = std::exchange(other.mapping_, nullptr);
         mappingSize_ = std::exchange(other.mappingSize_, 0);
+        descriptor_ = std::exchange(other.descriptor_, -1);
     }
     return *this;
 }
 
 InputBytes::~InputBytes() { unmap(); }
+
+void InputBytes::copyOut(std::size_t offset, std::span<std::uint8_t> into) const {
+    const std::size_t got = mapping_ != nullptr ? readThroughFile(offset, into) : 0;
+    if (got < into.size()) std::memcpy(into.data() + got, data() + offset + got, into.size() - got);
+}
 
 InputBytes::Buffer& InputBytes::buffer() {
     unmap();

@@ -66,6 +66,9 @@ void InputBytes::readAhead(std::size_t offset, std::size_t length) const {
 // needs to be let go of here.
 void InputBytes::doneWith(std::size_t, std::size_t) const {}
 
+// The mapping serves: no handle is kept beside the view.
+std::size_t InputBytes::readThroughFile(std::size_t, std::span<std::uint8_t>) const { return 0; }
+
 namespace {
 
 class OwnedHandle {
