@@ -67,6 +67,12 @@ public:
     // this starts reading `length` bytes at `offset` (cut to the size)
     // ahead of their use. A buffer holds its bytes already.
     void readAhead(std::size_t offset, std::size_t length) const;
+    // Most of the file is about to be read, every entry's data (test,
+    // extract): where the system has large pages for files (POSIX), a
+    // touch of the mapping from here on reads ahead around it in 2 MiB
+    // pieces, and readAhead asks for nothing more. Called before any other
+    // thread uses this.
+    void expectReadingMost() const;
     // The bytes at [offset, offset + length) are done with for now: a
     // mapping lets go of the whole pages among them (they are read again
     // from the file if touched again), so that what a long run has read
@@ -93,6 +99,7 @@ private:
     const std::uint8_t* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
     int descriptor_ = -1;  // POSIX: the mapped file, kept open for copyOut; -1: none
+    mutable bool readsAround_ = false;  // the mapping reads ahead on its own (expectReadingMost)
 };
 
 enum class ReadFailure {

@@ -105,6 +105,7 @@ struct Extraction {
             return writeAhead(decodeEntry(opened.input.bytes, entries[i]), entries[i], extracted[i]);
         };
         UsedStoredData usedData(opened.input.bytes);
+        opened.input.bytes.expectReadingMost();
         work.use = [&](std::size_t i) {
             extractEntry(opened, i, plans[i], extracted[i], sharing);
             extracted[i] = ExtractedEntry{};  // its memory back, and a file not moved removed

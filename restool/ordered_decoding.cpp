@@ -257,6 +257,7 @@ void decodeInOrder(const InputBytes& file, const std::vector<ContainerEntry>& en
         return decoded[i].buffer ? decoded[i].bytes.size() : 0;
     };
     UsedStoredData usedData(file);
+    file.expectReadingMost();
     work.use = [&](std::size_t i) {
         use(i, decoded[i]);
         decoded[i] = DecodedEntry{};  // its memory back

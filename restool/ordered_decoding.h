@@ -105,7 +105,8 @@ private:
 
 // Calls `decode(i)` for every entry of `entries`, on worker threads, and
 // `use(i, decoded)` on the calling thread in entry order (runInOrder, each
-// entry weighing decodingWeight, the stored data read ahead a batch at a
+// entry weighing decodingWeight, the file read as most of it is
+// (InputBytes::expectReadingMost), the stored data read ahead a batch at a
 // time, and let go of once used: UsedStoredData). A decoded entry holds its
 // buffer's bytes until its use.
 void decodeInOrder(const InputBytes& file, const std::vector<ContainerEntry>& entries, unsigned jobs,

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "harness/packer_inputs.h"
@@ -63,6 +64,52 @@ TEST(RestoolInput, RegularFileAndPipeGiveTheSameBytes) {
         }
     }
 }
+
+#ifdef __linux__
+// The flags the system gives the mapping that starts at `start`
+// (/proc/self/smaps' VmFlags: "rr" read a page alone, "hg" large pages).
+std::string mappingFlags(const void* start) {
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (smaps == nullptr) return "no smaps";
+    char line[512];
+    bool inIt = false;
+    std::string flags = "no such mapping";
+    while (std::fgets(line, sizeof line, smaps) != nullptr) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2) {
+            inIt = from == reinterpret_cast<std::uintptr_t>(start);
+        } else if (inIt && std::strncmp(line, "VmFlags:", 8) == 0) {
+            flags = line + 8;
+            break;
+        }
+    }
+    std::fclose(smaps);
+    return flags;
+}
+
+bool hasFlag(const std::string& flags, const char* flag) { return (" " + flags + " ").find(std::string(" ") + flag + " ") != std::string::npos; }
+
+// A look at the tables reads the pages it touches alone (list reads well
+// under a hundredth of a large archive); once every entry's data is to be
+// read, the mapping reads ahead in large pieces where the system has large
+// pages for files, which is what leaves the page cache holding the file in
+// large pieces.
+TEST(RestoolInput, AMappingReadsPagesAloneUntilMostOfItIsToBeRead) {
+    ScratchDir dir;
+    writeFile(dir / "in.bin", packerInput("random", 4 << 20, 3));
+    std::string error;
+    const std::optional<InputFile> input = readInputFile((dir / "in.bin").string(), error);
+    ASSERT_TRUE(input && input->bytes.mapped()) << error;
+    std::string flags = mappingFlags(input->bytes.data());
+    EXPECT_TRUE(hasFlag(flags, "rr") && !hasFlag(flags, "hg")) << flags;
+
+    input->bytes.expectReadingMost();
+    flags = mappingFlags(input->bytes.data());
+    if (!fs::exists("/sys/kernel/mm/transparent_hugepage")) GTEST_SKIP() << "no large pages here: " << flags;
+    EXPECT_TRUE(hasFlag(flags, "hg") && !hasFlag(flags, "rr")) << flags;
+}
+#endif
 
 TEST(RestoolInputDeathTest, FileShortenedWhileMappedStopsTheRun) {
     ScratchDir dir;

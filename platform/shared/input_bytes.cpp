@@ -1,5 +1,5 @@
 // The members of InputBytes that need no system call; unmap(), readAhead(),
-// doneWith() and readThroughFile() are each side's own.
+// expectReadingMost(), doneWith() and readThroughFile() are each side's own.
 #include <cstring>
 #include <utility>
 
@@ -14,6 +14,7 @@ InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
         mapping_ = std::exchange(other.mapping_, nullptr);
         mappingSize_ = std::exchange(other.mappingSize_, 0);
         descriptor_ = std::exchange(other.descriptor_, -1);
+        readsAround_ = std::exchange(other.readsAround_, false);
     }
     return *this;
 }

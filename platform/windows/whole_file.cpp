@@ -64,6 +64,9 @@ void InputBytes::readAhead(std::size_t offset, std::size_t length) const {
 // The pages of a view that are not touched again leave the process's
 // working set as the system trims it, and they are file-backed, so nothing
 // needs to be let go of here.
+// Nothing to change: readAhead's prefetch reads what each batch needs.
+void InputBytes::expectReadingMost() const {}
+
 void InputBytes::doneWith(std::size_t, std::size_t) const {}
 
 // The mapping serves: no handle is kept beside the view.
