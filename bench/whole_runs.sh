@@ -25,7 +25,8 @@
 # already holds them is used as it is (delete it to rebuild); a temporary
 # one is removed at the end. Every output is
 # compared with the corpus once before the timed runs. Times are wall-clock
-# medians with the page cache warm, except `list`, which runs with
+# medians with the page cache warm (each container read once by restool
+# from the disk: see below), except `list`, which runs with
 # huge.arc dropped from the page cache (so WORK_DIR must be on a disk, not
 # tmpfs): its bytes read are what the kernel counts the process reading from
 # the disk (rusage's block inputs, as /usr/bin/time -v shows them).
@@ -240,6 +241,17 @@ for container in big.arc big.res; do
   fresh_out; "$restool" extract -q -j 4 -d "$out/0" "$work/$container"; check_output "restool extract $container" "$big"
 done
 fresh_out; "$restool" extract -q -j 4 -d "$out/0" "$work/par.arc"; check_output "restool extract par.arc" "$small"
+
+# How a file came into the page cache decides the pieces the cache holds it
+# in, and so what every mapping of it costs. Each container the timed runs
+# read is dropped from the cache and read once by `restool test`, so that
+# the runs find it as restool's own reading from the disk leaves it,
+# whatever the checks above or this machine did with it before.
+for container in "$work"/*.arc "$work"/*.res; do
+  sync "$container"
+  dd if="$container" iflag=nocache count=0 status=none
+  "$restool" test -q "$container"
+done
 
 composition() {
   "$restool" list "$work/$1" | awk '($3 == "stored" || $3 == "packed" || $3 == "lzss") { n[$3]++ }

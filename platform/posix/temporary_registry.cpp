@@ -41,9 +41,12 @@ namespace {
 // - An owner writes its slot's name only while the slot is Claimed.
 enum SlotState : int { Free, Claimed, Registered, GivingUp, Removing };
 
+// Every member initialized, all to zero: the slots are then in place from
+// the start, with no code run for them before main (which would touch each
+// slot's page, 64 page faults at every start).
 struct Slot {
     std::atomic<int> state{Free};
-    char path[kTemporaryPathRoom];
+    char path[kTemporaryPathRoom] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 

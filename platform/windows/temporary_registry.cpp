@@ -22,10 +22,12 @@ namespace {
 // nothing has to be held off on the owner's thread.
 enum SlotState : int { Free, Claimed, Registered, GivingUp, Removing };
 
+// Every member initialized, all to zero: the slots are then in place from
+// the start, with no code run for them before main.
 struct Slot {
     std::atomic<int> state{Free};
-    wchar_t path[kTemporaryPathRoom];
-    char text[kTemporaryPathRoom * 3];  // the path in UTF-8
+    wchar_t path[kTemporaryPathRoom] = {};
+    char text[kTemporaryPathRoom * 3] = {};  // the path in UTF-8
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
