@@ -87,12 +87,16 @@ void readAheadEntries(const InputBytes& file, const std::vector<ContainerEntry>&
 // Lets go of the stored data of the entries used so far (InputBytes::
 // doneWith), on the calling thread, so that a long run does not keep all it
 // has read: in pieces of stored data that follow one another, each at
-// least kReleasedPiece bytes, since every call stops each thread of the
-// process for a moment. What is left when it is destroyed goes with the
-// mapping.
+// least kReleasedPiece bytes. Large enough that the calls stay few, since
+// every one stops each thread of the process for a moment; small enough
+// that little is left to the end, when the calling thread lets go of it
+// alone while the CPUs of the workers stand idle (a 62 MB archive of 1 MiB
+// entries, held in the page cache in 4 KiB pieces: 1.5 ms of a 25 ms
+// `test -j 4` with 32 MiB pieces, 0.2 ms with 4 MiB). What is left when it
+// is destroyed goes with the mapping.
 class UsedStoredData {
 public:
-    static constexpr std::uint64_t kReleasedPiece = std::uint64_t{32} << 20;
+    static constexpr std::uint64_t kReleasedPiece = std::uint64_t{4} << 20;
 
     explicit UsedStoredData(const InputBytes& file) : file_(file) {}
     void used(const ContainerEntry& entry);
