@@ -93,7 +93,7 @@ struct Extraction {
         work.count = entries.size();
         work.jobs = options.jobs;
         work.weight = [&](std::size_t i) {
-            if (plans[i] != Plan::Extract) return std::uint64_t{256};
+            if (plans[i] != Plan::Extract) return kEntryWeight;
             const bool writtenAhead = !options.toStandardOutput && entries[i].size >= kWrittenAheadFrom;
             return decodingWeight(entries[i]) + (writtenAhead ? kFileWeight : 0);
         };

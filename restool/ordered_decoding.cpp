@@ -200,7 +200,9 @@ void runInOrder(const OrderedWork& work) {
     runOnThisThread(work, ends);
 }
 
-std::uint64_t decodingWeight(const ContainerEntry& entry) { return std::uint64_t{entry.storedSize} + entry.size + 256; }
+std::uint64_t decodingWeight(const ContainerEntry& entry) {
+    return std::uint64_t{entry.storedSize} + entry.size + kEntryWeight;
+}
 
 // Ranges of stored data closer than this are taken as one: the gap costs
 // less than a second call.
@@ -250,7 +252,13 @@ void decodeInOrder(const InputBytes& file, const std::vector<ContainerEntry>& en
     OrderedWork work;
     work.count = entries.size();
     work.jobs = jobs;
-    work.weight = [&](std::size_t i) { return decodingWeight(entries[i]); };
+    // A stored entry is decoded as a view of the file, reading nothing: it
+    // weighs as the entry itself. Weighed by its bytes, a run of stored
+    // entries became as many batches that took no time each, and used up
+    // the workers' window while an entry before them was still decoding.
+    work.weight = [&](std::size_t i) {
+        return entries[i].method == EntryMethod::Stored ? kEntryWeight : decodingWeight(entries[i]);
+    };
     work.batchStarts = [&](std::size_t first, std::size_t last) { readAheadEntries(file, entries, first, last); };
     work.work = [&](std::size_t i) -> std::uint64_t {
         decoded[i] = decode(i);

@@ -75,8 +75,11 @@ std::vector<std::size_t> batchEnds(std::size_t count, const std::function<std::u
 // stopped and joined before it leaves.
 void runInOrder(const OrderedWork& work);
 
+// What an entry weighs for itself, whatever its bytes.
+constexpr std::uint64_t kEntryWeight = 256;
+
 // What `entry` weighs when it is decoded in memory: its stored bytes, the
-// bytes it declares, and 256 for the entry itself.
+// bytes it declares, and kEntryWeight.
 std::uint64_t decodingWeight(const ContainerEntry& entry);
 
 // Starts reading ahead the stored data of entries [first, last) of `file`:
@@ -109,7 +112,8 @@ private:
 
 // Calls `decode(i)` for every entry of `entries`, on worker threads, and
 // `use(i, decoded)` on the calling thread in entry order (runInOrder, each
-// entry weighing decodingWeight, the file read as most of it is
+// entry weighing decodingWeight, a stored one kEntryWeight since it is
+// only viewed where it lies, the file read as most of it is
 // (InputBytes::expectReadingMost), the stored data read ahead a batch at a
 // time, and let go of once used: UsedStoredData). A decoded entry holds its
 // buffer's bytes until its use.
