@@ -87,6 +87,10 @@ public:
     // comes short, the bytes are taken from the mapping: a page that cannot
     // be read stops the run as any touch of it does.
     void copyOut(std::size_t offset, std::span<std::uint8_t> into) const;
+    // The reads that copyOut makes through the file are over: the file kept
+    // open for them is closed (copyOut then copies from the mapping), so
+    // that inputs held at once (a volume set's files) keep no file open.
+    void closeFile();
 
 private:
     friend struct InputMapping;  // the system's side, which maps and lets go

@@ -19,6 +19,7 @@ Result<OpenedFile> openContainer(const std::string& path, std::optional<Containe
         bytes.copyOut(static_cast<std::size_t>(offset), into);
     };
     Result<AnyContainer> read = readContainerFile(path, ByteView(input->bytes), format, scattered);
+    input->bytes.closeFile();
     if (!read) return failure(read.reason());
     if (Container* container = std::get_if<Container>(&*read))
         return OpenedContainer{std::move(*input), std::move(*container)};

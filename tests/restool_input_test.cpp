@@ -16,6 +16,7 @@
 #include "harness/packer_inputs.h"
 #include "harness/program_run.h"
 #include "input_file.h"
+#include "opened_container.h"
 #include "restool_test_support.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,28 @@ TEST(RestoolInput, AMappingReadsPagesAloneUntilMostOfItIsToBeRead) {
     flags = mappingFlags(input->bytes.data());
     if (!fs::exists("/sys/kernel/mm/transparent_hugepage")) GTEST_SKIP() << "no large pages here: " << flags;
     EXPECT_TRUE(hasFlag(flags, "hg") && !hasFlag(flags, "rr")) << flags;
+}
+
+// The files open in this process, by /proc/self/fd.
+std::size_t openFiles() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// A container held once read keeps no file open: the length fields are
+// read through the file, and that file is closed once the container is
+// read, so that a volume set's files held at once hold no file each.
+TEST(RestoolInput, AContainerHeldOnceReadKeepsNoFileOpen) {
+    ScratchDir dir;
+    writeFile(dir / "in.arc", workedArchive());
+    const std::size_t before = openFiles();
+    const Result<OpenedFile> opened = openContainer((dir / "in.arc").string(), std::nullopt);
+    ASSERT_TRUE(opened) << opened.reason();
+    const OpenedContainer& archive = std::get<OpenedContainer>(*opened);
+    ASSERT_TRUE(archive.input.bytes.mapped());
+    EXPECT_EQ(archive.container.entries.at(1).size, 9u) << "B.TXT's N, read through the file";
+    EXPECT_EQ(openFiles(), before);
 }
 #endif
 

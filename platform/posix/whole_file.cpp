@@ -45,14 +45,18 @@ struct InputMapping {
         if (bytes.mapping_ == nullptr) return;
         posix::forgetInputMapping(bytes.mapping_);
         munmap(const_cast<std::uint8_t*>(bytes.mapping_), bytes.mappingSize_);
-        if (bytes.descriptor_ >= 0) close(bytes.descriptor_);
+        bytes.closeFile();
         bytes.mapping_ = nullptr;
         bytes.mappingSize_ = 0;
-        bytes.descriptor_ = -1;
     }
 };
 
 void InputBytes::unmap() { InputMapping::unmap(*this); }
+
+void InputBytes::closeFile() {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = -1;
+}
 
 void InputBytes::readAhead(std::size_t offset, std::size_t length) const {
     if (mapping_ == nullptr || readsAround_ || offset >= mappingSize_) return;

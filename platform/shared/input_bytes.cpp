@@ -1,5 +1,6 @@
 // The members of InputBytes that need no system call; unmap(), readAhead(),
-// expectReadingMost(), doneWith() and readThroughFile() are each side's own.
+// expectReadingMost(), doneWith(), copyOut's readThroughFile() and closeFile()
+// are each side's own.
 #include <cstring>
 #include <utility>
 

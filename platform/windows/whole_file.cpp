@@ -69,6 +69,9 @@ void InputBytes::expectReadingMost() const {}
 
 void InputBytes::doneWith(std::size_t, std::size_t) const {}
 
+// No handle is kept beside the view.
+void InputBytes::closeFile() {}
+
 // The mapping serves: no handle is kept beside the view.
 std::size_t InputBytes::readThroughFile(std::size_t, std::span<std::uint8_t>) const { return 0; }
 
