@@ -319,7 +319,6 @@ versus_cp "unpackres big.res" 5 "$unpackres" "$work/big.res" "$out/0"
 # threads cost against processes. (Its extraction would write 4.4 GB a turn
 # for the yardstick, so it is not timed.)
 echo
-cat "$work/huge.arc" >/dev/null  # in the page cache, like the others
 # Sets run_line to restool's $command (test, or extract into $2) with -j $1
 # of the container file $3.
 restool_line() {

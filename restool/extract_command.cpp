@@ -97,15 +97,12 @@ struct Extraction {
             const bool writtenAhead = !options.toStandardOutput && entries[i].size >= kWrittenAheadFrom;
             return decodingWeight(entries[i]) + (writtenAhead ? kFileWeight : 0);
         };
-        work.batchStarts = [&](std::size_t first, std::size_t last) {
-            readAheadEntries(opened.input.bytes, entries, first, last);
-        };
+        readEntriesAhead(work, opened.input.bytes, entries);
         work.work = [&](std::size_t i) -> std::uint64_t {
             if (plans[i] != Plan::Extract || standardOutputFailed) return 0;
             return writeAhead(decodeEntry(opened.input.bytes, entries[i]), entries[i], extracted[i]);
         };
         UsedStoredData usedData(opened.input.bytes);
-        opened.input.bytes.expectReadingMost();
         work.use = [&](std::size_t i) {
             extractEntry(opened, i, plans[i], extracted[i], sharing);
             extracted[i] = ExtractedEntry{};  // its memory back, and a file not moved removed

@@ -208,6 +208,9 @@ std::uint64_t decodingWeight(const ContainerEntry& entry) {
 // less than a second call.
 constexpr std::uint64_t kJoinedGap = 65536;
 
+namespace {
+
+// Starts reading ahead the stored data of entries [first, last) of `file`.
 void readAheadEntries(const InputBytes& file, const std::vector<ContainerEntry>& entries, std::size_t first,
                       std::size_t last) {
     std::uint64_t start = 0;
@@ -225,6 +228,15 @@ void readAheadEntries(const InputBytes& file, const std::vector<ContainerEntry>&
         end = to;
     }
     if (start < end) file.readAhead(start, end - start);
+}
+
+}  // namespace
+
+void readEntriesAhead(OrderedWork& work, const InputBytes& file, const std::vector<ContainerEntry>& entries) {
+    file.expectReadingMost();
+    work.batchStarts = [&file, &entries](std::size_t first, std::size_t last) {
+        readAheadEntries(file, entries, first, last);
+    };
 }
 
 void UsedStoredData::used(const ContainerEntry& entry) {
@@ -259,13 +271,12 @@ void decodeInOrder(const InputBytes& file, const std::vector<ContainerEntry>& en
     work.weight = [&](std::size_t i) {
         return entries[i].method == EntryMethod::Stored ? kEntryWeight : decodingWeight(entries[i]);
     };
-    work.batchStarts = [&](std::size_t first, std::size_t last) { readAheadEntries(file, entries, first, last); };
+    readEntriesAhead(work, file, entries);
     work.work = [&](std::size_t i) -> std::uint64_t {
         decoded[i] = decode(i);
         return decoded[i].buffer ? decoded[i].bytes.size() : 0;
     };
     UsedStoredData usedData(file);
-    file.expectReadingMost();
     work.use = [&](std::size_t i) {
         use(i, decoded[i]);
         decoded[i] = DecodedEntry{};  // its memory back

@@ -78,14 +78,16 @@ void runInOrder(const OrderedWork& work);
 // What an entry weighs for itself, whatever its bytes.
 constexpr std::uint64_t kEntryWeight = 256;
 
-// What `entry` weighs when it is decoded in memory: its stored bytes, the
-// bytes it declares, and kEntryWeight.
+// What `entry` weighs when its stored bytes are read and its declared ones
+// made (decoded, or copied out): its stored bytes, the bytes it declares,
+// and kEntryWeight.
 std::uint64_t decodingWeight(const ContainerEntry& entry);
 
-// Starts reading ahead the stored data of entries [first, last) of `file`:
-// ranges that follow one another are asked for at once.
-void readAheadEntries(const InputBytes& file, const std::vector<ContainerEntry>& entries, std::size_t first,
-                      std::size_t last);
+// Makes `work` read `file` as a run over every entry's data does: the file
+// read as most of it is (InputBytes::expectReadingMost), and each batch's
+// stored data read ahead as a worker takes the batch (ranges that follow
+// one another asked for at once). `file` and `entries` outlive the run.
+void readEntriesAhead(OrderedWork& work, const InputBytes& file, const std::vector<ContainerEntry>& entries);
 
 // Lets go of the stored data of the entries used so far (InputBytes::
 // doneWith), on the calling thread, so that a long run does not keep all it
@@ -113,9 +115,8 @@ private:
 // Calls `decode(i)` for every entry of `entries`, on worker threads, and
 // `use(i, decoded)` on the calling thread in entry order (runInOrder, each
 // entry weighing decodingWeight, a stored one kEntryWeight since it is
-// only viewed where it lies, the file read as most of it is
-// (InputBytes::expectReadingMost), the stored data read ahead a batch at a
-// time, and let go of once used: UsedStoredData). A decoded entry holds its
+// only viewed where it lies, the file read by readEntriesAhead, and its
+// stored data let go of once used: UsedStoredData). A decoded entry holds its
 // buffer's bytes until its use.
 void decodeInOrder(const InputBytes& file, const std::vector<ContainerEntry>& entries, unsigned jobs,
                    const std::function<DecodedEntry(std::size_t)>& decode,
