@@ -7,6 +7,8 @@
 // a probe program (tests/fault_injection/fault_probe.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -387,3 +389,67 @@ TEST(FaultInjection, FailedSeeksTellsAndReadsStopTheRun) {
 }
 
 }  // namespace
+
+// An action in place of a failure: the chosen call first changes the
+// world, then runs for real, so that a race is met at one exact call.
+// `cat data.bin` makes one open of its input; what it prints is what that
+// open found.
+TEST(FaultInjection, AnActionRunsJustBeforeTheChosenCall) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    struct ActionCase {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> settings;
+        std::string out;
+        int status;
+    };
+    const ActionCase cases[] = {
+        {"no action at a later call",
+         {{"FAULT_INJECT_ACTION", "truncate:3"}, {"FAULT_INJECT_PATH", "data.bin"}, {"FAULT_INJECT_AT", "50"}},
+         "abcdefgh", 0},
+        {"a file cut short", {{"FAULT_INJECT_ACTION", "truncate:3"}, {"FAULT_INJECT_PATH", "data.bin"}}, "abc", 0},
+        {"another file renamed over it",
+         {{"FAULT_INJECT_ACTION", "rename"}, {"FAULT_INJECT_PATH", "a1"}, {"FAULT_INJECT_PATH2", "data.bin"}}, "1", 0},
+        {"a signal", {{"FAULT_INJECT_ACTION", "signal:TERM"}}, "", 128 + SIGTERM},
+    };
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeTree(dir.path(), {{"data.bin", "abcdefgh"}, {"a1", "1"}});
+        RunOptions options;
+        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                               {"FAULT_INJECT_KIND", "open"},
+                               {"FAULT_INJECT_AT", "1"}};
+        for (const auto& [name, value] : c.settings) {
+            auto at = std::find_if(options.environment.begin(), options.environment.end(),
+                                   [&](const auto& setting) { return setting.first == name; });
+            if (at != options.environment.end()) at->second = value;
+            else options.environment.push_back({name, value});
+        }
+        // cat's first open of its own is data.bin: the C library opens
+        // what it needs without going through the symbols.
+        const ProgramResult result = runProgram("/bin/cat", {"data.bin"}, dir.path(), options);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST(FaultInjection, AnActionThatCannotBeUnderstoodOrDoneEndsTheRun) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
+        {{"FAULT_INJECT_ACTION", "signal:NOPE"}},
+        {{"FAULT_INJECT_ACTION", "truncate:x"}, {"FAULT_INJECT_PATH", "data.bin"}},
+        {{"FAULT_INJECT_ACTION", "rename"}, {"FAULT_INJECT_PATH", "missing"}, {"FAULT_INJECT_PATH2", "data.bin"}},
+    };
+    for (const auto& settings : cases) {
+        SCOPED_TRACE(settings[0].second);
+        ScratchDir dir;
+        writeTree(dir.path(), {{"data.bin", "abcdefgh"}});
+        RunOptions options;
+        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "open"},
+                               {"FAULT_INJECT_AT", "1"}};
+        options.environment.insert(options.environment.end(), settings.begin(), settings.end());
+        const ProgramResult result = runProgram("/bin/cat", {"data.bin"}, dir.path(), options);
+        EXPECT_EQ(result.status, 125);
+        EXPECT_EQ(result.out, "");
+    }
+}

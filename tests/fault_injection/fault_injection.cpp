@@ -33,6 +33,17 @@
 //                        nearly full disk may
 //   FAULT_INJECT_COUNTS  a path; at exit the number of calls of every kind is
 //                        written there, one "<kind> <count>" line each
+//   FAULT_INJECT_ACTION  instead of failing, the k-th call does something to
+//                        the world just before it runs (once, also with k+),
+//                        so that a race is met at one exact call:
+//                          signal:NAME  the signal NAME (TERM, INT, HUP, QUIT,
+//                                       PIPE, XFSZ, KILL, BUS) is raised in the
+//                                       calling thread
+//                          rename       FAULT_INJECT_PATH is renamed over
+//                                       FAULT_INJECT_PATH2 (a link or a
+//                                       directory swapped in)
+//                          truncate:N   FAULT_INJECT_PATH is cut to N bytes
+//                        A failing action ends the program with status 125.
 //
 // An unknown kind or errno name ends the program at once with status 125
 // and a line on standard error, so that a misspelt case cannot pass.
@@ -61,11 +72,13 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -128,11 +141,50 @@ bool faultShort = false;
 const char* countsPath = nullptr;
 std::atomic<unsigned long> calls[kKindCount] = {};
 
-// Counts a call of `kind`; true when this is a call that fails.
+enum class Action { None, Signal, Rename, Truncate };
+Action action = Action::None;
+int actionSignal = 0;
+long long actionSize = 0;
+const char* actionPath = nullptr;
+const char* actionPath2 = nullptr;
+
+[[noreturn]] void actionFailed(const char* what) {
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "fault injection: the action failed: %s: %s\n", what,
+                                     std::strerror(errno));
+    if (length > 0) {
+        [[maybe_unused]] const ssize_t ignored = ::syscall(SYS_write, STDERR_FILENO, line, static_cast<std::size_t>(length));
+    }
+    _exit(125);
+}
+
+// The action, through the system calls themselves, so that it is not
+// counted as one of the program's calls.
+void act() {
+    switch (action) {
+        case Action::None: return;
+        case Action::Signal:
+            if (::raise(actionSignal) != 0) actionFailed("raise");
+            return;
+        case Action::Rename:
+            if (::syscall(SYS_renameat, AT_FDCWD, actionPath, AT_FDCWD, actionPath2) != 0) actionFailed(actionPath);
+            return;
+        case Action::Truncate:
+            if (::syscall(SYS_truncate, actionPath, static_cast<off_t>(actionSize)) != 0) actionFailed(actionPath);
+            return;
+    }
+}
+
+// Counts a call of `kind`; true when this is a call that fails. With an
+// action, the chosen call runs it and then goes on as a real call.
 bool failsNow(Kind kind) {
     if (!armed.load(std::memory_order_relaxed)) return false;
     const unsigned long ordinal = calls[kind].fetch_add(1, std::memory_order_relaxed) + 1;
     if (faultKind != kind) return false;
+    if (action != Action::None) {
+        if (ordinal == faultAt) act();
+        return false;
+    }
     return faultPersists ? ordinal >= faultAt : ordinal == faultAt;
 }
 
@@ -192,6 +244,40 @@ int parseErrno(const char* value) {
     return static_cast<int>(number);
 }
 
+struct SignalName {
+    const char* name;
+    int value;
+};
+
+const SignalName kSignalNames[] = {
+    {"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT},
+    {"PIPE", SIGPIPE}, {"XFSZ", SIGXFSZ}, {"KILL", SIGKILL}, {"BUS", SIGBUS},
+};
+
+void parseAction(const char* value) {
+    if (value == nullptr || *value == '\0') return;
+    actionPath = std::getenv("FAULT_INJECT_PATH");
+    actionPath2 = std::getenv("FAULT_INJECT_PATH2");
+    if (std::strncmp(value, "signal:", 7) == 0) {
+        for (const SignalName& known : kSignalNames) {
+            if (std::strcmp(value + 7, known.name) == 0) actionSignal = known.value;
+        }
+        if (actionSignal == 0) refuseSetting("FAULT_INJECT_ACTION", value);
+        action = Action::Signal;
+    } else if (std::strcmp(value, "rename") == 0) {
+        if (actionPath == nullptr || actionPath2 == nullptr) refuseSetting("FAULT_INJECT_ACTION", value);
+        action = Action::Rename;
+    } else if (std::strncmp(value, "truncate:", 9) == 0) {
+        char* end = nullptr;
+        actionSize = std::strtoll(value + 9, &end, 10);
+        if (end == value + 9 || *end != '\0' || actionSize < 0 || actionPath == nullptr)
+            refuseSetting("FAULT_INJECT_ACTION", value);
+        action = Action::Truncate;
+    } else {
+        refuseSetting("FAULT_INJECT_ACTION", value);
+    }
+}
+
 __attribute__((constructor)) void arm() {
     const char* kind = std::getenv("FAULT_INJECT_KIND");
     const char* at = std::getenv("FAULT_INJECT_AT");
@@ -212,6 +298,7 @@ __attribute__((constructor)) void arm() {
     }
     if (error != nullptr && *error != '\0') faultErrno = parseErrno(error);
     faultShort = shortTransfer != nullptr && *shortTransfer != '\0';
+    parseAction(std::getenv("FAULT_INJECT_ACTION"));
     armed.store(true, std::memory_order_relaxed);
 }
 
