@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,76 +311,108 @@ TEST(PlatformArguments, DriveRelativeDirectory) {
     EXPECT_EQ(snapshot(dir / (onWindows() ? "out" : "Z:out")), (Files{{"README.TXT", "hi"}}));
 }
 
-// Ctrl-C while files wait under their temporary names for their turn (the
-// thread that moves them is held up writing its first line to a full
-// pipe). Windows: wine turns the SIGINT into Ctrl-C for the program's
-// console handler, which says so, removes the files and ends the run with
-// STATUS_CONTROL_C_EXIT (0xC000013A, of which wine gives the low byte);
-// Linux: the files go and the signal ends the run.
+// Ctrl-C (wine turns a SIGINT into it for the program's console handler)
+// in two places: while files wait under their temporary names for their
+// turn (the thread that moves them is held up writing its first line to a
+// full pipe), and before any file is to be written (a container read from
+// standard input, which has had part of it). Windows: the handler, installed at start, says so, removes
+// the files and ends the run with STATUS_CONTROL_C_EXIT (0xC000013A, of
+// which wine gives the low byte); Linux: the files go and the signal ends
+// the run.
 TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
-    ScratchDir dir;
     const Bytes data(256 * 1024, 'x');  // large enough to be written ahead
     std::vector<FixtureEntry> entries;
     for (const char letter : std::string("ABCDEFGHIJKL")) entries.push_back(plainEntry(std::string(1, letter), data));
-    writeFile(dir / "in.res", resourceFile(entries));
-    std::filesystem::create_directory(dir / "out");
-    const int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, (dir / "out").c_str(), IN_CLOSE_WRITE), 0);
-    // A pipe of 4096 bytes with room for one byte: the first line blocks.
-    int lines[2];
-    ASSERT_EQ(pipe2(lines, O_CLOEXEC), 0);
-    ASSERT_EQ(fcntl(lines[1], F_SETPIPE_SZ, 4096), 4096);
-    const std::string filler(4095, '.');
-    ASSERT_EQ(write(lines[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
-    ScratchDir capture;
-    const std::string program = programForShell(RESTOOL_PATH);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int err = open((capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err < 0 || dup2(lines[1], STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
-        if (chdir(dir.path().c_str()) != 0) _exit(126);
-        // The script of programForShell execs the launcher: this process
-        // becomes the program, and the signal reaches it.
-        execl(program.c_str(), program.c_str(), "extract", "-j", "4", "-d", "out", "in.res", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(lines[1]);
-    // Once 4 temporary files more than the first are closed, some wait.
-    std::size_t closed = 0;
-    alignas(inotify_event) char events[65536];
-    while (closed < 5) {
-        pollfd ready{watch, POLLIN, 0};
-        if (poll(&ready, 1, 30000) != 1) break;
-        const ssize_t got = read(watch, events, sizeof events);
-        if (got <= 0) break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            if (event->len > 0 && event->name[0] == '.') ++closed;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    const Bytes container = resourceFile(entries);
+    for (const bool fromStandardInput : {false, true}) {
+        SCOPED_TRACE(fromStandardInput ? "reading standard input" : "files waiting for their turn");
+        ScratchDir dir;
+        writeFile(dir / "in.res", container);
+        std::filesystem::create_directory(dir / "out");
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, (dir / "out").c_str(), IN_CLOSE_WRITE), 0);
+        // A pipe of 4096 bytes with room for one byte: the first line blocks.
+        int lines[2];
+        ASSERT_EQ(pipe2(lines, O_CLOEXEC), 0);
+        ASSERT_EQ(fcntl(lines[1], F_SETPIPE_SZ, 4096), 4096);
+        const std::string filler(4095, '.');
+        ASSERT_EQ(write(lines[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+        // Standard input: the container's first 4096 bytes, the rest never.
+        int input[2];
+        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+        ASSERT_EQ(fcntl(input[1], F_SETPIPE_SZ, 4096), 4096);
+        ASSERT_EQ(write(input[1], container.data(), 4096), 4096);
+        ScratchDir capture;
+        const std::string program = programForShell(RESTOOL_PATH);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int err = open((capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0 || dup2(input[0], STDIN_FILENO) < 0 || dup2(lines[1], STDOUT_FILENO) < 0 ||
+                dup2(err, STDERR_FILENO) < 0)
+                _exit(126);
+            if (chdir(dir.path().c_str()) != 0) _exit(126);
+            // The script of programForShell execs the launcher: this
+            // process becomes the program, and the signal reaches it.
+            if (fromStandardInput)
+                execl(program.c_str(), program.c_str(), "list", "-", static_cast<char*>(nullptr));
+            else
+                execl(program.c_str(), program.c_str(), "extract", "-j", "4", "-d", "out", "in.res",
+                      static_cast<char*>(nullptr));
+            _exit(127);
         }
-    }
-    EXPECT_GE(closed, 5u) << "the files were not written ahead of their turn";
-    kill(child, SIGINT);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(lines[0]);
-    close(watch);
-    const std::string err = text(readFile(capture / "stderr"));
-    if (onWindows()) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0x3A) << status;
-        EXPECT_EQ(err, "restool: interrupted (Ctrl-C)\n");
-    } else {
-        // The signal may find the mover of the first file on its way, which
-        // then says it cannot move it: what Linux prints is not looked at.
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-    }
-    const Files left = snapshot(dir / "out");
-    EXPECT_LE(left.size(), 1u);
-    for (const auto& [name, node] : left) {
-        EXPECT_NE(name.front(), '.') << "a temporary file is left: " << name;
-        EXPECT_TRUE(node == TreeNode(text(data))) << name;
+        close(lines[1]);
+        close(input[0]);
+        if (fromStandardInput) {
+            // Waiting for more once it has taken every byte there.
+            int queued = 4096;
+            for (int tries = 0; tries < 30000 && queued > 0; ++tries) {
+                pollfd none{-1, 0, 0};
+                poll(&none, 0, 1);
+                ioctl(input[1], FIONREAD, &queued);
+            }
+            EXPECT_EQ(queued, 0) << "standard input was not read";
+        } else {
+            // Once 4 temporary files more than the first are closed, some
+            // wait.
+            std::size_t closed = 0;
+            alignas(inotify_event) char events[65536];
+            while (closed < 5) {
+                pollfd ready{watch, POLLIN, 0};
+                if (poll(&ready, 1, 30000) != 1) break;
+                const ssize_t got = read(watch, events, sizeof events);
+                if (got <= 0) break;
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 && event->name[0] == '.') ++closed;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            EXPECT_GE(closed, 5u) << "the files were not written ahead of their turn";
+        }
+        kill(child, SIGINT);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(lines[0]);
+        close(input[1]);
+        close(watch);
+        const std::string err = text(readFile(capture / "stderr"));
+        if (onWindows()) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0x3A) << status;
+            EXPECT_EQ(err, "restool: interrupted (Ctrl-C)\n");
+        } else {
+            // The signal may find the mover of the first file on its way,
+            // which then says it cannot move it: what Linux prints is not
+            // looked at.
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        }
+        const Files left = snapshot(dir / "out");
+        EXPECT_LE(left.size(), 1u);
+        for (const auto& [name, node] : left) {
+            EXPECT_NE(name.front(), '.') << "a temporary file is left: " << name;
+            EXPECT_TRUE(node == TreeNode(text(data))) << name;
+        }
     }
 }
 
