@@ -248,6 +248,10 @@ TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
          windows ? "restool: de\\..\\game.res: damaged archive: directory of 256 records needs 5634 bytes, the file has 40\n"
                  : "restool: de/../game.res: damaged archive: directory of 256 records needs 5634 bytes, the file has 40\n",
          2, "", {}, {}},
+        {"--from-dir and -o by backslash", {"replace", "game.res", "--from-dir", "de\\", "-o", "de\\out.res"}, "",
+         windows ? "restool: de\\NEW.TXT: matches no entry, not used\nrestool: wrote de\\out.res: 1 entry, 1 replaced, 40 bytes\n"
+                 : "restool: de\\\\: cannot read the directory: " + missing + "\n",
+         windows ? 0 : 2, windows ? "de/out.res" : "", {"README.TXT"}, {}},
         {"a wildcard in file arguments", {"create", "new.res", "*.TXT"}, "",
          windows ? "restool: wrote new.res: 2 entries, 66 bytes\n" : "restool: *.TXT: cannot open: " + missing + "\n",
          windows ? 0 : 2, windows ? "new.res" : "", {"A.TXT", "b.txt"}, {}},
@@ -286,6 +290,21 @@ TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
         if (c.written == "game.res") expected.erase("game.res");
         for (const auto& [name, node] : c.added) expected[name] = node;
         EXPECT_EQ(after, expected);
+    }
+    // A table's header names its container with the system's separator.
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "de");
+    writeFile(dir / "game.res", single);
+    RunOptions asPrinted;
+    asPrinted.separatorsAsPrinted = true;
+    const ProgramResult result = runProgram(RESTOOL_PATH, {"list", "de\\..\\game.res"}, dir.path(), asPrinted);
+    if (windows) {
+        const std::string table = restool(dir.path(), {"list", "game.res"}).out;
+        EXPECT_EQ(result.out, "de\\..\\" + table);
+        EXPECT_EQ(result.status, 0);
+    } else {
+        EXPECT_EQ(result.err, "restool: de\\\\..\\\\game.res: cannot open: " + missing + "\n");
+        EXPECT_EQ(result.status, 2);
     }
 }
 
