@@ -2,8 +2,10 @@
 # The bash completion of restool (completions/restool.bash), as bash calls it
 # on a Tab: COMP_WORDS and COMP_CWORD set, the function run, COMPREPLY read.
 # A table of command lines and what Tab offers there, in a folder of files
-# of each kind; then every option that `restool COMMAND --help` shows must
-# be offered after `restool COMMAND -`.
+# of each kind; then every command and alias that `restool --help` shows
+# must be offered after `restool `, and every option that `restool COMMAND
+# --help` shows after `restool COMMAND -`; the zsh and fish completions
+# beside it must name each of them too.
 #   completion_check.sh COMPLETION_FILE RESTOOL
 set -euo pipefail
 completion=$1
@@ -56,14 +58,29 @@ expect 'notes.txt' restool replace --add no game.res no
 expect 'notes.txt' restool replace game.res --add no
 expect '' restool list -n ''
 
+zsh_file=$(dirname "$completion")/_restool
+fish_file=$(dirname "$completion")/restool.fish
+commands=$("$restool" --help | sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z, ]*[a-z]\)  .*/\1/p' | tr -d ',')
+[[ -n $commands ]] || { echo "FAILED: no commands in restool --help"; exit 1; }
+got=" $(offered restool '') "
+for command in $commands; do
+    [[ $got == *" $command "* ]] || { echo "FAILED: 'restool <Tab>' does not offer $command"; failed=1; }
+    grep -qE "'$command:" "$zsh_file" || { echo "FAILED: _restool does not name $command"; failed=1; }
+    grep -qE "(^| )$command( |\$|')" "$fish_file" || { echo "FAILED: restool.fish does not name $command"; failed=1; }
+done
+
 # Every option each command's help shows is offered.
-for command in list test extract create replace diff; do
+for command in $(printf '%s\n' $commands | grep -E '^[a-z]{3,}$'); do
     got=" $(offered restool "$command" -) "
     for option in $("$restool" "$command" --help | sed -n '/^Options:/,/^$/p' | grep -oE '(^|[ ,])--?[a-zA-Z][-a-zA-Z]*' |
         sed 's/^[ ,]//'); do
         if [[ $got != *" $option "* ]]; then
             echo "FAILED: 'restool $command -<Tab>' does not offer $option"
             failed=1
+        fi
+        if [[ $option == --* ]]; then
+            grep -qE -- "(^|[^-a-z])$option([^-a-z]|$)" "$zsh_file" || { echo "FAILED: _restool lacks $option"; failed=1; }
+            grep -qE -- "-l ${option#--}( |$)" "$fish_file" || { echo "FAILED: restool.fish lacks $option"; failed=1; }
         fi
     done
 done

@@ -236,20 +236,24 @@ TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
          windows ? "restool: wrote new.res: 1 entry, 40 bytes\n"
                  : "restool: de\\\\README.TXT: cannot open: " + missing + "\n",
          windows ? 0 : 2, windows ? "new.res" : "", {"README.TXT"}, {}},
-        {"--add and --update by backslash", {"replace", "game.res", "--add", "de\\NEW.TXT", "--update", "de\\README.TXT"},
-         "", windows ? "restool: wrote game.res: 2 entries, 1 replaced, 1 added, 73 bytes\n"
+        {"--add and --update by backslash",
+         {"replace", "game.res", "--add", "de\\NEW.TXT", "--update", "de\\README.TXT"}, "",
+         windows ? "restool: wrote game.res: 2 entries, 1 replaced, 1 added, 73 bytes\n"
                      : "restool: de\\\\README.TXT: cannot open: " + missing + "\n",
          windows ? 0 : 2, windows ? "game.res" : "", {"README.TXT", "NEW.TXT"}, {}},
         {"-d with a backslash", {"extract", "-d", "out\\sub", "game.res"},
          windows ? "out\\sub\\README.TXT: 6 bytes\n" : "out\\\\sub/README.TXT: 6 bytes\n", "", 0, "", {},
-         windows ? Files{{"out", TreeNode::directory()}, {"out/sub", TreeNode::directory()}, {"out/sub/README.TXT", text(readme)}}
+         windows ? Files{{"out", TreeNode::directory()},
+                         {"out/sub", TreeNode::directory()},
+                         {"out/sub/README.TXT", text(readme)}}
                  : Files{{"out\\sub", TreeNode::directory()}, {"out\\sub/README.TXT", text(readme)}}},
         {"one separator in every path shown", {"test", "de/../game.res", "-q", "--format", "arc"}, "",
-         windows ? "restool: de\\..\\game.res: damaged archive: directory of 256 records needs 5634 bytes, the file has 40\n"
-                 : "restool: de/../game.res: damaged archive: directory of 256 records needs 5634 bytes, the file has 40\n",
+         std::string(windows ? "restool: de\\..\\game.res" : "restool: de/../game.res") +
+             ": damaged archive: directory of 256 records needs 5634 bytes, the file has 40\n",
          2, "", {}, {}},
         {"--from-dir and -o by backslash", {"replace", "game.res", "--from-dir", "de\\", "-o", "de\\out.res"}, "",
-         windows ? "restool: de\\NEW.TXT: matches no entry, not used\nrestool: wrote de\\out.res: 1 entry, 1 replaced, 40 bytes\n"
+         windows ? "restool: de\\NEW.TXT: matches no entry, not used\n"
+                   "restool: wrote de\\out.res: 1 entry, 1 replaced, 40 bytes\n"
                  : "restool: de\\\\: cannot read the directory: " + missing + "\n",
          windows ? 0 : 2, windows ? "de/out.res" : "", {"README.TXT"}, {}},
         {"a wildcard in file arguments", {"create", "new.res", "*.TXT"}, "",
@@ -316,7 +320,8 @@ TEST(PlatformArguments, DriveRelativeDirectory) {
     writeFile(dir / "game.res", resourceFile({plainEntry("README.TXT", bytesOf("hi"))}));
     RunOptions asPrinted;
     asPrinted.separatorsAsPrinted = true;
-    const ProgramResult result = runProgram(RESTOOL_PATH, {"extract", "-d", "Z:out", "game.res"}, dir.path(), asPrinted);
+    const ProgramResult result =
+        runProgram(RESTOOL_PATH, {"extract", "-d", "Z:out", "game.res"}, dir.path(), asPrinted);
     std::string shown = "Z:out/README.TXT: 2 bytes\n";
     if (onWindows()) {
         shown = "Z:";

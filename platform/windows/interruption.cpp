@@ -183,7 +183,8 @@ namespace platform {
 // interruption at any moment ends the run as one (wine's own handler would
 // end it with status 0).
 void removeTemporariesOnInterruption() {
-    static const bool installed = (windows::takeProgramPrefix(), SetConsoleCtrlHandler(windows::onConsoleControl, TRUE) != 0);
+    static const bool installed =
+        (windows::takeProgramPrefix(), SetConsoleCtrlHandler(windows::onConsoleControl, TRUE) != 0);
     (void)installed;
 }
 

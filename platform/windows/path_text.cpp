@@ -15,8 +15,9 @@ namespace {
 // relative one and go astray ("File name too long"); the system's full
 // path of it is the folder meant.
 bool driveRelative(const std::wstring& path) {
-    return path.size() >= 2 && path[1] == L':' && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
-           (path.size() == 2 || (path[2] != L'\\' && path[2] != L'/'));
+    const bool drive = path.size() >= 2 && path[1] == L':' &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    return drive && (path.size() == 2 || (path[2] != L'\\' && path[2] != L'/'));
 }
 
 }  // namespace
