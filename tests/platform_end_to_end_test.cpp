@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -336,10 +337,11 @@ TEST(PlatformArguments, DriveRelativeDirectory) {
 }
 
 // Ctrl-C (wine turns a SIGINT into it for the program's console handler)
-// in two places: while files wait under their temporary names for their
+// in three places: while files wait under their temporary names for their
 // turn (the thread that moves them is held up writing its first line to a
-// full pipe), and before any file is to be written (a container read from
-// standard input, which has had part of it). Windows: the handler, installed at start, says so, removes
+// full pipe), before any file is to be written (a container read from
+// standard input, which has had part of it), and in unarchive (reading an
+// archive from a named pipe). Windows: the handler, installed at start, says so, removes
 // the files and ends the run with STATUS_CONTROL_C_EXIT (0xC000013A, of
 // which wine gives the low byte); Linux: the files go and the signal ends
 // the run.
@@ -348,8 +350,12 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
     std::vector<FixtureEntry> entries;
     for (const char letter : std::string("ABCDEFGHIJKL")) entries.push_back(plainEntry(std::string(1, letter), data));
     const Bytes container = resourceFile(entries);
-    for (const bool fromStandardInput : {false, true}) {
-        SCOPED_TRACE(fromStandardInput ? "reading standard input" : "files waiting for their turn");
+    enum class Where { FilesWaiting, StandardInput, ArchiveFromPipe };
+    for (const Where where : {Where::FilesWaiting, Where::StandardInput, Where::ArchiveFromPipe}) {
+        const bool fromStandardInput = where != Where::FilesWaiting;
+        SCOPED_TRACE(where == Where::FilesWaiting    ? "files waiting for their turn"
+                     : where == Where::StandardInput ? "reading standard input"
+                                                     : "unarchive reading a named pipe");
         ScratchDir dir;
         writeFile(dir / "in.res", container);
         std::filesystem::create_directory(dir / "out");
@@ -367,8 +373,18 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
         ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
         ASSERT_EQ(fcntl(input[1], F_SETPIPE_SZ, 4096), 4096);
         ASSERT_EQ(write(input[1], container.data(), 4096), 4096);
+        // unarchive's archive: a named pipe with one byte of an archive in it.
+        const bool archive = where == Where::ArchiveFromPipe;
+        if (archive) {
+            close(input[0]);
+            close(input[1]);
+            ASSERT_EQ(mkfifo((dir / "in.arc").c_str(), 0600), 0);
+            input[0] = open((dir / "in.arc").c_str(), O_RDWR | O_CLOEXEC);  // open at once, never ends
+            input[1] = dup(input[0]);
+            ASSERT_EQ(write(input[1], "\x01", 1), 1);
+        }
         ScratchDir capture;
-        const std::string program = programForShell(RESTOOL_PATH);
+        const std::string program = programForShell(archive ? UNARCHIVE_PATH : RESTOOL_PATH);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -376,10 +392,12 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
             if (err < 0 || dup2(input[0], STDIN_FILENO) < 0 || dup2(lines[1], STDOUT_FILENO) < 0 ||
                 dup2(err, STDERR_FILENO) < 0)
                 _exit(126);
-            if (chdir(dir.path().c_str()) != 0) _exit(126);
+            if (chdir((archive ? dir / "out" : dir.path()).c_str()) != 0) _exit(126);
             // The script of programForShell execs the launcher: this
             // process becomes the program, and the signal reaches it.
-            if (fromStandardInput)
+            if (archive)
+                execl(program.c_str(), program.c_str(), "../in.arc", static_cast<char*>(nullptr));
+            else if (fromStandardInput)
                 execl(program.c_str(), program.c_str(), "list", "-", static_cast<char*>(nullptr));
             else
                 execl(program.c_str(), program.c_str(), "extract", "-j", "4", "-d", "out", "in.res",
@@ -387,7 +405,7 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
             _exit(127);
         }
         close(lines[1]);
-        close(input[0]);
+        if (!archive) close(input[0]);
         if (fromStandardInput) {
             // Waiting for more once it has taken every byte there.
             int queued = 4096;
@@ -396,7 +414,7 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
                 poll(&none, 0, 1);
                 ioctl(input[1], FIONREAD, &queued);
             }
-            EXPECT_EQ(queued, 0) << "standard input was not read";
+            EXPECT_EQ(queued, 0) << "the input was not read";
         } else {
             // Once 4 temporary files more than the first are closed, some
             // wait.
@@ -420,11 +438,12 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
         waitpid(child, &status, 0);
         close(lines[0]);
         close(input[1]);
+        if (archive) close(input[0]);
         close(watch);
         const std::string err = text(readFile(capture / "stderr"));
         if (onWindows()) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0x3A) << status;
-            EXPECT_EQ(err, "restool: interrupted (Ctrl-C)\n");
+            EXPECT_EQ(err, archive ? "unarchive: interrupted (Ctrl-C)\n" : "restool: interrupted (Ctrl-C)\n");
         } else {
             // The signal may find the mover of the first file on its way,
             // which then says it cannot move it: what Linux prints is not
