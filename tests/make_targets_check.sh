@@ -8,6 +8,8 @@
 set -euo pipefail
 source_dir=$1
 fail() { echo "FAILED: $*"; exit 1; }
+# Run from make or not, the makes here start afresh.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 jobs_of() {  # make arguments...; prints the -j of the build line
   env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS "$@" -n -C "$source_dir" --no-print-directory programs |
     grep -o 'cmake --build --preset default -j [0-9]*' | grep -o '[0-9]*$'
