@@ -71,10 +71,6 @@ void escapeEach(std::string_view text, Put put, bool path = false) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 std::string escaped(std::string_view text, bool path) {
     std::string shown;
     shown.reserve(text.size());
