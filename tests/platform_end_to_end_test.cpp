@@ -257,6 +257,10 @@ TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
                    "restool: wrote de\\out.res: 1 entry, 1 replaced, 40 bytes\n"
                  : "restool: de\\\\: cannot read the directory: " + missing + "\n",
          windows ? 0 : 2, windows ? "de/out.res" : "", {"README.TXT"}, {}},
+        // Z: is wine's drive of the Unix root, the case's current drive.
+        {"a file on a drive, without a folder", {"create", "new.res", "Z:A.TXT"}, "",
+         windows ? "restool: wrote new.res: 1 entry, 35 bytes\n" : "restool: Z:A.TXT: cannot open: " + missing + "\n",
+         windows ? 0 : 2, windows ? "new.res" : "", {"A.TXT"}, {}},
         {"a wildcard in file arguments", {"create", "new.res", "*.TXT"}, "",
          windows ? "restool: wrote new.res: 2 entries, 66 bytes\n" : "restool: *.TXT: cannot open: " + missing + "\n",
          windows ? 0 : 2, windows ? "new.res" : "", {"A.TXT", "b.txt"}, {}},
