@@ -69,7 +69,7 @@ std::string containerTable(const OpenedVolumeIndex& opened) {
                             std::to_string(volume.size) + " unpacked"
                       : "stored, " + std::to_string(volume.size) + " bytes";
     const std::string files = plural(volume.files.size(), "resource file", "resource files");
-    const std::string header = escapeForDisplay(opened.input.path) + ": volume index, " + storage +
+    const std::string header = escapePathForDisplay(opened.input.path) + ": volume index, " + storage +
                                ", entry size " + std::to_string(volume.entrySize) + ", " + files + "\n";
     TextTable table({{"Offset", true}, {"Name", false}});
     for (const ListedFile& listed : volume.files) table.addRow({std::to_string(listed.offset), listed.name});
@@ -79,7 +79,7 @@ std::string containerTable(const OpenedVolumeIndex& opened) {
 
 std::string containerTable(const OpenedContainer& opened, const std::vector<EntryCheck>* results) {
     const Container& container = opened.container;
-    const std::string header = escapeForDisplay(opened.input.path) + ": " + formatDescription(container.format) +
+    const std::string header = escapePathForDisplay(opened.input.path) + ": " + formatDescription(container.format) +
                                ", " + plural(container.entries.size(), "entry", "entries") + "\n";
     std::vector<TextTable::Column> columns{{"Size", true}, {"Stored", true}, {"Method", false},
                                            {"Offset", true}};

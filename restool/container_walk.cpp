@@ -109,7 +109,7 @@ ListedFileLookup findListedFile(const std::string& indexPath, const std::string&
     const std::filesystem::file_status status = std::filesystem::symlink_status(platform::pathFromText(exact), error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {exact, {}};
     switch (lookup.outcome) {
-    case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, localFileNameOf(lookup.path)), {}};
+    case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, platform::fileNameInPath(lookup.path)), {}};
     case FileLookup::Outcome::Ambiguous: {
         std::string candidates;
         for (const std::string& name : lookup.candidates) candidates += (candidates.empty() ? "'" : ", '") + name + "'";

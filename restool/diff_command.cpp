@@ -148,7 +148,7 @@ struct Comparison {
 std::string sizeText(std::optional<std::uint64_t> size) { return size ? std::to_string(*size) : ""; }
 
 std::string differenceTable(const DiffOptions& options, const std::vector<Difference>& found) {
-    std::string text = escapeForDisplay(options.first) + " -> " + escapeForDisplay(options.second) + ": " +
+    std::string text = escapePathForDisplay(options.first) + " -> " + escapePathForDisplay(options.second) + ": " +
                        std::to_string(found.size()) + (found.size() == 1 ? " entry differs\n" : " entries differ\n");
     TextTable table({{"Change", false}, {"Size A", true}, {"Size B", true}, {"Name", false}});
     for (const Difference& difference : found)

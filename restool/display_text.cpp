@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/path_text.h"
+
 namespace {
 
 // The length of the valid UTF-8 sequence that starts at text[at], or 0
@@ -42,9 +44,10 @@ bool isControl(std::string_view text, std::size_t at, std::size_t length) {
     return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F;
 }
 
-// Calls `put` with each piece of `text` in the notation of the header.
+// Calls `put` with each piece of `text` in the notation of the header; for
+// a path, its separators as this system shows them.
 template <typename Put>
-void escapeEach(std::string_view text, Put put) {
+void escapeEach(std::string_view text, Put put, bool path = false) {
     static const char digits[] = "0123456789abcdef";
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = sequenceLength(text, at);
@@ -56,22 +59,26 @@ void escapeEach(std::string_view text, Put put) {
             ++at;
             continue;
         }
+        if (path && platform::separatesFolders(text[at])) {
+            const char separator = platform::shownSeparator();
+            put(std::string_view(&separator, 1));
+            ++at;
+            continue;
+        }
         if (text[at] == '\\') put("\\");
         put(text.substr(at, length));
         at += length;
     }
 }
 
-}  // namespace
-
-std::string escapeForDisplay(std::string_view text) {
+std::string escaped(std::string_view text, bool path) {
     std::string shown;
     shown.reserve(text.size());
-    escapeEach(text, [&](std::string_view piece) { shown.append(piece); });
+    escapeEach(text, [&](std::string_view piece) { shown.append(piece); }, path);
     return shown;
 }
 
-std::size_t escapeForDisplayInto(std::string_view text, char* buffer, std::size_t size) {
+std::size_t escapedInto(std::string_view text, char* buffer, std::size_t size, bool path) {
     std::size_t length = 0;
     bool full = false;  // the first piece that does not fit ends the text
     escapeEach(text, [&](std::string_view piece) {
@@ -79,9 +86,23 @@ std::size_t escapeForDisplayInto(std::string_view text, char* buffer, std::size_
         if (full) return;
         std::copy(piece.begin(), piece.end(), buffer + length);
         length += piece.size();
-    });
+    }, path);
     if (size > 0) buffer[std::min(length, size - 1)] = '\0';
     return length;
+}
+
+}  // namespace
+
+std::string escapeForDisplay(std::string_view text) { return escaped(text, false); }
+
+std::size_t escapeForDisplayInto(std::string_view text, char* buffer, std::size_t size) {
+    return escapedInto(text, buffer, size, false);
+}
+
+std::string escapePathForDisplay(std::string_view path) { return escaped(path, true); }
+
+std::size_t escapePathForDisplayInto(std::string_view path, char* buffer, std::size_t size) {
+    return escapedInto(path, buffer, size, true);
 }
 
 bool isValidUtf8(std::string_view text) {

@@ -23,6 +23,13 @@ std::string escapeForDisplay(std::string_view text);
 // it does not fit; allocates nothing. The length written.
 std::size_t escapeForDisplayInto(std::string_view text, char* buffer, std::size_t size);
 
+// A path in the same notation, but for its separators: each one shows as
+// this system's own ('/' on POSIX; '\' on Windows, where '/' and '\' both
+// separate folders and neither is part of a name, so a '\' there is not
+// doubled). Names stay in the notation above.
+std::string escapePathForDisplay(std::string_view path);
+std::size_t escapePathForDisplayInto(std::string_view path, char* buffer, std::size_t size);
+
 // True when `text` is valid UTF-8: no stray continuation byte, no
 // sequence cut short, no overlong form, no surrogate, nothing past
 // U+10FFFF.

@@ -179,8 +179,8 @@ struct Extraction {
         }
         if (!options.quiet) {
             // Each line as soon as its file is in place.
-            writeStandardOutput(escapeForDisplay(platform::textOfPath(target)) + ": " + std::to_string(extracted.size) +
-                                " bytes\n");
+            writeStandardOutput(escapePathForDisplay(platform::textOfPath(target)) + ": " +
+                                std::to_string(extracted.size) + " bytes\n");
             flushStandardOutput();
         }
     }

@@ -18,7 +18,7 @@ void printMessageLine(const char* shown) {
 }
 
 void printProblem(const std::string& file, const std::string& reason) {
-    printMessageLine(("restool: " + escapeForDisplay(file) + ": " + escapeForDisplay(reason) + "\n").c_str());
+    printMessageLine(("restool: " + escapePathForDisplay(file) + ": " + escapeForDisplay(reason) + "\n").c_str());
     lastSaidOutOfMemory = false;
 }
 
@@ -38,7 +38,7 @@ void Reporter::unusable(const std::string& file, const std::string& reason) {
 
 void Reporter::outOfMemory(const std::string& file) {
     char shown[4096];
-    escapeForDisplayInto(file, shown, sizeof shown);
+    escapePathForDisplayInto(file, shown, sizeof shown);
     clearProgressLine();
     std::fputs("restool: ", stderr);
     std::fputs(shown, stderr);

@@ -1,6 +1,7 @@
 #include "opened_container.h"
 
 #include "format_detection.h"
+#include "platform/path_text.h"
 
 Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
     std::string error;
@@ -18,7 +19,8 @@ Result<OpenedFile> openContainer(const std::string& path, std::optional<Containe
     const ScatteredRead scattered = [&bytes](std::uint64_t offset, std::span<std::uint8_t> into) {
         bytes.copyOut(static_cast<std::size_t>(offset), into);
     };
-    Result<AnyContainer> read = readContainerFile(path, ByteView(input->bytes), format, scattered);
+    Result<AnyContainer> read =
+        readContainerFile(platform::fileNameInPath(path), ByteView(input->bytes), format, scattered);
     input->bytes.closeFile();
     if (!read) return failure(read.reason());
     if (Container* container = std::get_if<Container>(&*read))

@@ -22,7 +22,7 @@ void clearProgressLine() {
 }
 
 Progress::Progress(std::string what, std::size_t total)
-    : what_(escapeForDisplay(what)), total_(total), enabled_(progressWanted && platform::standardErrorIsTerminal()),
+    : what_(escapePathForDisplay(what)), total_(total), enabled_(progressWanted && platform::standardErrorIsTerminal()),
       start_(std::chrono::steady_clock::now()), lastShown_(start_) {}
 
 Progress::~Progress() { clearProgressLine(); }

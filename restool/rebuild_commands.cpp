@@ -69,10 +69,10 @@ bool looksLikePair(const std::string& value) {
 // bytes cannot be had.
 bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report) {
     if (blueprint.namesOnly) {
-        blueprint.entries.push_back(entryFromData(localFileNameOf(path), {}));
+        blueprint.entries.push_back(entryFromData(platform::fileNameInPath(path), {}));
         return true;
     }
-    Result<NewEntry> entry = entryFromFile(localFileNameOf(path), path);
+    Result<NewEntry> entry = entryFromFile(platform::fileNameInPath(path), path);
     if (!entry) {
         report.unusable(path, entry.reason());
         return false;
@@ -144,7 +144,7 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
         like = layoutOf(*original);
     }
     const ContainerFormat format =
-        options.format.value_or(like ? like->format : formatForOutputName(options.output));
+        options.format.value_or(like ? like->format : formatForOutputName(platform::fileNameInPath(options.output)));
     Blueprint blueprint = emptyBlueprint(format);
     blueprint.write.storeOnly = options.storeOnly;
     if (options.entrySize && !blueprint.namesOnly) {
@@ -307,10 +307,10 @@ bool applyChanges(Targets& targets, const ReplaceOptions& options, Reporter& rep
     }
     for (const std::string& path : options.updates) {
         std::size_t holders = 0;
-        if (!replaceEverywhere(targets, localFileNameOf(path), path, holders, report)) return false;
+        if (!replaceEverywhere(targets, platform::fileNameInPath(path), path, holders, report)) return false;
         if (holders != 0) continue;
         if (targets.index && targets.addTarget == *targets.index) {
-            report.unusable(targets.container, "no entry '" + localFileNameOf(path) +
+            report.unusable(targets.container, "no entry '" + platform::fileNameInPath(path) +
                                                    "' in the resource files it lists; --into FILE names the one "
                                                    "to add it to");
             return false;

@@ -28,6 +28,7 @@ namespace {
 #include "byte_buffer.h"
 #include "ordered_decoding.h"
 #include "platform/memory_use.h"
+#include "platform/path_text.h"
 #include "platform/program_start.h"
 #include "progress.h"
 #include "safe_file_writer.h"
@@ -100,6 +101,16 @@ void addExcludeOption(CLI::App& command, std::vector<std::string>& exclusions) {
 
 void addProgressOption(CLI::App& command, bool& noProgress) {
     command.add_flag("--no-progress", noProgress, "No progress line on a terminal");
+}
+
+// File arguments as this system's users type them: on Windows '*' and '?'
+// are expanded here (platform::filesMatchingArgument), since no shell there
+// does it. Entry names and patterns never come here.
+void expandFileArguments(std::vector<std::string>& files) {
+    std::vector<std::string> expanded;
+    for (const std::string& file : files)
+        for (std::string& path : platform::filesMatchingArgument(file)) expanded.push_back(std::move(path));
+    files = std::move(expanded);
 }
 
 // A message of the parser, which quotes arguments in its own notation:
@@ -396,6 +407,9 @@ int run(int argc, char** argv, Reporter& report) {
         return report.status();
     }
     if (noProgress) turnOffProgress();
+    for (std::vector<std::string>* files : {&listOptions.files, &testOptions.files, &createOptions.files,
+                                            &replaceOptions.additions, &replaceOptions.updates})
+        expandFileArguments(*files);
 
     if (*list) return runList(listOptions);
     if (*test) return runTest(testOptions);

@@ -22,7 +22,7 @@ nlohmann::json nameList(const std::vector<std::string>& names) {
 
 std::string writtenLine(const WrittenFile& file) {
     std::string line =
-        "restool: wrote " + escapeForDisplay(file.path) + ": " + plural(file.entries, "entry", "entries");
+        "restool: wrote " + escapePathForDisplay(file.path) + ": " + plural(file.entries, "entry", "entries");
     if (!file.replaced.empty()) line += ", " + std::to_string(file.replaced.size()) + " replaced";
     if (!file.added.empty()) line += ", " + std::to_string(file.added.size()) + " added";
     if (!file.removed.empty()) line += ", " + std::to_string(file.removed.size()) + " removed";

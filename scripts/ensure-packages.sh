@@ -11,7 +11,11 @@ set -euo pipefail
 build_packages=(cmake make g++ libgtest-dev libcli11-dev nlohmann-json3-dev)
 # check also cross-builds the programs for Windows and runs the suite
 # against them under wine64.
-check_packages=("${build_packages[@]}" clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-x86-64-posix wine64)
+# It also builds the Debian package (dpkg-dev for its dependencies, lintian
+# to check it) and the Windows release archive (groff for the manual pages
+# as text, unzip to check the archive).
+check_packages=("${build_packages[@]}" clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-x86-64-posix wine64
+                dpkg-dev lintian groff-base unzip)
 
 case "${1:-}" in
   build) packages=("${build_packages[@]}") ;;

@@ -2,8 +2,18 @@
 // names Windows cannot hold as files (devices, a trailing dot or space) are
 // written on Linux and refused by the Windows programs; non-ASCII paths and
 // names; replacing a read-only file keeps it read-only; an existing file is
-// never replaced without --force.
+// never replaced without --force; the arguments as each system's users type
+// them (a '\\' between folders, wildcards in file arguments on Windows) and
+// the one separator of the paths printed; an interruption.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -190,6 +200,266 @@ TEST(PlatformReplacing, ReadOnlyTargetsAndExistingFiles) {
         after.erase(c.target);
         EXPECT_EQ(after, (Files{{"in.res", text(container)}, {"out", TreeNode::directory()}}));
         EXPECT_EQ(readOnly(dir / c.target), c.readOnlyAfter);
+    }
+}
+
+// Arguments as typed on each system, with the output as printed (no
+// separator given back as '/'). On Windows '\\' and '/' separate folders
+// in every path argument and every path shows with '\\'; a '*' or '?' in a
+// file argument is matched against the disk by restool itself, never in an
+// entry's NAME. On Linux '\\' is a byte of a name, and the shell has
+// expanded the wildcards already: what is left names no file.
+TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
+    const Bytes readme = bytesOf("hello\n");
+    const Bytes single = resourceFile({plainEntry("README.TXT", readme)});
+    const Files start{{"de/README.TXT", "hallo\n"},
+                      {"de/NEW.TXT", "new"},
+                      {"A.TXT", "a"},
+                      {"b.txt", "b"},
+                      {"C.BIN", "c"},
+                      {".HIDDEN.TXT", "h"},
+                      {"game.res", text(single)}};
+    const std::string missing = systemErrorText(SystemError::FileNotFound);
+    const bool windows = onWindows();
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+        int status;
+        // The entries of the container written, as `list` names them, or the
+        // files added to the folder (name: content); the rest stays.
+        std::string written;
+        std::vector<std::string> entries;
+        Files added;
+    } cases[] = {
+        {"a file in a folder, by backslash", {"create", "new.res", "de\\README.TXT"}, "",
+         windows ? "restool: wrote new.res: 1 entry, 40 bytes\n"
+                 : "restool: de\\\\README.TXT: cannot open: " + missing + "\n",
+         windows ? 0 : 2, windows ? "new.res" : "", {"README.TXT"}, {}},
+        {"--add and --update by backslash",
+         {"replace", "game.res", "--add", "de\\NEW.TXT", "--update", "de\\README.TXT"}, "",
+         windows ? "restool: wrote game.res: 2 entries, 1 replaced, 1 added, 73 bytes\n"
+                     : "restool: de\\\\README.TXT: cannot open: " + missing + "\n",
+         windows ? 0 : 2, windows ? "game.res" : "", {"README.TXT", "NEW.TXT"}, {}},
+        {"-d with a backslash", {"extract", "-d", "out\\sub", "game.res"},
+         windows ? "out\\sub\\README.TXT: 6 bytes\n" : "out\\\\sub/README.TXT: 6 bytes\n", "", 0, "", {},
+         windows ? Files{{"out", TreeNode::directory()},
+                         {"out/sub", TreeNode::directory()},
+                         {"out/sub/README.TXT", text(readme)}}
+                 : Files{{"out\\sub", TreeNode::directory()}, {"out\\sub/README.TXT", text(readme)}}},
+        {"one separator in every path shown", {"test", "de/../game.res", "-q", "--format", "arc"}, "",
+         std::string(windows ? "restool: de\\..\\game.res" : "restool: de/../game.res") +
+             ": damaged archive: directory of 256 records needs 5634 bytes, the file has 40\n",
+         2, "", {}, {}},
+        {"--from-dir and -o by backslash", {"replace", "game.res", "--from-dir", "de\\", "-o", "de\\out.res"}, "",
+         windows ? "restool: de\\NEW.TXT: matches no entry, not used\n"
+                   "restool: wrote de\\out.res: 1 entry, 1 replaced, 40 bytes\n"
+                 : "restool: de\\\\: cannot read the directory: " + missing + "\n",
+         windows ? 0 : 2, windows ? "de/out.res" : "", {"README.TXT"}, {}},
+        // Z: is wine's drive of the Unix root, the case's current drive.
+        {"a file on a drive, without a folder", {"create", "new.res", "Z:A.TXT"}, "",
+         windows ? "restool: wrote new.res: 1 entry, 35 bytes\n" : "restool: Z:A.TXT: cannot open: " + missing + "\n",
+         windows ? 0 : 2, windows ? "new.res" : "", {"A.TXT"}, {}},
+        {"a wildcard in file arguments", {"create", "new.res", "*.TXT"}, "",
+         windows ? "restool: wrote new.res: 2 entries, 66 bytes\n" : "restool: *.TXT: cannot open: " + missing + "\n",
+         windows ? 0 : 2, windows ? "new.res" : "", {"A.TXT", "b.txt"}, {}},
+        {"a wildcard in a folder's files", {"create", "new.res", "de/N?W*"}, "",
+         windows ? "restool: wrote new.res: 1 entry, 37 bytes\n" : "restool: de/N?W*: cannot open: " + missing + "\n",
+         windows ? 0 : 2, windows ? "new.res" : "", {"NEW.TXT"}, {}},
+        {"a wildcard that matches no file", {"create", "new.res", "A.TXT", "none*.TXT"}, "",
+         "restool: none*.TXT: cannot open: " + missing + "\n", 2, "", {}, {}},
+        {"an entry NAME is never matched against the disk", {"extract", "-d", "out", "game.res", "*.TXT"},
+         windows ? "out\\README.TXT: 6 bytes\n" : "out/README.TXT: 6 bytes\n", "", 0, "", {},
+         Files{{"out", TreeNode::directory()}, {"out/README.TXT", text(readme)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        std::filesystem::create_directory(dir / "de");
+        writeTree(dir.path(), start);
+        RunOptions asPrinted;
+        asPrinted.separatorsAsPrinted = true;
+        const ProgramResult result = runProgram(RESTOOL_PATH, c.arguments, dir.path(), asPrinted);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        Files after = snapshot(dir.path());
+        if (!c.written.empty()) {
+            const ProgramResult listed = restool(dir.path(), {"list", "--json", c.written});
+            ASSERT_EQ(listed.status, 0) << listed.err;
+            const nlohmann::json listing = nlohmann::json::parse(listed.out);
+            std::vector<std::string> names;
+            for (const auto& entry : listing["containers"][0]["entries"]) names.push_back(entry["name"]);
+            EXPECT_EQ(names, c.entries);
+            after.erase(c.written);
+        }
+        Files expected = start;
+        expected["de"] = TreeNode::directory();
+        if (c.written == "game.res") expected.erase("game.res");
+        for (const auto& [name, node] : c.added) expected[name] = node;
+        EXPECT_EQ(after, expected);
+    }
+    // A table's header names its container with the system's separator.
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "de");
+    writeFile(dir / "game.res", single);
+    RunOptions asPrinted;
+    asPrinted.separatorsAsPrinted = true;
+    const ProgramResult result = runProgram(RESTOOL_PATH, {"list", "de\\..\\game.res"}, dir.path(), asPrinted);
+    if (windows) {
+        const std::string table = restool(dir.path(), {"list", "game.res"}).out;
+        EXPECT_EQ(result.out, "de\\..\\" + table);
+        EXPECT_EQ(result.status, 0);
+    } else {
+        EXPECT_EQ(result.err, "restool: de\\\\..\\\\game.res: cannot open: " + missing + "\n");
+        EXPECT_EQ(result.status, 2);
+    }
+}
+
+// A drive-relative folder, "Z:out": on Windows "out" in the current folder
+// of drive Z: (wine's drive for the Unix root, where the case runs), shown
+// as the full path; on Linux a folder of that name.
+TEST(PlatformArguments, DriveRelativeDirectory) {
+    ScratchDir dir;
+    writeFile(dir / "game.res", resourceFile({plainEntry("README.TXT", bytesOf("hi"))}));
+    RunOptions asPrinted;
+    asPrinted.separatorsAsPrinted = true;
+    const ProgramResult result =
+        runProgram(RESTOOL_PATH, {"extract", "-d", "Z:out", "game.res"}, dir.path(), asPrinted);
+    std::string shown = "Z:out/README.TXT: 2 bytes\n";
+    if (onWindows()) {
+        shown = "Z:";
+        shown += dir.path().string();
+        shown += "/out/README.TXT: 2 bytes\n";
+        std::replace(shown.begin(), shown.end(), '/', '\\');
+    }
+    EXPECT_EQ(result.out, shown);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(snapshot(dir / (onWindows() ? "out" : "Z:out")), (Files{{"README.TXT", "hi"}}));
+}
+
+// Ctrl-C (wine turns a SIGINT into it for the program's console handler)
+// in three places: while files wait under their temporary names for their
+// turn (the thread that moves them is held up writing its first line to a
+// full pipe), before any file is to be written (a container read from
+// standard input, which has had part of it), and in unarchive (reading an
+// archive from a named pipe). Windows: the handler, installed at start, says so, removes
+// the files and ends the run with STATUS_CONTROL_C_EXIT (0xC000013A, of
+// which wine gives the low byte); Linux: the files go and the signal ends
+// the run.
+TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
+    const Bytes data(256 * 1024, 'x');  // large enough to be written ahead
+    std::vector<FixtureEntry> entries;
+    for (const char letter : std::string("ABCDEFGHIJKL")) entries.push_back(plainEntry(std::string(1, letter), data));
+    const Bytes container = resourceFile(entries);
+    enum class Where { FilesWaiting, StandardInput, ArchiveFromPipe };
+    for (const Where where : {Where::FilesWaiting, Where::StandardInput, Where::ArchiveFromPipe}) {
+        const bool fromStandardInput = where != Where::FilesWaiting;
+        SCOPED_TRACE(where == Where::FilesWaiting    ? "files waiting for their turn"
+                     : where == Where::StandardInput ? "reading standard input"
+                                                     : "unarchive reading a named pipe");
+        ScratchDir dir;
+        writeFile(dir / "in.res", container);
+        std::filesystem::create_directory(dir / "out");
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, (dir / "out").c_str(), IN_CLOSE_WRITE), 0);
+        // A pipe of 4096 bytes with room for one byte: the first line blocks.
+        int lines[2];
+        ASSERT_EQ(pipe2(lines, O_CLOEXEC), 0);
+        ASSERT_EQ(fcntl(lines[1], F_SETPIPE_SZ, 4096), 4096);
+        const std::string filler(4095, '.');
+        ASSERT_EQ(write(lines[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+        // Standard input: the container's first 4096 bytes, the rest never.
+        int input[2];
+        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+        ASSERT_EQ(fcntl(input[1], F_SETPIPE_SZ, 4096), 4096);
+        ASSERT_EQ(write(input[1], container.data(), 4096), 4096);
+        // unarchive's archive: a named pipe with one byte of an archive in it.
+        const bool archive = where == Where::ArchiveFromPipe;
+        if (archive) {
+            close(input[0]);
+            close(input[1]);
+            ASSERT_EQ(mkfifo((dir / "in.arc").c_str(), 0600), 0);
+            input[0] = open((dir / "in.arc").c_str(), O_RDWR | O_CLOEXEC);  // open at once, never ends
+            input[1] = dup(input[0]);
+            ASSERT_EQ(write(input[1], "\x01", 1), 1);
+        }
+        ScratchDir capture;
+        const std::string program = programForShell(archive ? UNARCHIVE_PATH : RESTOOL_PATH);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int err = open((capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0 || dup2(input[0], STDIN_FILENO) < 0 || dup2(lines[1], STDOUT_FILENO) < 0 ||
+                dup2(err, STDERR_FILENO) < 0)
+                _exit(126);
+            if (chdir((archive ? dir / "out" : dir.path()).c_str()) != 0) _exit(126);
+            // The script of programForShell execs the launcher: this
+            // process becomes the program, and the signal reaches it.
+            if (archive)
+                execl(program.c_str(), program.c_str(), "../in.arc", static_cast<char*>(nullptr));
+            else if (fromStandardInput)
+                execl(program.c_str(), program.c_str(), "list", "-", static_cast<char*>(nullptr));
+            else
+                execl(program.c_str(), program.c_str(), "extract", "-j", "4", "-d", "out", "in.res",
+                      static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(lines[1]);
+        if (!archive) close(input[0]);
+        if (fromStandardInput) {
+            // Waiting for more once it has taken every byte there.
+            int queued = 4096;
+            for (int tries = 0; tries < 30000 && queued > 0; ++tries) {
+                pollfd none{-1, 0, 0};
+                poll(&none, 0, 1);
+                ioctl(input[1], FIONREAD, &queued);
+            }
+            EXPECT_EQ(queued, 0) << "the input was not read";
+        } else {
+            // Once 4 temporary files more than the first are closed, some
+            // wait.
+            std::size_t closed = 0;
+            alignas(inotify_event) char events[65536];
+            while (closed < 5) {
+                pollfd ready{watch, POLLIN, 0};
+                if (poll(&ready, 1, 30000) != 1) break;
+                const ssize_t got = read(watch, events, sizeof events);
+                if (got <= 0) break;
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 && event->name[0] == '.') ++closed;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            EXPECT_GE(closed, 5u) << "the files were not written ahead of their turn";
+        }
+        kill(child, SIGINT);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(lines[0]);
+        close(input[1]);
+        if (archive) close(input[0]);
+        close(watch);
+        const std::string err = text(readFile(capture / "stderr"));
+        if (onWindows()) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0x3A) << status;
+            EXPECT_EQ(err, archive ? "unarchive: interrupted (Ctrl-C)\n" : "restool: interrupted (Ctrl-C)\n");
+        } else {
+            // The signal may find the mover of the first file on its way,
+            // which then says it cannot move it: what Linux prints is not
+            // looked at.
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        }
+        const Files left = snapshot(dir / "out");
+        EXPECT_LE(left.size(), 1u);
+        for (const auto& [name, node] : left) {
+            EXPECT_NE(name.front(), '.') << "a temporary file is left: " << name;
+            EXPECT_TRUE(node == TreeNode(text(data))) << name;
+        }
     }
 }
 

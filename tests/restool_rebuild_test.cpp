@@ -377,10 +377,11 @@ TEST(RestoolCreate, ErrorsWriteNothing) {
         {"an output that exists", {"create", "OLD.RES", "A.TXT"},
          "restool: OLD.RES: exists (--force overwrites it); nothing written\n", 1},
         // On Windows the backslash parts directories: A\B.TXT is B.TXT in a
-        // directory A, which is not there.
+        // directory A, which is not there (shown A\B.TXT there, its
+        // separator given back as '/' by the harness).
         {"a file name holding a backslash", {"create", "new.res", "A\\B.TXT"},
          programsRunUnderLauncher()
-             ? "restool: A\\\\B.TXT: cannot open: " + systemErrorText(SystemError::PathNotFound) + "\n"
+             ? "restool: A/B.TXT: cannot open: " + systemErrorText(SystemError::PathNotFound) + "\n"
              : "restool: new.res: entry 1 'A\\\\B.TXT': name is not a plain file name; nothing written\n",
          2},
         {"no files", {"create", "new.res"},

@@ -13,6 +13,7 @@
 #include "interruption_owner.h"
 #include "platform/interruption.h"
 #include "temporary_registry.h"
+#include "wide_text.h"
 
 namespace platform::windows {
 
@@ -20,23 +21,51 @@ namespace {
 
 // --- Interruptions -----------------------------------------------------------
 
-// The temporary files go; the process then ends with the status the
-// system's own handler gives it, STATUS_CONTROL_C_EXIT, at once (no other
-// thread goes on writing meanwhile, no exit handler runs). A process
-// started with Ctrl-C ignored is never called for it, so that stays
-// ignored.
-BOOL WINAPI onConsoleControl(DWORD event) {
+// "PROGRAM: " for the message of an interruption, from the program's own
+// file name (its stem), taken when the handler is installed: the handler
+// allocates nothing.
+char programPrefix[128] = "";
+std::size_t programPrefixLength = 0;
+
+void takeProgramPrefix() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    const wchar_t* stem = path;
+    for (DWORD i = 0; i < length; ++i)
+        if (path[i] == L'\\' || path[i] == L'/') stem = path + i + 1;
+    std::size_t stemLength = static_cast<std::size_t>(path + length - stem);
+    if (stemLength > 4 && lstrcmpiW(stem + stemLength - 4, L".exe") == 0) stemLength -= 4;
+    const std::size_t written = narrowInto(stem, stemLength, programPrefix, sizeof programPrefix - 2);
+    programPrefix[written] = ':';
+    programPrefix[written + 1] = ' ';
+    programPrefixLength = written + 2;
+}
+
+const char* interruptionOf(DWORD event) {
     switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        removeKnownTemporaries(true);
-        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-        return TRUE;
-    default: return FALSE;
+    case CTRL_C_EVENT: return "interrupted (Ctrl-C)\n";
+    case CTRL_BREAK_EVENT: return "interrupted (Ctrl-Break)\n";
+    case CTRL_CLOSE_EVENT: return "interrupted: the console was closed\n";
+    case CTRL_LOGOFF_EVENT: return "interrupted: the user logs off\n";
+    case CTRL_SHUTDOWN_EVENT: return "interrupted: the system shuts down\n";
+    default: return nullptr;
     }
+}
+
+// The message, then the temporary files go; the process then ends with
+// the status the system's own handler gives it, STATUS_CONTROL_C_EXIT, at
+// once (no other thread goes on writing meanwhile, no exit handler runs).
+// A process started with Ctrl-C ignored is never called for it, so that
+// stays ignored.
+BOOL WINAPI onConsoleControl(DWORD event) {
+    const char* const what = interruptionOf(event);
+    if (what == nullptr) return FALSE;
+    platform::writeStandardErrorNow(programPrefix, programPrefixLength);
+    platform::writeStandardErrorNow(what, std::strlen(what));
+    removeKnownTemporaries(true);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
 }
 
 // --- Faults of mapped inputs -----------------------------------------------
@@ -150,8 +179,12 @@ void stopOnUnreadableInput() {
 
 namespace platform {
 
+// Installed by startProgram, first in each program, so that an
+// interruption at any moment ends the run as one (wine's own handler would
+// end it with status 0).
 void removeTemporariesOnInterruption() {
-    static const bool installed = SetConsoleCtrlHandler(windows::onConsoleControl, TRUE) != 0;
+    static const bool installed =
+        (windows::takeProgramPrefix(), SetConsoleCtrlHandler(windows::onConsoleControl, TRUE) != 0);
     (void)installed;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interruption.h"
 #include "wide_text.h"
 
 namespace platform {
@@ -20,6 +21,10 @@ void startProgram(int& argc, char**& argv) {
     // Names in UTF-8 show as themselves on the console; without one (a
     // pipe, a file) the bytes pass unchanged anyway.
     SetConsoleOutputCP(CP_UTF8);
+    // Ctrl-C, Ctrl-Break and the console's closing end every run the same
+    // way from the start: a message, the temporary files removed, a status
+    // that is not 0.
+    removeTemporariesOnInterruption();
 
     int count = 0;
     wchar_t** const wide = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -146,6 +146,11 @@ WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes) {
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             return shared::failedRead(ReadFailure::CannotRead, static_cast<int>(error));
+        // A name with a wildcard that matched no file (filesMatchingArgument
+        // gives it back as typed) is a file that is not there; the system
+        // calls it an invalid name.
+        if (error == ERROR_INVALID_NAME && path.find_first_of("*?") != std::string::npos)
+            return shared::failedRead(ReadFailure::CannotOpen, static_cast<int>(ERROR_FILE_NOT_FOUND));
         return shared::failedRead(ReadFailure::CannotOpen, static_cast<int>(error));
     }
     const OwnedHandle owned(file);

@@ -54,6 +54,27 @@ std::vector<std::string> launchCommand(const std::string& program) {
     return {launcher().program, exe.string()};
 }
 
+// Text a Windows program printed, with the '\' of each separator of a
+// path as '/' (RunOptions::separatorsAsPrinted).
+std::string slashSeparators(const std::string& printed) {
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    std::string text;
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        if (printed[i] != '\\') {
+            text += printed[i];
+        } else if (i + 1 < printed.size() && printed[i + 1] == '\\') {
+            text += "\\\\";
+            ++i;
+        } else if (i + 3 < printed.size() && printed[i + 1] == 'x' && hex(printed[i + 2]) && hex(printed[i + 3])) {
+            text += printed.substr(i, 4);
+            i += 3;
+        } else {
+            text += '/';
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 bool programsRunUnderLauncher() {
@@ -204,6 +225,16 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     ProgramResult result;
     result.out = text(readFile(outPath));
     result.err = text(readFile(errPath));
+    // Only restool shows paths so; the extractors print theirs as they
+    // build them.
+    const bool showsSeparators = fs::path(program).filename() == "restool";
+    if (argvStrings.size() > arguments.size() + 1 && showsSeparators && !options.separatorsAsPrinted) {
+        // Entries' bytes on standard output stay as they are.
+        const bool bytesOut = std::find(arguments.begin(), arguments.end(), "--stdout") != arguments.end() ||
+                              std::find(arguments.begin(), arguments.end(), "cat") != arguments.end();
+        if (!bytesOut) result.out = slashSeparators(result.out);
+        result.err = slashSeparators(result.err);
+    }
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
     result.signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
     return result;

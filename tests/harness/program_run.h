@@ -48,6 +48,11 @@ struct RunOptions {
     // Fed to the program's standard input through a pipe; /dev/null when
     // absent.
     std::optional<Bytes> standardInput = {};
+    // Under the launcher the Windows restool shows '\' between the folders of
+    // the paths it prints; the cases compare them as the Linux programs
+    // print them, so such a '\' (one that starts no escape, "\\" or
+    // "\xHH") comes back as '/'. Set, the output is given as printed.
+    bool separatorsAsPrinted = false;
 };
 
 // Runs `program` with `arguments` in `workingDirectory` and captures both
