@@ -24,10 +24,16 @@ struct KeptBlock {
 // One entry of the container to write. A resource file or an archive takes
 // `bytes` as the entry's data, which the writer stores or codes, or, with
 // `kept`, as its stored block. A volume index lists the name alone.
+//
+// `unreadTableBytes` are the bytes of the entry's table record that no
+// reader looks at, as a container it came from held them: a resource
+// entry's 4 unused bytes, a volume index entry's bytes after its 8-byte
+// name (as many as its entry size has room for). Empty: zeros.
 struct NewEntry {
     std::string name;
     std::vector<std::uint8_t> bytes;
     std::optional<KeptBlock> kept;
+    std::vector<std::uint8_t> unreadTableBytes = {};
 };
 
 inline NewEntry entryFromData(std::string name, std::vector<std::uint8_t> data) {

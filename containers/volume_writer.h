@@ -28,7 +28,8 @@ std::vector<std::uint8_t> volumeFileFromIndex(const std::vector<std::uint8_t>& i
 
 // The index lists the names of `entries` (each up to 8 characters, in the
 // first 8 bytes of an entry of options.entrySize bytes, at least 8; the
-// rest of an entry is zero); their bytes are not looked at. The file is
+// rest of an entry holds the entry's unreadTableBytes, then zeros); their
+// bytes are not looked at. The file is
 // made by volumeFileFromIndex. Errors: names (see checkEntryNames),
 // entrySize below 8.
 WriteResult writeVolumeIndex(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options = {});

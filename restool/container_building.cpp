@@ -6,6 +6,10 @@
 #include <variant>
 
 #include "container_writer.h"
+#include "fast_reverse_unpacker.h"
+#include "resource_format.h"
+#include "resource_writer.h"
+#include "volume_format.h"
 #include "entry_decoding.h"
 #include "entry_names.h"
 #include "names.h"
@@ -20,10 +24,34 @@ Blueprint emptyBlueprint(ContainerFormat format) {
     return blueprint;
 }
 
+namespace {
+
+// The plain index of the volume index `file`, as its reader unpacked it.
+std::vector<std::uint8_t> plainIndexOf(ByteView file, const VolumeIndex& index) {
+    if (!hasVolumeMagic(file.data(), file.size())) return {file.begin(), file.end()};
+    std::vector<std::uint8_t> plain(index.size, 0);
+    std::copy_n(file.begin() + kVolumeHeaderSize, index.storedSize, plain.begin());
+    ReverseUnpacker state{};
+    if (index.packed) unpackFast(state, plain.data(), index.storedSize, plain.data(), index.size);
+    return plain;
+}
+
+}  // namespace
+
 Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened) {
     Blueprint blueprint = emptyBlueprint(ContainerFormat::VolumeIndex);
     blueprint.write.entrySize = opened.index.entrySize;
-    for (const ListedFile& listed : opened.index.files) blueprint.entries.push_back(entryFromData(listed.name, {}));
+    blueprint.plainIndex = !opened.index.packed;
+    const std::vector<std::uint8_t> plain = plainIndexOf(opened.input.bytes, opened.index);
+    for (const ListedFile& listed : opened.index.files) {
+        NewEntry entry = entryFromData(listed.name, {});
+        // What the entry holds after its name, up to its entry size or the
+        // end of the index.
+        const std::size_t from = std::min<std::size_t>(listed.offset + kVolumeNameField, plain.size());
+        const std::size_t to = std::min<std::size_t>(std::size_t{listed.offset} + opened.index.entrySize, plain.size());
+        if (from < to) entry.unreadTableBytes.assign(plain.begin() + from, plain.begin() + to);
+        blueprint.entries.push_back(std::move(entry));
+    }
     return blueprint;
 }
 
@@ -34,8 +62,13 @@ Result<Blueprint> blueprintOf(const OpenedContainer& opened) {
         if (!storedDataInFile(opened.input.bytes, entry))
             return failure(entryLabel(i, entry.name) + ": data outside the file, cannot be kept; nothing written");
         const auto begin = opened.input.bytes.begin() + entry.offset;
-        blueprint.entries.push_back(
-            entryFromStored(entry.name, {begin, begin + entry.storedSize}, entry.method, entry.size));
+        NewEntry kept = entryFromStored(entry.name, {begin, begin + entry.storedSize}, entry.method, entry.size);
+        if (opened.container.format == ContainerFormat::Resource) {
+            const auto unused = opened.input.bytes.begin() + kResourceHeaderSize + kResourceEntrySize * (i + 1) -
+                                kResourceUnusedBytes;
+            kept.unreadTableBytes.assign(unused, unused + kResourceUnusedBytes);
+        }
+        blueprint.entries.push_back(std::move(kept));
     }
     return blueprint;
 }

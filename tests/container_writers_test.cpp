@@ -101,6 +101,36 @@ TEST(ResourceWriter, KeptBlocksAreCopiedAsTheyStand) {
     EXPECT_EQ(resourceData(file, table[1]), (Bytes{'a', 'b'}));
 }
 
+// The table bytes no reader looks at come back as given; a kept block
+// longer than its unpackedSize (a damaged entry) is copied with both sizes
+// as they were.
+TEST(ResourceWriter, UnreadTableBytesAndDamagedSizesStandAsGiven) {
+    NewEntry odd = entryFromStored("ODD.BIN", Bytes(20, 7), EntryMethod::Packed, 19);
+    odd.unreadTableBytes = {0xDE, 0xAD, 0xBE, 0xEF};
+    const WriteResult written = writeContainer(ContainerFormat::Resource, {entryFromData("A", {'a'}), odd});
+    ASSERT_TRUE(written.ok());
+    const Bytes& file = *written;
+    const std::vector<ResourceEntry> table = resourceTable(file);
+    EXPECT_EQ(table[1].packedSize, 20u);
+    EXPECT_EQ(table[1].unpackedSize, 19u);
+    EXPECT_EQ(Bytes(file.begin() + table[1].offset, file.begin() + table[1].offset + 20), Bytes(20, 7));
+    const std::size_t unused = kResourceHeaderSize + kResourceEntrySize - 4;
+    EXPECT_EQ(Bytes(file.begin() + unused, file.begin() + unused + 4), Bytes(4, 0));
+    EXPECT_EQ(Bytes(file.begin() + unused + kResourceEntrySize, file.begin() + unused + kResourceEntrySize + 4),
+              hex("DE AD BE EF"));
+}
+
+TEST(VolumeWriter, UnreadEntryBytesStandAfterTheName) {
+    NewEntry one = entryFromData("ONE.RES", {});
+    one.unreadTableBytes = {1, 2, 3, 4, 5, 6};  // two more than an entry of 12 bytes has room for
+    NewEntry two = entryFromData("TWO.RES", {});
+    two.unreadTableBytes = {9};
+    const WriteResult written =
+        writeContainer(ContainerFormat::VolumeIndex, {one, two}, {.storeOnly = true, .entrySize = 12});
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, hex("00 02 00 0C 4F 4E 45 2E 52 45 53 00 01 02 03 04 54 57 4F 2E 52 45 53 00 09 00 00 00"));
+}
+
 // --- Archives ----------------------------------------------------------------
 
 TEST(ArchiveWriter, CompressesWhatShrinksStoresTheRest) {
@@ -314,7 +344,8 @@ TEST(ContainerWriters, EntryDoneCountsTheEntriesLaidOut) {
          {1, 2}},
         {"resource file, kept block refused at entry 1",
          ContainerFormat::Resource,
-         {entryFromData("A", {}), entryFromStored("B", Bytes(2, 0), EntryMethod::Packed, 1), entryFromData("C", {})},
+         {entryFromData("A", {}), entryFromStored("B", Bytes(2, 0), EntryMethod::Packed, std::uint64_t{1} << 32),
+          entryFromData("C", {})},
          {1}},
         {"archive, names refused", ContainerFormat::Archive, {entryFromData("A", kText), entryFromData("a", {})}, {}},
     };
@@ -338,12 +369,6 @@ TEST(ContainerWriters, FormatSpecificRefusals) {
         std::string message;
     };
     const std::vector<Refusal> cases = {
-        {"kept block longer than its unpackedSize",
-         ContainerFormat::Resource,
-         {entryFromData("A", {}), entryFromStored("B", Bytes(20, 0), EntryMethod::Packed, 19)},
-         8,
-         WriteProblem::StoredBlockMismatch,
-         "entry 2 'B': stored block is longer than its unpackedSize"},
         {"unpackedSize past 32 bits",
          ContainerFormat::Resource,
          {entryFromStored("BIG", Bytes(20, 0), EntryMethod::Packed, std::uint64_t{1} << 32)},
