@@ -28,15 +28,16 @@ bool makeFoldersFor(const std::vector<PlannedFile>& files, MadeFolders& folders,
         for (fs::path folder = file.target.parent_path(); !folder.empty() && !fs::exists(fs::symlink_status(folder, error));
              folder = folder.parent_path())
             missing.insert(missing.begin(), folder);
-        for (const fs::path& folder : missing) {
-            if (!fs::create_directory(folder, error) && error) {
-                report.failed(platform::textOfPath(folder),
-                              "cannot create the directory: " + error.message() + "; nothing written");
-                removeFolders(folders);
-                return false;
-            }
-            folders.made.push_back(folder);
+        if (missing.empty()) continue;
+        fs::create_directories(file.target.parent_path(), error);
+        if (error) {
+            report.failed(platform::textOfPath(file.target.parent_path()),
+                          "cannot create the directory: " + error.message() + "; nothing written");
+            folders.made.insert(folders.made.end(), missing.begin(), missing.end());
+            removeFolders(folders);
+            return false;
         }
+        folders.made.insert(folders.made.end(), missing.begin(), missing.end());
     }
     return true;
 }

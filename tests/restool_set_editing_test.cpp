@@ -210,10 +210,10 @@ TEST(RestoolEditInPlace, SaferReplace) {
          with(files, {{"in.res", res({{"A.TXT", "a"}, {"X.TXT", "x"}, {"NEW", "new"}})}})},
         {"-o - is refused with what is wrong", files, {"replace", "in.res", "X.TXT=NEW", "-o", "-"}, "",
          "restool: in.res: -o -: a container is not written to standard output; give -o FILE\n", 2, files},
-        {"create makes the output's missing folders", files, {"create", "new/sub/out.res", "NEW"}, "",
-         "restool: wrote new/sub/out.res: 1 entry, 37 bytes\n", 0,
-         with(files, {{"new/sub/out.res", res({{"NEW", "new"}})}})},
-        {"a create refused makes no folder", files, {"create", "new/sub/out.res", "NEW", "MISSING"}, "",
+        {"create makes the output's missing folders", files, {"create", "made/sub/out.res", "NEW"}, "",
+         "restool: wrote made/sub/out.res: 1 entry, 37 bytes\n", 0,
+         with(files, {{"made/sub/out.res", res({{"NEW", "new"}})}})},
+        {"a create refused makes no folder", files, {"create", "made/sub/out.res", "NEW", "MISSING"}, "",
          "restool: MISSING: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2, files},
     };
     for (const Case& c : cases) expectCase(c);
