@@ -310,7 +310,8 @@ int run(int argc, char** argv, Reporter& report) {
                      "(once for each FILE)")
         ->allow_extra_args(false);
     replace->add_option("--from-dir", replaceOptions.fromDirectory,
-                        "Every file of DIR replaces the entry of its name, in any letter case");
+                        "Every file of DIR replaces the entry of its name, in any letter case; through a volume "
+                        "index, the files of DIR/RESFILE/ replace entries of that listed file");
     replace->add_option("--into", replaceOptions.into,
                         "Through a volume index: the listed resource file that takes new entries");
     replace->add_option("-o,--output", replaceOptions.output, "Write the new container here instead of over CONTAINER");

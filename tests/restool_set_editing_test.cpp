@@ -135,6 +135,17 @@ TEST(RestoolVolumeSetFolders, ReplaceFromEitherLayout) {
          0,
          with(kShared, {{"work/two.res/x.txt", "edited"}, {"work/THREE.RES/X.TXT", "three"},
                         {"TWO.RES", res({{"X.TXT", "edited"}})}})},
+        {"--json names the folder not used, the entry replaced and the backup",
+         with(kShared, {{"work/two.res/x.txt", "edited"}, {"work/THREE.RES/X.TXT", "three"}}),
+         {"replace", "--json", "--backup", "vol.cnf", "--from-dir", "work"},
+         "{\n  \"status\": 0,\n  \"unmatched\": [\n    {\n      \"file\": \"work/THREE.RES\"\n    }\n  ],\n"
+         "  \"written\": [\n    {\n      \"added\": [],\n      \"backup\": {\n        \"file\": \"./TWO.RES~\"\n"
+         "      },\n      \"bytes\": 40,\n      \"entries\": 1,\n      \"file\": \"./TWO.RES\",\n"
+         "      \"format\": \"res\",\n      \"removed\": [],\n      \"replaced\": [\n        {\n"
+         "          \"name\": \"X.TXT\"\n        }\n      ]\n    }\n  ]\n}\n",
+         "restool: work/THREE.RES: matches no resource file the index lists, not used\n", 0,
+         with(kShared, {{"work/two.res/x.txt", "edited"}, {"work/THREE.RES/X.TXT", "three"},
+                        {"TWO.RES", res({{"X.TXT", "edited"}})}, {"TWO.RES~", kShared.at("TWO.RES")}})},
         {"a flat folder: a name both listed files hold is refused", with(kShared, {{"flat/X.TXT", "new"}}),
          {"replace", "vol.cnf", "--from-dir", "flat"}, "",
          "restool: flat/X.TXT: an entry of this name is in ./ONE.RES and ./TWO.RES; put the file in flat/ONE.RES/ "
@@ -146,6 +157,20 @@ TEST(RestoolVolumeSetFolders, ReplaceFromEitherLayout) {
          with(kApart, {{"flat/b.txt", "bee"}, {"TWO.RES", res({{"B.TXT", "bee"}})}})},
     };
     for (const Case& c : cases) expectCase(c);
+}
+
+// Extract, then put the folder back unedited: two listed files holding
+// one name each keep their own bytes, and nothing is written.
+TEST(RestoolVolumeSetFolders, AnEditFreeRoundTripChangesNothing) {
+    ScratchDir dir;
+    writeTree(dir.path(), kShared);
+    const ProgramResult result = shell(dir.path(),
+                                       "\"$RESTOOL\" extract -q -d work vol.cnf; echo \"extract $?\"; "
+                                       "\"$RESTOOL\" replace vol.cnf --from-dir work; echo \"replace $?\"");
+    EXPECT_EQ(result.out, "extract 0\nreplace 0\n");
+    EXPECT_EQ(result.err, "restool: vol.cnf: no entry changed; nothing written\n");
+    EXPECT_EQ(snapshot(dir.path()),
+              withFolders(with(kShared, {{"work/ONE.RES/X.TXT", "from-one"}, {"work/TWO.RES/X.TXT", "from-two"}})));
 }
 
 TEST(RestoolVolumeSetFolders, AddingToASet) {
