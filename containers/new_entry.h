@@ -25,15 +25,15 @@ struct KeptBlock {
 // `bytes` as the entry's data, which the writer stores or codes, or, with
 // `kept`, as its stored block. A volume index lists the name alone.
 //
-// `unreadTableBytes` are the bytes of the entry's table record that no
-// reader looks at, as a container it came from held them: a resource
-// entry's 4 unused bytes, a volume index entry's bytes after its 8-byte
-// name (as many as its entry size has room for). Empty: zeros.
+// `keptRecord` is the entry's table record as the container it came from
+// held it (a volume index entry: as far as its entry size or the index
+// reaches). The writer keeps the bytes of it that no reader looks at (see
+// keepUnreadBytes); empty: those bytes are zero.
 struct NewEntry {
     std::string name;
     std::vector<std::uint8_t> bytes;
     std::optional<KeptBlock> kept;
-    std::vector<std::uint8_t> unreadTableBytes = {};
+    std::vector<std::uint8_t> keptRecord = {};
 };
 
 inline NewEntry entryFromData(std::string name, std::vector<std::uint8_t> data) {

@@ -42,8 +42,7 @@ WriteResult writeResourceFile(const std::vector<NewEntry>& entries, const Contai
         record.unpackedSize = static_cast<std::uint32_t>(entry.kept ? entry.kept->size : entry.bytes.size());
         std::uint8_t* raw = file.data() + kResourceHeaderSize + kResourceEntrySize * i;
         storeResourceEntry(record, raw);
-        const std::size_t unread = std::min(entry.unreadTableBytes.size(), kResourceUnusedBytes);
-        std::copy_n(entry.unreadTableBytes.begin(), unread, raw + kResourceEntrySize - kResourceUnusedBytes);
+        keepUnreadBytes(entry, raw, kResourceNameField, kResourceEntrySize - kResourceUnusedBytes, kResourceEntrySize);
     }
     return std::move(file);
 }

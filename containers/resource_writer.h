@@ -16,7 +16,8 @@ inline constexpr std::size_t kResourceUnusedBytes = 4;  // the table record's la
 // read back as stored data, a longer one would make the file malformed. A
 // kept block is stored or packed, with its size as unpackedSize (also when
 // that is below the block's length: a damaged entry copied as it stands).
-// The unused field holds the entry's unreadTableBytes. Errors: names (see
+// The name field's bytes after the name and the unused field are kept
+// from the entry's keptRecord (zero without one). Errors: names (see
 // checkEntryNames, up to 13 characters), a kept block whose unpackedSize is
 // past 32 bits, or a file past 32-bit offsets.
 WriteResult writeResourceFile(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options = {});

@@ -52,9 +52,7 @@ WriteResult writeVolumeIndex(const std::vector<NewEntry>& entries, const Contain
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::uint8_t* raw = index.data() + kVolumeIndexHeaderSize + std::size_t{entrySize} * i;
         storeNameInField(entries[i].name, raw, kVolumeNameField);
-        const std::vector<std::uint8_t>& rest = entries[i].unreadTableBytes;
-        std::copy_n(rest.begin(), std::min<std::size_t>(rest.size(), entrySize - kVolumeNameField),
-                    raw + kVolumeNameField);
+        keepUnreadBytes(entries[i], raw, kVolumeNameField, kVolumeNameField, entrySize);
     }
     return volumeFileFromIndex(index, options);
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <variant>
 
+#include "archive_format.h"
 #include "container_writer.h"
 #include "fast_reverse_unpacker.h"
 #include "resource_format.h"
@@ -45,11 +46,12 @@ Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened) {
     const std::vector<std::uint8_t> plain = plainIndexOf(opened.input.bytes, opened.index);
     for (const ListedFile& listed : opened.index.files) {
         NewEntry entry = entryFromData(listed.name, {});
-        // What the entry holds after its name, up to its entry size or the
-        // end of the index.
-        const std::size_t from = std::min<std::size_t>(listed.offset + kVolumeNameField, plain.size());
-        const std::size_t to = std::min<std::size_t>(std::size_t{listed.offset} + opened.index.entrySize, plain.size());
-        if (from < to) entry.unreadTableBytes.assign(plain.begin() + from, plain.begin() + to);
+        // The entry up to its entry size or the end of the index (its name
+        // lies inside the index, the reader checked).
+        const std::size_t to =
+            std::min<std::size_t>(std::size_t{listed.offset} + std::max<std::size_t>(opened.index.entrySize, kVolumeNameField),
+                                  plain.size());
+        entry.keptRecord.assign(plain.begin() + listed.offset, plain.begin() + to);
         blueprint.entries.push_back(std::move(entry));
     }
     return blueprint;
@@ -63,11 +65,11 @@ Result<Blueprint> blueprintOf(const OpenedContainer& opened) {
             return failure(entryLabel(i, entry.name) + ": data outside the file, cannot be kept; nothing written");
         const auto begin = opened.input.bytes.begin() + entry.offset;
         NewEntry kept = entryFromStored(entry.name, {begin, begin + entry.storedSize}, entry.method, entry.size);
-        if (opened.container.format == ContainerFormat::Resource) {
-            const auto unused = opened.input.bytes.begin() + kResourceHeaderSize + kResourceEntrySize * (i + 1) -
-                                kResourceUnusedBytes;
-            kept.unreadTableBytes.assign(unused, unused + kResourceUnusedBytes);
-        }
+        const bool resource = opened.container.format == ContainerFormat::Resource;
+        const std::size_t size = resource ? kResourceEntrySize : kArchiveRecordSize;
+        const auto record =
+            opened.input.bytes.begin() + (resource ? kResourceHeaderSize : kArchiveHeaderSize) + size * i;
+        kept.keptRecord.assign(record, record + size);
         blueprint.entries.push_back(std::move(kept));
     }
     return blueprint;

@@ -32,8 +32,8 @@ Blueprint emptyBlueprint(ContainerFormat format);
 
 // Every entry of an existing container with its stored block as it stands
 // (which must lie inside the file), or every name a volume index lists
-// with its entry size; each with the bytes of its table record that no
-// reader looks at (NewEntry::unreadTableBytes).
+// with its entry size; each with its table record as it stands
+// (NewEntry::keptRecord).
 Result<Blueprint> blueprintOf(const OpenedContainer& opened);
 Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened);
 

@@ -94,7 +94,7 @@ bool replaceEntry(Target& target, std::size_t at, const std::string& path, Repor
         report.unusable(path, fresh.reason());
         return false;
     }
-    fresh->unreadTableBytes = std::move(entry.unreadTableBytes);
+    fresh->keptRecord = std::move(entry.keptRecord);
     entry = std::move(*fresh);
     target.replaced.insert(entry.name);
     target.touched = true;

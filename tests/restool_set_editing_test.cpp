@@ -258,9 +258,9 @@ TEST(RestoolEditInPlace, UntouchedTableBytesStay) {
     std::string kept = vol({"ONE.RES", "SIX.RES"}, 64);
     kept = patched(patched(kept, 4 + 8, "one"), 4 + 64 + 8, "six");
     NewEntry one = entryFromData("ONE.RES", {});
-    one.unreadTableBytes = bytesOf(std::string("one") + std::string(53, '\0'));
+    one.keptRecord = bytesOf(kept.substr(4, 64));
     NewEntry six = entryFromData("SIX.RES", {});
-    six.unreadTableBytes = bytesOf(std::string("six") + std::string(53, '\0'));
+    six.keptRecord = bytesOf(kept.substr(4 + 64, 64));
     const WriteResult packed = writeContainer(ContainerFormat::VolumeIndex, {one, six}, {.entrySize = 64});
     ASSERT_TRUE(packed.ok());
     ASSERT_EQ(text(*packed).substr(0, 7), "ABASECP");
@@ -268,10 +268,19 @@ TEST(RestoolEditInPlace, UntouchedTableBytesStay) {
                                          plainEntry("X.TXT", bytesOf("x"))};
     const std::string longBlock = text(resourceFile(damaged));
     damaged[1].data = bytesOf("new");
+    // An archive whose first name field holds bytes after its NUL and whose
+    // LZSS entry is flagged 0x80 (any flag but 0 reads as compressed).
+    const auto archive = [](const std::string& data) {
+        const std::string padded("A.TXT\0QQ", 8);
+        return patched(text(archiveFile({{padded, bytesOf(data)}, {"B.TXT", lzssWorkedExampleBlock(), true}})),
+                       2 + 22 + 21, "\x80");
+    };
     const Case cases[] = {
         {"a kept entry's unused bytes, and a replaced one's", {{"in.res", marked}, {"NEW", "new"}},
          {"replace", "-q", "in.res", "X.TXT=NEW"}, "", "", 0,
          {{"in.res", patched(res({{"A.TXT", "a"}, {"X.TXT", "new"}}), unused, "\xde\xad\xbe\xef")}, {"NEW", "new"}}},
+        {"an archive's name padding and flag byte", {{"in.arc", archive("xyz")}, {"NEW", "new"}},
+         {"replace", "-q", "in.arc", "A.TXT=NEW"}, "", "", 0, {{"in.arc", archive("new")}, {"NEW", "new"}}},
         {"a plain index stays plain, each kept entry with its bytes after the name", indexFiles,
          {"replace", "-q", "vol.cnf", "--remove", "TWO.RES"}, "", "", 0, with(indexFiles, {{"vol.cnf", kept}})},
         {"--pack packs it", indexFiles, {"replace", "-q", "--pack", "vol.cnf", "--remove", "TWO.RES"}, "", "", 0,
