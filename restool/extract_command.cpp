@@ -63,21 +63,21 @@ struct Extraction {
     // -d DIR is made when the first file is to be written there, so that a
     // run that writes nothing leaves no directory behind. A worker may make
     // it; its failure is told at the turn of the first entry to be written.
-    enum class Directory { NotYetMade, Ready, Failed } directoryState = Directory::NotYetMade;
+    enum class Directory { NotYetMade, Ready, Failed } directory = Directory::NotYetMade;
     std::string directoryFailure{};  // why it could not be made
     bool directoryFailureTold = false;
     std::mutex directoryMutex{};  // guards the three above
     // Where each container's entries go (a volume set: a folder a listed
     // file), and whether the set was refused before anything was written.
     SetLayout layout{options.directory, options.flat};
-    std::string directory = options.directory;
+    std::string outputFolder = options.directory;
     bool setRefused = false;
 
     void extractFrom(const OpenedContainer& opened) {
         if (setRefused) return;
-        if (const std::string folder = layout.directoryFor(opened.input.path); folder != directory) {
-            directory = folder;
-            directoryState = Directory::NotYetMade;
+        if (const std::string folder = layout.directoryFor(opened.input.path); folder != outputFolder) {
+            outputFolder = folder;
+            directory = Directory::NotYetMade;
             directoryFailureTold = false;
         }
         const std::vector<ContainerEntry>& entries = opened.container.entries;
@@ -126,7 +126,7 @@ struct Extraction {
 
     std::filesystem::path targetOf(const ContainerEntry& entry) const {
         const std::filesystem::path name = platform::pathFromText(entry.name);
-        return directory == "." ? name : platform::pathFromText(directory) / name;
+        return outputFolder == "." ? name : platform::pathFromText(outputFolder) / name;
     }
 
     // On a worker: the decoded entry written to its temporary file when it
@@ -200,13 +200,13 @@ struct Extraction {
     // On any thread: true once -d DIR exists.
     bool makeDirectory() {
         const std::lock_guard lock(directoryMutex);
-        if (directoryState == Directory::NotYetMade) {
+        if (directory == Directory::NotYetMade) {
             std::error_code error;
-            std::filesystem::create_directories(platform::pathFromText(directory), error);
-            directoryState = error ? Directory::Failed : Directory::Ready;
+            std::filesystem::create_directories(platform::pathFromText(outputFolder), error);
+            directory = error ? Directory::Failed : Directory::Ready;
             if (error) directoryFailure = "cannot create the directory: " + error.message();
         }
-        return directoryState == Directory::Ready;
+        return directory == Directory::Ready;
     }
 
     // At an entry's turn: true once -d DIR exists; its failure is reported
@@ -214,7 +214,7 @@ struct Extraction {
     bool directoryReady() {
         if (makeDirectory()) return true;
         const std::lock_guard lock(directoryMutex);
-        if (!directoryFailureTold) report.failed(directory, directoryFailure);
+        if (!directoryFailureTold) report.failed(outputFolder, directoryFailure);
         directoryFailureTold = true;
         return false;
     }
