@@ -41,7 +41,7 @@ bool reachesListedFiles(const ReplaceOptions& options, const Targets& targets) {
 bool sortAdditions(const ReplaceOptions& options, Targets& targets, Reporter& report) {
     for (const std::string& path : options.additions) {
         if (looksLikePair(path)) {
-            targets.listedAdditions.push_back(false);  // refused when the additions are made
+            targets.listedAdditions.push_back(true);  // refused when the additions are made
             continue;
         }
         Result<InputFile> input = readWholeFile(path);
