@@ -588,6 +588,10 @@ TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
          "restool: XYZ.TXT=Y: --add takes a FILE; a NAME=FILE pair is given without an option (--update FILE adds "
          "or replaces by the file's name)\n",
          2},
+        {"a pair given to --add through an index", {"replace", "vol.cnf", "--add", "XYZ.TXT=Y"},
+         "restool: XYZ.TXT=Y: --add takes a FILE; a NAME=FILE pair is given without an option (--update FILE adds "
+         "or replaces by the file's name)\n",
+         2},
         {"a pair given to --remove", {"replace", "in.res", "--remove", "XYZ.TXT=Y"},
          "restool: in.res: no entry 'XYZ.TXT=Y' to remove; a NAME=FILE pair is given without an option (--update "
          "FILE adds or replaces by the file's name)\n",
