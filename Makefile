@@ -74,7 +74,8 @@ fuzz:
 # Unpacks the bundled samples into demo-out/ and shows what was written.
 # unarchive extracts into its working directory, so it runs inside
 # demo-out/archive. Then restool lists the samples, extracts them again and
-# the two sets of files are compared; last a round trip: create a resource
+# the two sets of files are compared (restool puts each file of the volume
+# set in a folder of its own, unpackres all in one); last a round trip: create a resource
 # file and an archive from those files, extract them, compare.
 RESTOOL = build/default/restool/restool
 
@@ -94,7 +95,8 @@ demo: programs
 	$(RESTOOL) extract -d demo-out/restool/archive samples/sample.arc
 	@echo
 	diff -r demo-out/resources demo-out/restool/resources
-	diff -r demo-out/volume demo-out/restool/volume
+	for f in demo-out/restool/volume/*/*; do cmp "$$f" "demo-out/volume/$$(basename "$$f")" || exit 1; done
+	test "$$(ls demo-out/restool/volume/*/* | wc -l)" -eq "$$(ls demo-out/volume | wc -l)"
 	diff -r demo-out/archive demo-out/restool/archive
 	@echo "restool extract gave the same files as unpackres and unarchive."
 	@echo

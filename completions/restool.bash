@@ -54,12 +54,12 @@ _restool() {
     case "$command" in
         list | l) options='--json -q --quiet -n --name --exclude --format' ;;
         test | t) options='--json -q --quiet -j --jobs --allow-shared --no-progress --exclude --format' ;;
-        extract | x) options='-d --directory -f --force --stdout -q --quiet -j --jobs --allow-shared
+        extract | x) options='-d --directory -f --force --stdout --flat -q --quiet -j --jobs --allow-shared
                               --no-progress --exclude --format' ;;
         create) options='--format --store --entry-size -f --force -q --quiet --json -j --jobs --no-progress
                          --from-dir --like' ;;
-        replace) options='--add --remove --update --from-dir --into -o --output --store -f --force -q --quiet
-                          --json -j --jobs --no-progress --format' ;;
+        replace) options='--add --remove --update --from-dir --into -o --output --store --pack --backup -S --suffix
+                          -f --force -q --quiet --json -j --jobs --no-progress --format' ;;
         diff) options='--json -q --quiet --allow-shared --format' ;;
         help) COMPREPLY=($(compgen -W "$commands" -- "$current")); return 0 ;;
         *) return 0 ;;

@@ -2,6 +2,7 @@
 
 #include "archive_format.h"
 #include "block_layout.h"
+#include "entry_names.h"
 #include "lzss_encoder.h"
 #include "byte_order.h"
 
@@ -27,7 +28,12 @@ WriteResult writeArchive(const std::vector<NewEntry>& entries, const ContainerWr
         record.size = stored.size;
         record.offset = stored.offset;
         record.compressed = entry.kept ? entry.kept->method == EntryMethod::Lzss : stored.coded;
-        storeArchiveRecord(record, file.data() + kArchiveHeaderSize + kArchiveRecordSize * i);
+        std::uint8_t* raw = file.data() + kArchiveHeaderSize + kArchiveRecordSize * i;
+        storeArchiveRecord(record, raw);
+        keepUnreadBytes(entry, raw, kArchiveNameField, kArchiveRecordSize, kArchiveRecordSize);
+        // Any nonzero flag reads as compressed: a kept block keeps its own.
+        const std::uint8_t keptFlag = entry.keptRecord.size() == kArchiveRecordSize ? entry.keptRecord.back() : 0;
+        if (record.compressed && entry.kept && keptFlag != 0) raw[kArchiveRecordSize - 1] = keptFlag;
     }
     return std::move(file);
 }

@@ -1,5 +1,6 @@
 #include "entry_names.h"
 
+#include <algorithm>
 #include <map>
 
 #include "names.h"
@@ -11,6 +12,14 @@ std::string entryLabel(std::size_t index, const std::string& name) {
 WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name,
                       const std::string& why) {
     return WriteError{problem, entry, name, entryLabel(entry, name) + ": " + why};
+}
+
+void keepUnreadBytes(const NewEntry& entry, std::uint8_t* raw, std::size_t nameField, std::size_t unreadFrom,
+                     std::size_t recordSize) {
+    const std::vector<std::uint8_t>& kept = entry.keptRecord;
+    if (kept.size() >= nameField && nameInField(kept.data(), nameField) == entry.name)
+        std::copy_n(kept.begin(), nameField, raw);
+    for (std::size_t at = unreadFrom; at < std::min(recordSize, kept.size()); ++at) raw[at] = kept[at];
 }
 
 std::optional<WriteError> checkEntryNames(const std::vector<NewEntry>& entries, std::size_t maxLength) {

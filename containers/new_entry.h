@@ -24,10 +24,16 @@ struct KeptBlock {
 // One entry of the container to write. A resource file or an archive takes
 // `bytes` as the entry's data, which the writer stores or codes, or, with
 // `kept`, as its stored block. A volume index lists the name alone.
+//
+// `keptRecord` is the entry's table record as the container it came from
+// held it (a volume index entry: as far as its entry size or the index
+// reaches). The writer keeps the bytes of it that no reader looks at (see
+// keepUnreadBytes); empty: those bytes are zero.
 struct NewEntry {
     std::string name;
     std::vector<std::uint8_t> bytes;
     std::optional<KeptBlock> kept;
+    std::vector<std::uint8_t> keptRecord = {};
 };
 
 inline NewEntry entryFromData(std::string name, std::vector<std::uint8_t> data) {

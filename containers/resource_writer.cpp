@@ -1,5 +1,6 @@
 #include "resource_writer.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "block_layout.h"
@@ -19,9 +20,8 @@ WriteResult writeResourceFile(const std::vector<NewEntry>& entries, const Contai
         const NewEntry& entry = entries[i];
         if (entry.kept->size > std::numeric_limits<std::uint32_t>::max())
             return entryError(WriteProblem::TooLarge, i, entry.name, "unpackedSize is larger than 4294967295 bytes");
-        if (entry.kept->size < entry.bytes.size())
-            return entryError(WriteProblem::StoredBlockMismatch, i, entry.name,
-                              "stored block is longer than its unpackedSize");
+        // A block longer than its unpackedSize stands as it was found: the
+        // readers report such an entry, and it is copied, never decoded.
         return std::nullopt;
     };
     rules.entryDone = options.entryDone;
@@ -40,7 +40,9 @@ WriteResult writeResourceFile(const std::vector<NewEntry>& entries, const Contai
         record.offset = stored.offset;
         record.packedSize = stored.size;
         record.unpackedSize = static_cast<std::uint32_t>(entry.kept ? entry.kept->size : entry.bytes.size());
-        storeResourceEntry(record, file.data() + kResourceHeaderSize + kResourceEntrySize * i);
+        std::uint8_t* raw = file.data() + kResourceHeaderSize + kResourceEntrySize * i;
+        storeResourceEntry(record, raw);
+        keepUnreadBytes(entry, raw, kResourceNameField, kResourceEntrySize - kResourceUnusedBytes, kResourceEntrySize);
     }
     return std::move(file);
 }

@@ -49,8 +49,10 @@ WriteResult writeVolumeIndex(const std::vector<NewEntry>& entries, const Contain
     std::vector<std::uint8_t> index(kVolumeIndexHeaderSize + std::size_t{entrySize} * entries.size(), 0);
     storeU16BE(index.data(), static_cast<std::uint16_t>(entries.size()));
     storeU16BE(index.data() + 2, entrySize);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        storeNameInField(entries[i].name, index.data() + kVolumeIndexHeaderSize + std::size_t{entrySize} * i,
-                         kVolumeNameField);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint8_t* raw = index.data() + kVolumeIndexHeaderSize + std::size_t{entrySize} * i;
+        storeNameInField(entries[i].name, raw, kVolumeNameField);
+        keepUnreadBytes(entries[i], raw, kVolumeNameField, kVolumeNameField, entrySize);
+    }
     return volumeFileFromIndex(index, options);
 }

@@ -28,7 +28,9 @@ std::vector<std::uint8_t> volumeFileFromIndex(const std::vector<std::uint8_t>& i
 
 // The index lists the names of `entries` (each up to 8 characters, in the
 // first 8 bytes of an entry of options.entrySize bytes, at least 8; the
-// rest of an entry is zero); their bytes are not looked at. The file is
+// name field's bytes after the name and the rest of an entry are kept
+// from the entry's keptRecord, zeros past it); their bytes are not looked
+// at. The file is
 // made by volumeFileFromIndex. Errors: names (see checkEntryNames),
 // entrySize below 8.
 WriteResult writeVolumeIndex(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options = {});

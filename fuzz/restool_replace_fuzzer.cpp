@@ -103,6 +103,7 @@ struct Outcome {
     ContainerFormat format = ContainerFormat::Resource;
     std::uint16_t entrySize = 0;  // volume index
     bool tooLarge = false;        // the input is not tried (see kMaxEntries)
+    bool writes = true;           // when not refused: the output is written
     std::vector<Planned> entries;
 };
 
@@ -148,38 +149,60 @@ Outcome expectedOutcome(const Request& request) {
                             [&](const Planned& p) { return foldedName(p.name) == foldedName(name); });
     };
     // Replacements first, then removals, then additions, each in order.
+    bool changed = false;
     for (const Edit& edit : request.edits) {
         if (edit.kind != Edit::Replace) continue;
         if (volume || edit.name.empty() || edit.name.find('=') != std::string::npos) return outcome;
         const auto at = find(edit.name);
         if (at == outcome.entries.end()) return outcome;
+        // Bytes the entry holds already change nothing: a kept entry stays
+        // as it stands.
+        if (at->kept) {
+            const ReferenceDecoding decoded = referenceDecode(file, at->original, kBudget);
+            if (decoded.kind == ReferenceDecoding::Decoded && decoded.bytes == edit.data) continue;
+        } else if (at->data == edit.data) {
+            continue;
+        }
         at->kept = false;
         at->data = edit.data;
+        changed = true;
     }
     for (const Edit& edit : request.edits) {
         if (edit.kind != Edit::Remove) continue;
         const auto at = find(edit.name);
         if (at == outcome.entries.end()) return outcome;
-        outcome.entries.erase(at);
+        // Every entry of the name in any letter case.
+        for (auto next = find(edit.name); next != outcome.entries.end(); next = find(edit.name))
+            outcome.entries.erase(next);
+        changed = true;
     }
     for (const Edit& edit : request.edits) {
         if (edit.kind != Edit::Add) continue;
         // "." and ".." name directories, which cannot be read as a file.
-        if (!volume && (edit.name == "." || edit.name == "..")) return outcome;
+        if (edit.name == "." || edit.name == "..") return outcome;
+        // A volume index lists a file added only when it is a resource
+        // file; any other goes into a listed file, which these requests
+        // do not provide: not tried.
+        if (volume && !readContainerFile(edit.name, FileBytes(edit.data), ContainerFormat::Resource).ok()) {
+            outcome.tooLarge = true;
+            return outcome;
+        }
         Planned added;
         added.name = edit.name;
         if (!volume) added.data = edit.data;
         outcome.entries.push_back(std::move(added));
+        changed = true;
     }
 
-    std::vector<std::string> names;
-    for (const Planned& entry : outcome.entries) {
-        // A packed block kept in a resource file needs an unpackedSize at
-        // least its length.
-        if (outcome.format == ContainerFormat::Resource && entry.kept && entry.original.size < entry.original.storedSize)
-            return outcome;
-        names.push_back(entry.name);
+    // In place, a request that changes no entry's bytes writes nothing, and
+    // builds nothing that could be refused.
+    outcome.writes = request.toCopy || changed;
+    if (!outcome.writes) {
+        outcome.status = 0;
+        return outcome;
     }
+    std::vector<std::string> names;
+    for (const Planned& entry : outcome.entries) names.push_back(entry.name);
     if (!namesFit(names, nameMaxOf(outcome.format))) return outcome;
     if (volume && outcome.entrySize < 8) return outcome;
     outcome.status = request.copyExists && !request.force ? 1 : 0;
@@ -267,6 +290,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Tree after = snapshot(place);
     if (status != 0) {
         require(after == before, "a refused replace leaves the container and every other file as they were");
+        return 0;
+    }
+    if (!expected.writes) {
+        require(after == before, "a replace that changes nothing writes nothing");
         return 0;
     }
     Tree others = after;

@@ -300,19 +300,31 @@ bool placeListedFiles(const Plan& plan, const fs::path& index) {
     return true;
 }
 
-// extract on the index must go through every resource file it lists.
+// extract on the index must go through every resource file it lists,
+// each into a folder of the listed name.
 void checkVolumeExtraction(const Plan& plan, const fs::path& index) {
     const fs::path directory = scratch() / "extracted";
     startCapturingStandardOutput();
     const int status = runExtract(extractOptions(plan, index.string(), directory));
     const std::string printed = capturedStandardOutput();
     Tree expected;
-    std::vector<const Entry*> written;
+    std::string_view rest(printed);
+    bool sameLines = true;
     for (const Entry& entry : plan.entries) {
-        expected.emplace(entry.name, TreeNode(text(entry.data)));
-        written.push_back(&entry);
+        expected.emplace(entry.name, TreeNode::directory());
+        expected.emplace(entry.name + "/" + entry.name, TreeNode(text(entry.data)));
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) {
+            sameLines = false;
+            break;
+        }
+        const std::string_view line = rest.substr(0, end + 1);
+        rest.remove_prefix(end + 1);
+        const bool printable = std::all_of(entry.name.begin(), entry.name.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
+        const std::string tail = ": " + std::to_string(entry.data.size()) + " bytes\n";
+        sameLines = sameLines && (printable ? line == (directory / entry.name / entry.name).string() + tail : line.ends_with(tail));
     }
-    require(status == 0 && sameLines(printed, directory, written), "extract goes through every resource file the index lists");
+    require(status == 0 && sameLines && rest.empty(), "extract goes through every resource file the index lists");
     requireExtracted(directory, expected);
 }
 

@@ -215,6 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kind == Kind::Resource) options.format = ContainerFormat::Resource;
     if (kind == Kind::Archive) options.format = ContainerFormat::Archive;
     options.directory = restoolDirectory.string();
+    // unpackres puts every listed file's entries in one folder, as --flat
+    // does (which writes nothing when two listed files share a name).
+    options.flat = kind == Kind::Volume;
     options.quiet = true;
     options.jobs = jobs;
     (void)runExtract(options);

@@ -30,6 +30,9 @@ struct ExtractOptions {
     bool quiet = false;
     unsigned jobs = 1;  // threads that read a container and decode its entries
     bool allowShared = false;  // decode entries that share data past the bound (data_sharing.h)
+    // A volume index: every listed file's entries in `directory` itself,
+    // not in a folder of the file's name (set_layout.h).
+    bool flat = false;
 };
 
 // `diff A B`: status 0 when both hold the same entries, 1 when they
@@ -76,7 +79,10 @@ struct ReplaceOptions {
     std::optional<ContainerFormat> format;
     std::string output;  // empty: the container itself
     bool storeOnly = false;
+    bool pack = false;  // a volume index read plain is packed (when that is smaller)
     bool force = false;
+    bool backup = false;             // the old content of each file replaced kept as its name + backupSuffix
+    std::string backupSuffix = "~";
     bool quiet = false;
     bool json = false;
     unsigned jobs = 1;  // threads that pack new entries

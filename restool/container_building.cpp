@@ -5,7 +5,12 @@
 #include <new>
 #include <variant>
 
+#include "archive_format.h"
 #include "container_writer.h"
+#include "fast_reverse_unpacker.h"
+#include "resource_format.h"
+#include "resource_writer.h"
+#include "volume_format.h"
 #include "entry_decoding.h"
 #include "entry_names.h"
 #include "names.h"
@@ -20,10 +25,35 @@ Blueprint emptyBlueprint(ContainerFormat format) {
     return blueprint;
 }
 
+namespace {
+
+// The plain index of the volume index `file`, as its reader unpacked it.
+std::vector<std::uint8_t> plainIndexOf(ByteView file, const VolumeIndex& index) {
+    if (!hasVolumeMagic(file.data(), file.size())) return {file.begin(), file.end()};
+    std::vector<std::uint8_t> plain(index.size, 0);
+    std::copy_n(file.begin() + kVolumeHeaderSize, index.storedSize, plain.begin());
+    ReverseUnpacker state{};
+    if (index.packed) unpackFast(state, plain.data(), index.storedSize, plain.data(), index.size);
+    return plain;
+}
+
+}  // namespace
+
 Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened) {
     Blueprint blueprint = emptyBlueprint(ContainerFormat::VolumeIndex);
     blueprint.write.entrySize = opened.index.entrySize;
-    for (const ListedFile& listed : opened.index.files) blueprint.entries.push_back(entryFromData(listed.name, {}));
+    blueprint.plainIndex = !opened.index.packed;
+    const std::vector<std::uint8_t> plain = plainIndexOf(opened.input.bytes, opened.index);
+    for (const ListedFile& listed : opened.index.files) {
+        NewEntry entry = entryFromData(listed.name, {});
+        // The entry up to its entry size or the end of the index (its name
+        // lies inside the index, the reader checked).
+        const std::size_t to =
+            std::min<std::size_t>(std::size_t{listed.offset} + std::max<std::size_t>(opened.index.entrySize, kVolumeNameField),
+                                  plain.size());
+        entry.keptRecord.assign(plain.begin() + listed.offset, plain.begin() + to);
+        blueprint.entries.push_back(std::move(entry));
+    }
     return blueprint;
 }
 
@@ -34,8 +64,13 @@ Result<Blueprint> blueprintOf(const OpenedContainer& opened) {
         if (!storedDataInFile(opened.input.bytes, entry))
             return failure(entryLabel(i, entry.name) + ": data outside the file, cannot be kept; nothing written");
         const auto begin = opened.input.bytes.begin() + entry.offset;
-        blueprint.entries.push_back(
-            entryFromStored(entry.name, {begin, begin + entry.storedSize}, entry.method, entry.size));
+        NewEntry kept = entryFromStored(entry.name, {begin, begin + entry.storedSize}, entry.method, entry.size);
+        const bool resource = opened.container.format == ContainerFormat::Resource;
+        const std::size_t size = resource ? kResourceEntrySize : kArchiveRecordSize;
+        const auto record =
+            opened.input.bytes.begin() + (resource ? kResourceHeaderSize : kArchiveHeaderSize) + size * i;
+        kept.keptRecord.assign(record, record + size);
+        blueprint.entries.push_back(std::move(kept));
     }
     return blueprint;
 }

@@ -25,13 +25,15 @@ struct Blueprint {
     std::vector<NewEntry> entries;
     ContainerWriteOptions write;
     bool namesOnly = false;
+    bool plainIndex = false;  // a volume index read as the plain index, not packed
 };
 
 Blueprint emptyBlueprint(ContainerFormat format);
 
 // Every entry of an existing container with its stored block as it stands
 // (which must lie inside the file), or every name a volume index lists
-// with its entry size.
+// with its entry size; each with its table record as it stands
+// (NewEntry::keptRecord).
 Result<Blueprint> blueprintOf(const OpenedContainer& opened);
 Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened);
 

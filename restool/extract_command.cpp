@@ -20,6 +20,7 @@
 #include "platform/path_text.h"
 #include "progress.h"
 #include "safe_file_writer.h"
+#include "set_layout.h"
 #include "standard_output.h"
 
 namespace {
@@ -66,8 +67,19 @@ struct Extraction {
     std::string directoryFailure{};  // why it could not be made
     bool directoryFailureTold = false;
     std::mutex directoryMutex{};  // guards the three above
+    // Where each container's entries go (a volume set: a folder a listed
+    // file), and whether the set was refused before anything was written.
+    SetLayout layout{options.directory, options.flat};
+    std::string outputFolder = options.directory;
+    bool setRefused = false;
 
     void extractFrom(const OpenedContainer& opened) {
+        if (setRefused) return;
+        if (const std::string folder = layout.directoryFor(opened.input.path); folder != outputFolder) {
+            outputFolder = folder;
+            directory = Directory::NotYetMade;
+            directoryFailureTold = false;
+        }
         const std::vector<ContainerEntry>& entries = opened.container.entries;
         const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
         // Which entries are wanted, and what becomes of each, is settled
@@ -114,7 +126,7 @@ struct Extraction {
 
     std::filesystem::path targetOf(const ContainerEntry& entry) const {
         const std::filesystem::path name = platform::pathFromText(entry.name);
-        return options.directory == "." ? name : platform::pathFromText(options.directory) / name;
+        return outputFolder == "." ? name : platform::pathFromText(outputFolder) / name;
     }
 
     // On a worker: the decoded entry written to its temporary file when it
@@ -190,7 +202,7 @@ struct Extraction {
         const std::lock_guard lock(directoryMutex);
         if (directory == Directory::NotYetMade) {
             std::error_code error;
-            std::filesystem::create_directories(platform::pathFromText(options.directory), error);
+            std::filesystem::create_directories(platform::pathFromText(outputFolder), error);
             directory = error ? Directory::Failed : Directory::Ready;
             if (error) directoryFailure = "cannot create the directory: " + error.message();
         }
@@ -202,7 +214,7 @@ struct Extraction {
     bool directoryReady() {
         if (makeDirectory()) return true;
         const std::lock_guard lock(directoryMutex);
-        if (!directoryFailureTold) report.failed(options.directory, directoryFailure);
+        if (!directoryFailureTold) report.failed(outputFolder, directoryFailure);
         directoryFailureTold = true;
         return false;
     }
@@ -217,6 +229,10 @@ int runExtract(const ExtractOptions& options) {
     ContainerVisitor visitor;
     // A volume index is not extracted itself: the walk goes on to its files.
     visitor.container = [&](const OpenedContainer& opened) { extraction.extractFrom(opened); };
+    visitor.volumeIndex = [&](const OpenedVolumeIndex& index) {
+        if (!options.toStandardOutput && !extraction.layout.prepare(index, extraction.selection, report))
+            extraction.setRefused = true;
+    };
     walkContainers({options.file}, options.format, report, visitor);
     // A container that could not be read has no entries to match.
     if (report.status() == static_cast<int>(ExitStatus::Unusable)) return report.status();

@@ -267,6 +267,9 @@ int run(int argc, char** argv, Reporter& report) {
     extract->add_flag("--stdout", extractOptions.toStandardOutput,
                       "Write the entries' bytes to standard output instead of files");
     extract->add_flag("-q,--quiet", extractOptions.quiet, "No line per file written");
+    extract->add_flag("--flat", extractOptions.flat,
+                      "A volume index: every listed file's entries in DIR itself, not in a folder of the file's "
+                      "name; refused when two listed files hold one name");
     addJobsOption(*extract, extractOptions.jobs);
     addSharedOption(*extract, extractOptions.allowShared);
     addProgressOption(*extract, noProgress);
@@ -318,12 +321,25 @@ int run(int argc, char** argv, Reporter& report) {
                      "(once for each FILE)")
         ->allow_extra_args(false);
     replace->add_option("--from-dir", replaceOptions.fromDirectory,
-                        "Every file of DIR replaces the entry of its name, in any letter case");
+                        "Every file of DIR replaces the entry of its name, in any letter case; through a volume "
+                        "index, the files of DIR/RESFILE/ replace entries of that listed file");
     replace->add_option("--into", replaceOptions.into,
                         "Through a volume index: the listed resource file that takes new entries");
     replace->add_option("-o,--output", replaceOptions.output, "Write the new container here instead of over CONTAINER");
     replace->add_flag("--store", replaceOptions.storeOnly, "Store new entries as they stand, packing none");
-    replace->add_flag("-f,--force", replaceOptions.force, "Replace OUTPUT when it exists");
+    replace->add_flag("--pack", replaceOptions.pack, "Pack a volume index that is plain (when that is smaller)")
+        ->excludes("--store");
+    replace->add_flag("-f,--force", replaceOptions.force, "Replace OUTPUT when it exists, or a read-only container");
+    replace->add_flag("--backup", replaceOptions.backup, "Keep the old content of each file replaced as NAME~");
+    replace
+        ->add_option_function<std::string>(
+            "-S,--suffix",
+            [&replaceOptions](const std::string& suffix) {
+                replaceOptions.backup = true;
+                replaceOptions.backupSuffix = suffix;
+            },
+            "The backup's suffix instead of ~ (implies --backup)")
+        ->type_name("SUFFIX");
     replace->add_flag("-q,--quiet", replaceOptions.quiet, "No line per file written; only messages and the status");
     replace->add_flag("--json", replaceOptions.json, "What was written as one JSON document on standard output");
     addJobsOption(*replace, replaceOptions.jobs, kPackingJobsHelp);

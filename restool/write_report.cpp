@@ -26,7 +26,17 @@ std::string writtenLine(const WrittenFile& file) {
     if (!file.replaced.empty()) line += ", " + std::to_string(file.replaced.size()) + " replaced";
     if (!file.added.empty()) line += ", " + std::to_string(file.added.size()) + " added";
     if (!file.removed.empty()) line += ", " + std::to_string(file.removed.size()) + " removed";
-    return line + ", " + plural(file.bytes, "byte", "bytes") + "\n";
+    line += ", " + plural(file.bytes, "byte", "bytes");
+    if (!file.backup.empty()) line += ", the old one kept as " + escapeForDisplay(file.backup);
+    line += "\n";
+    const std::string about = "restool: " + escapeForDisplay(file.path) + ": ";
+    const auto each = [&](const std::vector<std::string>& names, const char* what) {
+        for (const std::string& name : names) line += about + what + " '" + escapeForDisplay(name) + "'\n";
+    };
+    each(file.replaced, "replaced");
+    each(file.added, "added");
+    each(file.removed, "removed");
+    return line;
 }
 
 nlohmann::json writeReportJson(const std::vector<WrittenFile>& written, const std::vector<std::string>& unmatched,
@@ -40,6 +50,7 @@ nlohmann::json writeReportJson(const std::vector<WrittenFile>& written, const st
         object["replaced"] = nameList(file.replaced);
         object["added"] = nameList(file.added);
         object["removed"] = nameList(file.removed);
+        if (!file.backup.empty()) object["backup"] = textObject("file", file.backup);
         files.push_back(std::move(object));
     }
     nlohmann::json unused = nlohmann::json::array();

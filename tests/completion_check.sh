@@ -40,8 +40,8 @@ expect() {  # expected offer, then the words
 
 expect 'create' restool cr
 expect 'extract' restool ext
-expect '--force --format' restool extract game.res --f
-expect '--force --format' restool extract --f
+expect '--flat --force --format' restool extract game.res --f
+expect '--flat --force --format' restool extract --f
 expect 'arc res vol' restool list --format ''
 expect 'out sub.d' restool extract -d ''
 expect 'out sub.d' restool replace game.res --from-dir ''

@@ -101,6 +101,58 @@ TEST(ResourceWriter, KeptBlocksAreCopiedAsTheyStand) {
     EXPECT_EQ(resourceData(file, table[1]), (Bytes{'a', 'b'}));
 }
 
+// The table bytes no reader looks at come back as the kept record holds
+// them: the name field after its NUL (while the name is the record's) and
+// the unused field; a kept block longer than its unpackedSize (a damaged
+// entry) is copied with both sizes as they were.
+TEST(ResourceWriter, UnreadTableBytesAndDamagedSizesStandAsGiven) {
+    NewEntry odd = entryFromStored("ODD.BIN", Bytes(20, 7), EntryMethod::Packed, 19);
+    odd.keptRecord = hex("4F 44 44 2E 42 49 4E 00 41 42 43 44 45 46 00 00 00 00 00 00 00 00 00 00 00 00 DE AD BE EF");
+    NewEntry renamed = entryFromData("NEW", {'n'});
+    renamed.keptRecord = odd.keptRecord;  // another name's record: its name field is not kept
+    const WriteResult written =
+        writeContainer(ContainerFormat::Resource, {entryFromData("A", {'a'}), odd, renamed});
+    ASSERT_TRUE(written.ok());
+    const Bytes& file = *written;
+    const std::vector<ResourceEntry> table = resourceTable(file);
+    EXPECT_EQ(table[1].packedSize, 20u);
+    EXPECT_EQ(table[1].unpackedSize, 19u);
+    EXPECT_EQ(Bytes(file.begin() + table[1].offset, file.begin() + table[1].offset + 20), Bytes(20, 7));
+    // Bytes [from, to) of the table record of entry i.
+    const auto part = [&](std::size_t i, std::size_t from, std::size_t to) {
+        const auto at = file.begin() + kResourceHeaderSize + kResourceEntrySize * i;
+        return Bytes(at + from, at + to);
+    };
+    EXPECT_EQ(part(0, 26, 30), Bytes(4, 0));
+    EXPECT_EQ(part(1, 0, 14), hex("4F 44 44 2E 42 49 4E 00 41 42 43 44 45 46"));
+    EXPECT_EQ(part(1, 26, 30), hex("DE AD BE EF"));
+    EXPECT_EQ(part(2, 0, 14), hex("4E 45 57 00 00 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(part(2, 26, 30), hex("DE AD BE EF"));
+}
+
+TEST(VolumeWriter, UnreadEntryBytesStandAfterTheName) {
+    NewEntry one = entryFromData("ONE", {});
+    // Two bytes more than an entry of 12 bytes has room for.
+    one.keptRecord = hex("4F 4E 45 00 58 59 00 00 01 02 03 04 05 06");
+    NewEntry two = entryFromData("TWO.RES", {});
+    two.keptRecord = hex("54 57 4F 2E 52 45 53 00 09");
+    const WriteResult written =
+        writeContainer(ContainerFormat::VolumeIndex, {one, two}, {.storeOnly = true, .entrySize = 12});
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, hex("00 02 00 0C 4F 4E 45 00 58 59 00 00 01 02 03 04 54 57 4F 2E 52 45 53 00 09 00 00 00"));
+}
+
+// An archive's flag byte reads as compressed when it is not zero: a kept
+// LZSS block keeps its own flag.
+TEST(ArchiveWriter, KeptRecordKeepsItsFlagAndNamePadding) {
+    NewEntry lz = entryFromStored("B.TXT", hex("03 00 00 00 F7 61 62 63"), EntryMethod::Lzss, 3);
+    lz.keptRecord = hex("42 2E 54 58 54 00 5A 5A 00 00 00 00 00 08 00 00 00 18 00 00 00 80");
+    const WriteResult written = writeContainer(ContainerFormat::Archive, {lz});
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(Bytes(written->begin() + kArchiveHeaderSize, written->begin() + kArchiveHeaderSize + kArchiveRecordSize),
+              hex("42 2E 54 58 54 00 5A 5A 00 00 00 00 00 08 00 00 00 18 00 00 00 80"));
+}
+
 // --- Archives ----------------------------------------------------------------
 
 TEST(ArchiveWriter, CompressesWhatShrinksStoresTheRest) {
@@ -314,7 +366,8 @@ TEST(ContainerWriters, EntryDoneCountsTheEntriesLaidOut) {
          {1, 2}},
         {"resource file, kept block refused at entry 1",
          ContainerFormat::Resource,
-         {entryFromData("A", {}), entryFromStored("B", Bytes(2, 0), EntryMethod::Packed, 1), entryFromData("C", {})},
+         {entryFromData("A", {}), entryFromStored("B", Bytes(2, 0), EntryMethod::Packed, std::uint64_t{1} << 32),
+          entryFromData("C", {})},
          {1}},
         {"archive, names refused", ContainerFormat::Archive, {entryFromData("A", kText), entryFromData("a", {})}, {}},
     };
@@ -338,12 +391,6 @@ TEST(ContainerWriters, FormatSpecificRefusals) {
         std::string message;
     };
     const std::vector<Refusal> cases = {
-        {"kept block longer than its unpackedSize",
-         ContainerFormat::Resource,
-         {entryFromData("A", {}), entryFromStored("B", Bytes(20, 0), EntryMethod::Packed, 19)},
-         8,
-         WriteProblem::StoredBlockMismatch,
-         "entry 2 'B': stored block is longer than its unpackedSize"},
         {"unpackedSize past 32 bits",
          ContainerFormat::Resource,
          {entryFromStored("BIG", Bytes(20, 0), EntryMethod::Packed, std::uint64_t{1} << 32)},

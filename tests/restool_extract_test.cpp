@@ -261,7 +261,8 @@ TEST(RestoolExtract, SameFilesAsTheLegacyPrograms) {
         ScratchDir legacy;
         ScratchDir ours;
         EXPECT_EQ(c.runLegacy(legacy.path()).status, 0);
-        const ProgramResult result = restool(ours.path(), {"extract", "-q", c.container.string()});
+        // unpackres puts a volume set in one folder, as --flat does.
+        const ProgramResult result = restool(ours.path(), {"extract", "-q", "--flat", c.container.string()});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_FALSE(snapshot(ours.path()).empty());

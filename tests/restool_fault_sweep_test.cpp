@@ -336,8 +336,9 @@ std::vector<SweepCase> sweepCases() {
         {"ReplaceResourceFileToOutput", {"replace", "-q", "c.res", "-o", "new.res", "--add", "NEW.TXT"},
          with(resource, kLooseFiles), one},
         {"ReplaceArchiveToOutput", {"replace", "-q", "c.arc", "-o", "new.arc", "--remove", "A.TXT"}, archive, one},
+        // The index lists a file added only when it is a resource file.
         {"ReplaceVolumeIndexToOutput", {"replace", "-q", "vol.cnf", "-o", "new/vol.cnf", "--add", "NEW.RES"},
-         with(volume, {{"new", TreeNode::directory()}}), one},
+         with(volume, {{"new", TreeNode::directory()}, {"NEW.RES", text(resourceFile(workedExampleEntries()))}}), one},
     };
 }
 

@@ -437,7 +437,9 @@ TEST(RestoolReplace, UntouchedEntriesKeepTheirStoredBytesAndOrder) {
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "restool: wrote " + container + ": 4 entries, 1 replaced, 1 added, 1 removed, " +
-                                  std::to_string(fs::file_size(dir / container)) + " bytes\n");
+                                  std::to_string(fs::file_size(dir / container)) + " bytes\nrestool: " + container +
+                                  ": replaced 'TEXT.TXT'\nrestool: " + container + ": added 'ADDED'\nrestool: " +
+                                  container + ": removed 'EMPTY'\n");
         const auto after = storedBytes(dir.path(), container);
         EXPECT_EQ(after.at("NOISE.BIN"), before.at("NOISE.BIN"));
         EXPECT_EQ(after.at("ZEROS.BIN"), before.at("ZEROS.BIN"));
@@ -473,15 +475,18 @@ TEST(RestoolReplace, ByFolderByFileNameAndAsJson) {
          "restool: in.res: no entry changed; nothing written\n", {}},
         {"--update replaces the entry of its name in any letter case, adds one that is not there",
          {"replace", "in.res", "--update", "sub/xyz.txt", "--update", "NEW.BIN"}, "",
-         "restool: wrote in.res: 3 entries, 1 replaced, 1 added, {size:in.res} bytes\n",
+         "restool: wrote in.res: 3 entries, 1 replaced, 1 added, {size:in.res} bytes\n"
+         "restool: in.res: replaced 'XYZ.TXT'\nrestool: in.res: added 'NEW.BIN'\n",
          {{"in.res", {{"ABC.BIN", "packed", kAbc}, {"XYZ.TXT", "stored", "z"}, {"NEW.BIN", "stored", "new"}}}}},
         {"a NAME=FILE after --add is a pair of its own", {"replace", "in.res", "--add", "NEW.BIN", "XYZ.TXT=Y"}, "",
-         "restool: wrote in.res: 3 entries, 1 replaced, 1 added, {size:in.res} bytes\n",
+         "restool: wrote in.res: 3 entries, 1 replaced, 1 added, {size:in.res} bytes\n"
+         "restool: in.res: replaced 'XYZ.TXT'\nrestool: in.res: added 'NEW.BIN'\n",
          {{"in.res", {{"ABC.BIN", "packed", kAbc}, {"XYZ.TXT", "stored", "y"}, {"NEW.BIN", "stored", "new"}}}}},
         {"--from-dir: names in any letter case; a file that holds its entry's bytes changes nothing",
          {"replace", "in.res", "--from-dir", "ed"}, "",
          "restool: ed/OTHER.TXT: matches no entry, not used\n"
-         "restool: wrote in.res: 2 entries, 1 replaced, {size:in.res} bytes\n",
+         "restool: wrote in.res: 2 entries, 1 replaced, {size:in.res} bytes\n"
+         "restool: in.res: replaced 'XYZ.TXT'\n",
          {{"in.res", {{"ABC.BIN", "packed", kAbc}, {"XYZ.TXT", "stored", "edited"}}}}},
         {"-q says nothing", {"replace", "-q", "in.res", "XYZ.TXT=Y"}, "", "",
          {{"in.res", {{"ABC.BIN", "packed", kAbc}, {"XYZ.TXT", "stored", "y"}}}}},
@@ -507,28 +512,33 @@ TEST(RestoolReplace, ThroughAVolumeIndex) {
         {"one.res", text(resourceFile({plainEntry("A.TXT", bytesOf("a")), plainEntry("SHARED.TXT", bytesOf("s1"))}))},
         {"TWO.RES", text(resourceFile({plainEntry("B.TXT", bytesOf("b")), plainEntry("SHARED.TXT", bytesOf("s2"))}))},
         {"NEW.TXT", "new"},
-        {"S", "shared"}};
+        {"S", "shared"},
+        {"TRE.RES", text(resourceFile({plainEntry("C.TXT", bytesOf("c"))}))}};
     const std::vector<Held> one = {{"A.TXT", "stored", "a"}, {"SHARED.TXT", "stored", "s1"}};
     const Change cases[] = {
         {"NAME=FILE rebuilds the one file that holds it", {"replace", "vol.cnf", "a.txt=NEW.TXT"}, "",
-         "restool: wrote ./one.res: 2 entries, 1 replaced, {size:one.res} bytes\n",
+         "restool: wrote ./one.res: 2 entries, 1 replaced, {size:one.res} bytes\n"
+         "restool: ./one.res: replaced 'A.TXT'\n",
          {{"one.res", {{"A.TXT", "stored", "new"}, one[1]}}}},
         {"a name two files hold is replaced in each", {"replace", "vol.cnf", "SHARED.TXT=S"}, "",
          "restool: wrote ./one.res: 2 entries, 1 replaced, {size:one.res} bytes\n"
-         "restool: wrote ./TWO.RES: 2 entries, 1 replaced, {size:TWO.RES} bytes\n",
+         "restool: ./one.res: replaced 'SHARED.TXT'\n"
+         "restool: wrote ./TWO.RES: 2 entries, 1 replaced, {size:TWO.RES} bytes\n"
+         "restool: ./TWO.RES: replaced 'SHARED.TXT'\n",
          {{"one.res", {one[0], {"SHARED.TXT", "stored", "shared"}}},
           {"TWO.RES", {{"B.TXT", "stored", "b"}, {"SHARED.TXT", "stored", "shared"}}}}},
         {"--update of a new name adds it --into a listed file",
          {"replace", "vol.cnf", "--update", "NEW.TXT", "--into", "one.RES"}, "",
-         "restool: wrote ./one.res: 3 entries, 1 added, {size:one.res} bytes\n",
+         "restool: wrote ./one.res: 3 entries, 1 added, {size:one.res} bytes\nrestool: ./one.res: added 'NEW.TXT'\n",
          {{"one.res", {one[0], one[1], {"NEW.TXT", "stored", "new"}}}}},
         {"--remove of an entry", {"replace", "vol.cnf", "--remove", "b.txt"}, "",
-         "restool: wrote ./TWO.RES: 1 entry, 1 removed, {size:TWO.RES} bytes\n",
+         "restool: wrote ./TWO.RES: 1 entry, 1 removed, {size:TWO.RES} bytes\nrestool: ./TWO.RES: removed 'B.TXT'\n",
          {{"TWO.RES", {{"SHARED.TXT", "stored", "s2"}}}}},
         {"--remove of a listed name takes it off the index", {"replace", "vol.cnf", "--remove", "two.res"}, "",
-         "restool: wrote vol.cnf: 1 entry, 1 removed, 12 bytes\n", {{"vol.cnf", {{"ONE.RES", "listed", ""}}}}},
-        {"--add without --into lists a name", {"replace", "vol.cnf", "--add", "TRE.RES"}, "",
-         "restool: wrote vol.cnf: 3 entries, 1 added, 28 bytes\n",
+         "restool: wrote vol.cnf: 1 entry, 1 removed, 12 bytes\nrestool: vol.cnf: removed 'TWO.RES'\n",
+         {{"vol.cnf", {{"ONE.RES", "listed", ""}}}}},
+        {"--add of a resource file without --into lists it", {"replace", "vol.cnf", "--add", "TRE.RES"}, "",
+         "restool: wrote vol.cnf: 3 entries, 1 added, 28 bytes\nrestool: vol.cnf: added 'TRE.RES'\n",
          {{"vol.cnf", {{"ONE.RES", "listed", ""}, {"TWO.RES", "listed", ""}, {"TRE.RES", "listed", ""}}}}},
     };
     for (const Change& c : cases) expectChange(files, c);
@@ -538,7 +548,7 @@ TEST(RestoolReplace, ThroughAVolumeIndex) {
                           {"-", text(resourceFile({plainEntry("A.TXT", bytesOf("a"))}))},
                           {"NEW.TXT", "new"}};
     expectChange(dashed, {"a listed file named -", {"replace", "vol.cnf", "A.TXT=NEW.TXT"}, "",
-                          "restool: wrote ./-: 1 entry, 1 replaced, {size:-} bytes\n",
+                          "restool: wrote ./-: 1 entry, 1 replaced, {size:-} bytes\nrestool: ./-: replaced 'A.TXT'\n",
                           {{"-", {{"A.TXT", "stored", "new"}}}}});
 }
 
@@ -576,6 +586,10 @@ TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
         {"two files of one name in any case", {"replace", "in.res", "--from-dir", "twice"},
          "restool: twice: 'XYZ.TXT' and 'xyz.txt' both match entry 'XYZ.TXT'; nothing written\n", 2},
         {"a pair given to --add", {"replace", "in.res", "--add", "XYZ.TXT=Y"},
+         "restool: XYZ.TXT=Y: --add takes a FILE; a NAME=FILE pair is given without an option (--update FILE adds "
+         "or replaces by the file's name)\n",
+         2},
+        {"a pair given to --add through an index", {"replace", "vol.cnf", "--add", "XYZ.TXT=Y"},
          "restool: XYZ.TXT=Y: --add takes a FILE; a NAME=FILE pair is given without an option (--update FILE adds "
          "or replaces by the file's name)\n",
          2},

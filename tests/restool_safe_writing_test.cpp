@@ -463,7 +463,10 @@ TEST(RestoolSafeWriting, ReplacedFileKeepsModeOwnerAndGroup) {
             if (root) {
                 ASSERT_EQ(chown((dir / "keep.res").c_str(), 1234, 5678), 0);
             }
-            const ProgramResult result = restool(dir.path(), command);
+            // A read-only container is replaced in place only with --force.
+            std::vector<std::string> arguments = command;
+            if ((mode & 0200) == 0 && command[2] == "keep.res") arguments.push_back("--force");
+            const ProgramResult result = restool(dir.path(), arguments);
             ASSERT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.err, "");
             const struct stat after = statusOf(dir / "keep.res");

@@ -1,0 +1,87 @@
+#include "rebuild_run.h"
+
+#include <system_error>
+
+#include "edit_safety.h"
+#include "file_lookup.h"
+#include "names.h"
+#include "platform/directory_listing.h"
+#include "platform/path_text.h"
+#include "standard_output.h"
+
+void tellJson(const RunRecord& record, int status) {
+    writeStandardOutput(writeReportJson(record.written, record.unused, status)
+                            .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                        "\n");
+}
+
+std::optional<std::vector<std::string>> filesIn(const std::string& directory, Reporter& report) {
+    std::optional<platform::DirectoryListing> listing = readDirectory(directory, report);
+    if (!listing) return std::nullopt;
+    return std::move(listing->regularFiles);
+}
+
+const char* const kPairsTakeNoOption =
+    "; a NAME=FILE pair is given without an option (--update FILE adds or replaces by the file's name)";
+
+bool looksLikePair(const std::string& value) {
+    std::error_code error;
+    return value.find('=') != std::string::npos && !std::filesystem::exists(platform::pathFromText(value), error);
+}
+
+bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report) {
+    if (blueprint.namesOnly) {
+        blueprint.entries.push_back(entryFromData(platform::fileNameInPath(path), {}));
+        return true;
+    }
+    Result<NewEntry> entry = entryFromFile(platform::fileNameInPath(path), path);
+    if (!entry) {
+        report.unusable(path, entry.reason());
+        return false;
+    }
+    blueprint.entries.push_back(std::move(*entry));
+    return true;
+}
+
+std::filesystem::path fileBehindLinks(const std::string& container) {
+    std::error_code error;
+    const std::filesystem::path given = platform::pathFromText(container);
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(given, error))) return given;
+    const std::filesystem::path resolved = std::filesystem::canonical(given, error);
+    return error ? given : resolved;
+}
+
+std::optional<PlannedFile> planned(const std::string& path, const std::filesystem::path& target, bool overwrite,
+                                   const Blueprint& blueprint, Reporter& report) {
+    Result<std::vector<std::uint8_t>> bytes =
+        buildContainer(blueprint.format, blueprint.entries, blueprint.write, path);
+    if (!bytes) {
+        report.unusable(path, bytes.reason() + "; nothing written");
+        return std::nullopt;
+    }
+    PlannedFile file;
+    file.target = target;
+    file.overwrite = overwrite;
+    file.bytes = std::move(*bytes);
+    file.report.path = path;
+    file.report.format = blueprint.format;
+    file.report.entries = blueprint.entries.size();
+    return file;
+}
+
+int writeAll(std::vector<PlannedFile>& files, const WriteChoices& choices, Reporter& report, RunRecord& record) {
+    MadeFolders folders;
+    if (choices.makeFolders && !makeFoldersFor(files, folders, report)) return report.status();
+    std::vector<Backup> backups;
+    if (!choices.backupSuffix.empty() && !makeBackups(files, choices.backupSuffix, backups, report)) {
+        removeFolders(folders);
+        return report.status();
+    }
+    record.written = writePlannedFiles(files, record.tellEach, report);
+    if (record.written.empty()) {
+        // Nothing is in place: the originals stand, the copies are not needed.
+        takeBackBackups(backups, report);
+        removeFolders(folders);
+    }
+    return report.status();
+}
