@@ -22,6 +22,7 @@ namespace {
 #include <vector>
 
 #include "command_line_help.h"
+#include "command_line_parsing.h"
 #include "commands.h"
 #include "display_text.h"
 #include "messages.h"
@@ -46,33 +47,9 @@ void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, 
     command
         .add_option_function<std::string>(
             "--format", [&format](const std::string& key) { format = formatFromKey(key); }, help)
-        ->check(CLI::IsMember({"res", "arc", "vol"}));
+        ->check(CLI::IsMember({"res", "arc", "vol"}).description(""));
 }
 
-// A number option's value: digits only, at least `least`; above `most` it
-// is refused, or taken as `most` when `capAtMost` (a count the program caps
-// itself). The validator's message is the whole reason, for parserError().
-CLI::Validator wholeNumber(std::uint64_t least, std::uint64_t most, bool capAtMost) {
-    const std::string reason = capAtMost ? "must be a whole number of at least " + std::to_string(least)
-                                         : "must be a whole number from " + std::to_string(least) + " to " +
-                                               std::to_string(most);
-    return CLI::Validator(
-        [=](std::string& value) -> std::string {
-            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return reason;
-            const std::size_t significant = std::min(value.find_first_not_of('0'), value.size());
-            const std::string digits = value.substr(significant);
-            // More than 19 digits is past any bound here, and std::stoull's.
-            const bool huge = digits.size() > 19;
-            const std::uint64_t number = digits.empty() ? 0 : huge ? most : std::stoull(digits);
-            if (!huge && number < least) return reason;
-            if (huge || number > most) {
-                if (!capAtMost) return reason;
-                value = std::to_string(most);
-            }
-            return {};
-        },
-        "");
-}
 
 void addJobsOption(CLI::App& command, unsigned& jobs,
                    const char* help = "Threads that decode entries (default: one per core)") {
@@ -93,120 +70,39 @@ void addPatternOption(CLI::App& command, const char* name, std::vector<std::stri
     command.add_option(name, patterns, help)->allow_extra_args(false)->type_name("PATTERN");
 }
 
-void addExcludeOption(CLI::App& command, std::vector<std::string>& exclusions) {
+// The one way every command that reads entries selects them: -n NAME and
+// --exclude PATTERN, each once per value.
+void addSelectionOptions(CLI::App& command, std::vector<std::string>& names, std::vector<std::string>& exclusions) {
+    addPatternOption(command, "-n,--name", names,
+                     "Only the entries this name or shell pattern matches, in any letter case (repeatable)");
     addPatternOption(command, "--exclude", exclusions,
                      "Leave out the entries this name or shell pattern matches, in any letter case (repeatable)");
 }
 
-void addProgressOption(CLI::App& command, bool& noProgress) {
-    command.add_flag("--no-progress", noProgress, "No progress line on a terminal");
-}
-
-// A message of the parser, which quotes arguments in its own notation:
-// given back as typed and escaped for display, line by line.
-std::string parserMessage(const std::string& text) {
-    const std::string typed = argumentAsTyped(text);
-    std::string shown;
-    std::size_t start = 0;
-    while (start < typed.size()) {
-        const std::size_t end = typed.find('\n', start);
-        const std::size_t stop = end == std::string::npos ? typed.size() : end;
-        shown += escapeForDisplay(std::string_view(typed).substr(start, stop - start));
-        if (end == std::string::npos) break;
-        shown += '\n';
-        start = end + 1;
-    }
-    return shown;
-}
-
-// The name of `option` as the command line typed it last ("-j" or
-// "--jobs"), or its long name when it cannot be told.
-std::string typedName(const CLI::Option& option, const std::vector<std::string>& arguments) {
-    std::string typed = option.get_name();
-    for (const std::string& argument : arguments) {
-        if (argument == "--") break;
-        for (const std::string& name : option.get_snames()) {
-            if (argument.rfind("-" + name, 0) == 0 && argument.rfind("--", 0) != 0) typed = "-" + name;
-        }
-        for (const std::string& name : option.get_lnames()) {
-            if (argument == "--" + name || argument.rfind("--" + name + "=", 0) == 0) typed = "--" + name;
-        }
-    }
-    return typed;
-}
-
-// The parser's message for a refused command line, as restool tells it:
-// its prefix, a value's option named as typed, and the hint.
-std::string refusal(const CLI::ParseError& error, const std::vector<CLI::App*>& commands,
-                    const std::vector<std::string>& arguments) {
-    std::string text = error.what();
-    if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
-        for (const CLI::App* command : commands) {
-            if (!*command) continue;
-            for (const CLI::Option* option : command->get_options()) {
-                const std::string prefix = option->get_name() + ": ";
-                if (!option->get_lnames().empty() && text.rfind(prefix, 0) == 0) {
-                    text = typedName(*option, arguments) + ": " + text.substr(prefix.size());
-                }
+// What each option's value is, in --help: the word its help text uses.
+// Positionals show their own name alone.
+void namePlaceholders(const std::vector<CLI::App*>& commands) {
+    const std::pair<const char*, const char*> placeholders[] = {
+        {"--directory", "DIR"}, {"--from-dir", "DIR"}, {"--like", "ORIGINAL"}, {"--output", "OUTPUT"},
+        {"--into", "FILE"},     {"--add", "FILE"},     {"--update", "FILE"},   {"--remove", "NAME"},
+        {"--jobs", "N"},         {"--name", "NAME"},        {"--entry-size", "N"}, {"--format", "res|arc|vol"},
+    };
+    for (CLI::App* command : commands) {
+        for (CLI::Option* option : command->get_options()) {
+            if (option->get_type_size() == 0) continue;  // a flag
+            if (option->get_lnames().empty() && option->get_snames().empty()) {
+                option->type_name("");
+                continue;
+            }
+            for (const auto& [name, placeholder] : placeholders) {
+                if (option->check_lname(name + 2)) option->type_name(placeholder);
             }
         }
     }
-    return parserMessage("restool: " + text + "\n") + kHelpHint;
 }
 
-// The first argument that is no option of restool's own is the command.
-// Returns its index in `arguments`, or none when there is no such word.
-std::optional<std::size_t> commandWord(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i].empty() || arguments[i][0] != '-') return i;
-    }
-    return std::nullopt;
-}
-
-// An argument as a shell would need it typed: as it is when it holds only
-// characters no shell treats specially, else in single quotes (or double
-// ones, when it holds a single quote); shown escaped, as every text from
-// outside is.
-std::string shellWord(const std::string& argument) {
-    const auto plainCharacter = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               std::string_view("_-./=,:+@%").find(c) != std::string_view::npos;
-    };
-    if (!argument.empty() && std::all_of(argument.begin(), argument.end(), plainCharacter)) return argument;
-    if (argument.find('\'') == std::string::npos) return escapeForDisplay("'" + argument + "'");
-    std::string quoted = "\"";
-    for (const char c : argument) {
-        if (std::string_view("\"\\$`").find(c) != std::string_view::npos) quoted += '\\';
-        quoted += c;
-    }
-    return escapeForDisplay(quoted + "\"");
-}
-
-// Whether `word` names one of the commands (or an alias of one).
-bool namesCommand(const std::vector<CLI::App*>& commands, const std::string& word) {
-    return std::any_of(commands.begin(), commands.end(),
-                       [&](const CLI::App* command) { return command->check_name(word); });
-}
-
-// When options stand before the command (`restool -j 4 test x`), the same
-// line with them after it (`restool test -j 4 x`); none when the first
-// argument is the command, or no argument names one, or the options before
-// it are restool's own (--help, --version).
-std::optional<std::string> optionsMovedAfterCommand(const std::vector<std::string>& arguments,
-                                                    const std::vector<CLI::App*>& commands) {
-    const auto command = std::find_if(arguments.begin(), arguments.end(),
-                                      [&](const std::string& word) { return namesCommand(commands, word); });
-    if (command == arguments.begin() || command == arguments.end()) return std::nullopt;
-    const bool commandOptionBefore = std::any_of(arguments.begin(), command, [](const std::string& argument) {
-        return !argument.empty() && argument[0] == '-' && argument != "-h" && argument != "--help" &&
-               argument != "-V" && argument != "--version";
-    });
-    if (!commandOptionBefore) return std::nullopt;
-    std::string line = "restool " + shellWord(argumentAsTyped(*command));
-    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
-        if (it != command) line += " " + shellWord(argumentAsTyped(*it));
-    }
-    return line;
+void addProgressOption(CLI::App& command, bool& noProgress) {
+    command.add_flag("--no-progress", noProgress, "No progress line on a terminal");
 }
 
 // Parses the command line and runs the command; the exit status. A command
@@ -228,14 +124,16 @@ int run(int argc, char** argv, Reporter& report) {
     InventoryOptions listOptions;
     InventoryOptions testOptions;
     ExtractOptions extractOptions;
+    ExtractOptions catOptions;
+    catOptions.toStandardOutput = true;
+    std::vector<std::string> extractNamed;  // -n NAME, besides the NAMEs after FILE
+    std::vector<std::string> catNamed;
     bool noProgress = false;
 
     CLI::App* list = app.add_subcommand("list", "One row per entry: size, stored size, method, offset, name");
     list->add_flag("--json", listOptions.json, "One JSON document on standard output");
     list->add_flag("-q,--quiet", listOptions.quiet, "No table; only messages and the status");
-    addPatternOption(*list, "-n,--name", listOptions.names,
-                     "Only the entries this name or shell pattern matches, in any letter case (repeatable)");
-    addExcludeOption(*list, listOptions.exclusions);
+    addSelectionOptions(*list, listOptions.names, listOptions.exclusions);
     addFormatOption(*list, listOptions.format);
     list->add_option("FILE", listOptions.files, "Containers; - is standard input")->required();
 
@@ -245,7 +143,7 @@ int run(int argc, char** argv, Reporter& report) {
     addJobsOption(*test, testOptions.jobs);
     addSharedOption(*test, testOptions.allowShared);
     addProgressOption(*test, noProgress);
-    addExcludeOption(*test, testOptions.exclusions);
+    addSelectionOptions(*test, testOptions.names, testOptions.exclusions);
     addFormatOption(*test, testOptions.format);
     test->add_option("FILE", testOptions.files, "Containers; - is standard input")->required();
 
@@ -256,14 +154,29 @@ int run(int argc, char** argv, Reporter& report) {
     extract->add_flag("--stdout", extractOptions.toStandardOutput,
                       "Write the entries' bytes to standard output instead of files");
     extract->add_flag("-q,--quiet", extractOptions.quiet, "No line per file written");
+    extract->add_flag("--json", extractOptions.json, "What was written, and what not, as one JSON document")
+        ->excludes("--stdout");
+    extract->add_flag("--keep-damaged", extractOptions.keepDamaged,
+                      "Write what decodes of a damaged entry too, as unpackres does; the status is still 1");
     addJobsOption(*extract, extractOptions.jobs);
     addSharedOption(*extract, extractOptions.allowShared);
     addProgressOption(*extract, noProgress);
-    addExcludeOption(*extract, extractOptions.exclusions);
+    addSelectionOptions(*extract, extractNamed, extractOptions.exclusions);
     addFormatOption(*extract, extractOptions.format);
     extract->add_option("FILE", extractOptions.file, "Container; - is standard input")->required();
     extract->add_option("NAME", extractOptions.names,
-                        "Entry names or shell patterns (* ? [...]), matched in any letter case");
+                        "Entry names or shell patterns (* ? [...]), matched in any letter case, as -n NAME");
+
+    CLI::App* cat = app.add_subcommand("cat", "Write entries' bytes to standard output, one after another "
+                                              "(extract --stdout)");
+    addJobsOption(*cat, catOptions.jobs);
+    addSharedOption(*cat, catOptions.allowShared);
+    cat->add_flag("--keep-damaged", catOptions.keepDamaged, "Write what decodes of a damaged entry too");
+    addSelectionOptions(*cat, catNamed, catOptions.exclusions);
+    addFormatOption(*cat, catOptions.format);
+    cat->add_option("FILE", catOptions.file, "Container; - is standard input")->required();
+    cat->add_option("NAME", catOptions.names,
+                    "Entry names or shell patterns (* ? [...]), matched in any letter case, as -n NAME");
 
     CreateOptions createOptions;
     CLI::App* create = app.add_subcommand(
@@ -327,6 +240,7 @@ int run(int argc, char** argv, Reporter& report) {
     diff->add_flag("--json", diffOptions.json, "One JSON document on standard output");
     diff->add_flag("-q,--quiet", diffOptions.quiet, "No table; only messages and the status");
     addSharedOption(*diff, diffOptions.allowShared);
+    addSelectionOptions(*diff, diffOptions.names, diffOptions.exclusions);
     addFormatOption(*diff, diffOptions.format, "Read A and B as this format instead of detecting it: res, arc or vol");
     diff->add_option("A", diffOptions.first, "The container (or volume index) compared from; - is standard input")
         ->required();
@@ -335,9 +249,11 @@ int run(int argc, char** argv, Reporter& report) {
     // Every value is given back as typed before it is checked or stored
     // (a transform runs before the option's other validators).
     list->alias("l");
+    list->alias("ls");
     test->alias("t");
     extract->alias("x");
-    const std::vector<CLI::App*> commands{list, test, extract, create, replace, diff};
+    const std::vector<CLI::App*> commands{list, test, extract, cat, create, replace, diff};
+    namePlaceholders(commands);
     std::vector<std::string> commandNames;
     for (CLI::App* command : commands) {
         commandNames.push_back(command->get_name());
@@ -372,7 +288,7 @@ int run(int argc, char** argv, Reporter& report) {
         }
         if (typed != "--help" && !namesCommand(commands, typed)) {
             std::string message = "unknown command '" + escapeForDisplay(argumentAsTyped(typed)) + "'";
-            if (const std::optional<std::string> meant = nearestCommand(typed, commandNames)) {
+            if (const std::optional<std::string> meant = meantCommand(argumentAsTyped(typed), commandNames)) {
                 message += "; did you mean '" + *meant + "'?";
             }
             report.commandLineError("restool: " + message + "\n" + kUsageLine + kHelpHint);
@@ -402,6 +318,11 @@ int run(int argc, char** argv, Reporter& report) {
     if (*create) return runCreate(createOptions);
     if (*replace) return runReplace(replaceOptions);
     if (*diff) return runDiff(diffOptions);
+    if (*cat) {
+        catOptions.names.insert(catOptions.names.end(), catNamed.begin(), catNamed.end());
+        return runExtract(catOptions);
+    }
+    extractOptions.names.insert(extractOptions.names.end(), extractNamed.begin(), extractNamed.end());
     return runExtract(extractOptions);
 }
 

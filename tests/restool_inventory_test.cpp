@@ -232,7 +232,12 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
         {{"file", "vol.cnf"},
          {"format", "vol"},
          {"index", {{"method", "stored"}, {"size", 20}, {"stored_size", 20}, {"entry_size", 8}}},
-         {"entries", {{{"name", "RES1"}, {"offset", 4}}, {{"name", "RES2"}, {"offset", 12}}}}},
+         // Rows of the shape of every container's, the records of the plain index.
+         {"entries",
+          {{{"name", "RES1"}, {"size", 8}, {"stored_size", 8}, {"method", "stored"}, {"offset", 4}},
+           {{"name", "RES2"}, {"size", 8}, {"stored_size", 8}, {"method", "stored"}, {"offset", 12}}}},
+         {"total_size", 16},
+         {"total_stored_size", 16}},
         expectedRes1,
         {{"file", "./RES2"}, {"error", "damaged resource file: entry size 29282, not 30"}}};
     EXPECT_EQ(document["containers"], expectedContainers);
