@@ -8,8 +8,9 @@
 // Only paired entries are decoded, two at a time; an added or removed entry
 // shows its declared size. A paired entry that does not decode (or shares
 // stored data past the bound, without --allow-shared) is reported on
-// standard error and shown as "damaged": the run's status is then 2, as it
-// is for a side that cannot be read, when nothing is compared.
+// standard error and shown as "damaged": an entry that failed, status 1 as
+// in every command (a side that cannot be read is 2, and nothing is
+// compared).
 //
 // -n NAME and --exclude choose the entries compared on both sides, as
 // list and extract choose them; a NAME that matches no entry of either side
@@ -107,14 +108,14 @@ struct Comparison {
         const std::string which = entryLabel(at.index, entry.name) + ": ";
         if (sharing.beyondBound && !options.allowShared && sharing.sharesWith[at.index]) {
             const std::size_t earlier = *sharing.sharesWith[at.index];
-            report.unusable(opened.input.path, which + "shares its stored data with " +
+            report.failed(opened.input.path, which + "shares its stored data with " +
                                                    entryLabel(earlier, opened.container.entries[earlier].name) +
                                                    ", not decoded (--allow-shared decodes it)");
             return std::nullopt;
         }
         DecodedEntry decodedEntry = decodeEntry(opened.input.bytes, entry);
         if (decodedEntry.result != EntryResult::Ok) {
-            report.unusable(opened.input.path, which + entryResultText(decodedEntry.result));
+            report.failed(opened.input.path, which + entryResultText(decodedEntry.result));
             return std::nullopt;
         }
         return decodedEntry;

@@ -30,8 +30,11 @@ bool oneOf(int code, std::initializer_list<int> codes) {
     return false;
 }
 
+// A step that takes descriptors or room: creating the temporary file,
+// writing it, or giving it its name (a directory entry takes room too).
 bool creatingOrWriting(const WriteOutcome& outcome) {
-    return outcome.step == WriteStep::CreateTemporary || outcome.step == WriteStep::Write;
+    return outcome.step == WriteStep::CreateTemporary || outcome.step == WriteStep::Write ||
+           outcome.step == WriteStep::MoveUnlessTaken || outcome.step == WriteStep::MoveOverExisting;
 }
 
 }  // namespace

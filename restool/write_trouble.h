@@ -9,7 +9,7 @@
 #include "safe_file_writer.h"
 
 // Descriptors (EMFILE, ENFILE) or room on the disk (ENOSPC, EDQUOT) ran out
-// creating or writing the temporary file: worth one more try alone.
+// creating, writing or naming the file: worth one more try alone.
 bool wantOfResources(const WriteOutcome& outcome);
 
 // The disk is full (ENOSPC, EDQUOT): no later file fits either.

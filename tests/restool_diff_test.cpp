@@ -1,7 +1,8 @@
 // restool diff end to end: two containers, or volume sets, compared entry
 // by entry by decoded content, across formats and storage methods; the
 // table, the JSON document, the messages and the status (0 the same, 1
-// different, 2 trouble), and nothing written.
+// different or an entry that does not decode, 2 a side that cannot be
+// read), and nothing written.
 #include <gtest/gtest.h>
 
 #include "restool_test_support.h"
@@ -72,14 +73,14 @@ TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
          "  \"status\": 1\n"
          "}\n",
          "", 1},
-        {"an entry that does not decode is trouble", {"diff", "bad.res", "bad.res"},
+        {"an entry that does not decode failed, as in every command", {"diff", "bad.res", "bad.res"},
          "bad.res -> bad.res: 1 entry differs\n"
          "Change   Size A  Size B  Name\n"
          "-------  ------  ------  ----\n"
          "damaged       3       3  BAD\n",
          "restool: bad.res: entry 1 'BAD': data outside the file\n"
          "restool: bad.res: entry 1 'BAD': data outside the file\n",
-         2},
+         1},
         {"a side that cannot be read", {"diff", "packed.res", "nothing"}, "",
          "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
         {"a volume set: each change with the listed file that holds it", {"diff", "vol.cnf", "other.res"},
