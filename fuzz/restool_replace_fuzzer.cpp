@@ -99,7 +99,7 @@ struct Planned {
 };
 
 struct Outcome {
-    int status = 0;  // 0 written, 1 not written (the output exists), 2 refused
+    int status = 0;  // 0 written, 1 not written (the output exists, a NAME not there), 2 refused
     ContainerFormat format = ContainerFormat::Resource;
     std::uint16_t entrySize = 0;  // volume index
     bool tooLarge = false;        // the input is not tried (see kMaxEntries)
@@ -118,6 +118,12 @@ std::optional<std::vector<ReferenceEntry>> originalEntries(ContainerFormat forma
     std::vector<ReferenceEntry> entries;
     for (const std::string& name : volume->names) entries.push_back(ReferenceEntry{name, 0, 0, 0, ReferenceMethod::Stored});
     return entries;
+}
+
+// A NAME that no entry has: nothing written, status 1, as in every command.
+Outcome notThere(Outcome outcome) {
+    outcome.status = 1;
+    return outcome;
 }
 
 // What replace must do with `request`, worked out from the request alone:
@@ -150,16 +156,26 @@ Outcome expectedOutcome(const Request& request) {
     // Replacements first, then removals, then additions, each in order.
     for (const Edit& edit : request.edits) {
         if (edit.kind != Edit::Replace) continue;
-        if (volume || edit.name.empty() || edit.name.find('=') != std::string::npos) return outcome;
+        if (volume || edit.name.empty()) return outcome;
+        // NAME=FILE is cut at its first '=': a NAME that holds one names
+        // the entry before it, which is not there (a NAME not there), or
+        // is there with a FILE of that NAME's rest, which is not there
+        // either (refused).
+        if (const std::size_t equals = edit.name.find('='); equals != std::string::npos)
+            return equals == 0 || find(edit.name.substr(0, equals)) != outcome.entries.end() ? outcome
+                                                                                            : notThere(outcome);
         const auto at = find(edit.name);
-        if (at == outcome.entries.end()) return outcome;
+        if (at == outcome.entries.end()) return notThere(outcome);
         at->kept = false;
         at->data = edit.data;
     }
     for (const Edit& edit : request.edits) {
         if (edit.kind != Edit::Remove) continue;
         const auto at = find(edit.name);
-        if (at == outcome.entries.end()) return outcome;
+        // Through a volume index, -o and the listed files (none of which
+        // is there) are refused before any name is looked for.
+        if (at == outcome.entries.end())
+            return volume && (request.toCopy || !original->empty()) ? outcome : notThere(outcome);
         outcome.entries.erase(at);
     }
     for (const Edit& edit : request.edits) {
