@@ -10,7 +10,6 @@
 // then, or a folder that takes no new file, stops the run there with one
 // message.
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -34,6 +33,7 @@
 #include "safe_file_writer.h"
 #include "standard_output.h"
 #include "write_trouble.h"
+#include "writing_ahead.h"
 
 namespace {
 
@@ -76,12 +76,7 @@ struct Extraction {
     ExtractReport& told;
     std::atomic<bool> standardOutputFailed = false;  // --stdout: no more entries are written
     bool stopped = false;  // the folder takes no file, or the disk is full: nothing more is written
-    // Writing ahead on the workers, until a write fails for want of
-    // descriptors or room: then it stops for the rest of the run.
-    std::mutex aheadMutex{};
-    std::condition_variable aheadIdle{};
-    int aheadInFlight = 0;     // workers writing a file ahead now
-    bool aheadStopped = false;
+    WritingAhead ahead{};  // until a write fails for want of descriptors or room
     // Of the container being extracted: the entries whose temporary file
     // was removed, to be decoded again at their turn.
     std::vector<bool> decodeAgain{};
@@ -167,7 +162,7 @@ struct Extraction {
         decoded = bytesOf(opened, entry, std::move(decoded), into);
         into.size = decoded.bytes.size();
         if (decoded.result == EntryResult::Ok && !into.salvaged && !options.toStandardOutput &&
-            into.size >= kWrittenAheadFrom && beginWritingAhead()) {
+            into.size >= kWrittenAheadFrom && ahead.begin()) {
             if (makeDirectory()) {
                 auto prepared =
                     std::make_unique<PreparedWrite>(targetOf(entry), decoded.bytes, WriteOptions{options.force});
@@ -176,7 +171,7 @@ struct Extraction {
                 // their turn.
                 if (!prepared->tooManyAtOnce()) into.prepared = std::move(prepared);
             }
-            endWritingAhead();
+            ahead.end();
             if (into.prepared) return 0;
         }
         into.decoded = std::move(decoded);
@@ -184,33 +179,13 @@ struct Extraction {
         return into.decoded.buffer ? into.decoded.bytes.size() : 0;
     }
 
-    // On a worker: false once writing ahead has stopped; else it counts as
-    // in flight until endWritingAhead().
-    bool beginWritingAhead() {
-        const std::lock_guard lock(aheadMutex);
-        if (aheadStopped) return false;
-        ++aheadInFlight;
-        return true;
-    }
-
-    void endWritingAhead() {
-        {
-            const std::lock_guard lock(aheadMutex);
-            --aheadInFlight;
-        }
-        aheadIdle.notify_all();
-    }
-
     // At entry i's turn: nothing more is written ahead, and the temporary
     // files of the entries after it are removed (each is decoded again at
     // its turn), so that entry i is written again with the descriptors and
     // room of a run on one thread.
     void stopWritingAhead(std::vector<ExtractedEntry>& extracted, std::size_t i) {
-        std::unique_lock lock(aheadMutex);
-        aheadStopped = true;
-        aheadIdle.wait(lock, [&] { return aheadInFlight == 0; });
-        lock.unlock();
-        // A worker sets `prepared` only while it is in flight: none is now.
+        ahead.stop();
+        // A worker sets `prepared` only while it writes ahead: none does now.
         for (std::size_t j = i + 1; j < extracted.size(); ++j) {
             if (!extracted[j].prepared) continue;
             extracted[j].prepared.reset();
