@@ -355,13 +355,18 @@ TEST(RestoolExtract, JsonTellsWhatWasWritten) {
     const Case cases[] = {
         {"damaged entries not written",
          {"extract", "--json", "-d", "out", "in.res"},
-         {good},
-         {{{"container", "in.res"}, {"name", "BAD.BIN"}, {"reason", "checksum error, not extracted"}}, huge}},
+         nlohmann::json::array({good}),
+         nlohmann::json::array(
+             {{{"container", "in.res"}, {"name", "BAD.BIN"}, {"reason", "checksum error, not extracted"}}, huge})},
         {"a damaged entry kept",
          {"extract", "--json", "--keep-damaged", "-d", "out", "in.res"},
-         {{{"file", "out/BAD.BIN"}, {"container", "in.res"}, {"name", "BAD.BIN"}, {"size", 30}, {"result", "checksum_error"}},
-          good},
-         {huge}},
+         nlohmann::json::array({{{"file", "out/BAD.BIN"},
+                                 {"container", "in.res"},
+                                 {"name", "BAD.BIN"},
+                                 {"size", 30},
+                                 {"result", "checksum_error"}},
+                                good}),
+         nlohmann::json::array({huge})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
