@@ -90,8 +90,8 @@ int run(int argc, char** argv, Reporter& report) {
     extract->add_flag("--stdout", extractOptions.toStandardOutput,
                       "Write the entries' bytes to standard output instead of files");
     extract->add_flag("-q,--quiet", extractOptions.quiet, "No line per file written");
-    extract->add_flag("--json", extractOptions.json, "What was written, and what not, as one JSON document")
-        ->excludes("--stdout");
+    extract->add_flag("--json", extractOptions.json,
+                      "What was written, and what not, as one JSON document (not with --stdout)");
     extract->add_flag("--keep-damaged", extractOptions.keepDamaged,
                       "Write what decodes of a damaged entry too, as unpackres does; the status is still 1");
     addJobsOption(*extract, extractOptions.jobs);
@@ -257,6 +257,11 @@ int run(int argc, char** argv, Reporter& report) {
     if (*cat) {
         catOptions.names.insert(catOptions.names.end(), catNamed.begin(), catNamed.end());
         return runExtract(catOptions);
+    }
+    if (extractOptions.json && extractOptions.toStandardOutput) {
+        report.commandLineError("restool: --json: not with --stdout, whose entries' bytes take standard output\n" +
+                                std::string(kHelpHint));
+        return report.status();
     }
     extractOptions.names.insert(extractOptions.names.end(), extractNamed.begin(), extractNamed.end());
     return runExtract(extractOptions);

@@ -56,7 +56,7 @@ TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {
         {"an extra argument is still the parser's", {"diff", "in.res", "in.res", "in.res"}, "",
          "restool: The following argument was not expected: in.res\n" + kHint, 2},
         {"--json with --stdout", {"extract", "--json", "--stdout", "in.res"}, "",
-         "restool: --stdout excludes --json\n" + kHint, 2},
+         "restool: --json: not with --stdout, whose entries' bytes take standard output\n" + kHint, 2},
         {"a format that is none", {"list", "--format", "zip", "in.res"}, "",
          "restool: --format: zip not in {res,arc,vol}\n" + kHint, 2},
         {"-j 0", {"test", "-j", "0", "in.res"}, "", "restool: -j: must be a whole number of at least 1\n" + kHint, 2},
