@@ -324,8 +324,10 @@ int runExtract(const ExtractOptions& options) {
     walkContainers({options.file}, options.format, report, visitor);
     // A container that could not be read has no entries to match.
     if (report.status() != static_cast<int>(ExitStatus::Unusable)) {
-        for (const std::string& name : extraction.selection.unmatched())
+        for (const std::string& name : extraction.selection.unmatched()) {
             report.failed(options.file, "no entry matches '" + name + "'");
+            told.unmatched(name);
+        }
     }
     told.finish(report.status());
     return report.status();

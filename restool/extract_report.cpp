@@ -33,9 +33,19 @@ void ExtractReport::failed(const std::string& container, const std::string& name
     failed_.push_back(std::move(row));
 }
 
+void ExtractReport::unmatched(const std::string& name) {
+    if (!json_) return;
+    nlohmann::json row;
+    putText(row, "name", name);
+    unmatched_.push_back(std::move(row));
+}
+
 void ExtractReport::finish(int status) {
     if (!json_) return;
-    const nlohmann::json document{
-        {"command", "extract"}, {"written", std::move(written_)}, {"failed", std::move(failed_)}, {"status", status}};
+    const nlohmann::json document{{"command", "extract"},
+                                  {"written", std::move(written_)},
+                                  {"failed", std::move(failed_)},
+                                  {"unmatched", std::move(unmatched_)},
+                                  {"status", status}};
     writeStandardOutput(document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }

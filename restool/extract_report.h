@@ -2,7 +2,8 @@
 // ("out/A.TXT: 3 bytes", a salvaged one marked), or, with --json, one
 // document of what was written and what not:
 //   {"command": "extract", "written": [{"file", "container", "name", "size",
-//    "result"}], "failed": [{"container", "name", "reason"}], "status"}
+//    "result"}], "failed": [{"container", "name", "reason"}], "unmatched":
+//    [{"name"}], "status"}
 // with names and paths kept as every document keeps them (putText).
 #pragma once
 
@@ -22,6 +23,8 @@ public:
                  std::uint64_t size, EntryResult result);
     // The entry was not written, for `reason` (told on standard error too).
     void failed(const std::string& container, const std::string& name, const std::string& reason);
+    // `name` (a NAME or -n) matched no entry.
+    void unmatched(const std::string& name);
     // With --json, the document, printed once the run is over.
     void finish(int status);
 
@@ -30,4 +33,5 @@ private:
     bool quiet_;
     nlohmann::json written_ = nlohmann::json::array();
     nlohmann::json failed_ = nlohmann::json::array();
+    nlohmann::json unmatched_ = nlohmann::json::array();
 };

@@ -64,6 +64,7 @@ int run(int argc, char** argv, Reporter& report) {
     catOptions.toStandardOutput = true;
     std::vector<std::string> extractNamed;  // -n NAME, besides the NAMEs after FILE
     std::vector<std::string> catNamed;
+    std::vector<std::string> diffNamed;  // NAMEs after A and B, besides -n NAME
     bool noProgress = false;
 
     CLI::App* list = app.add_subcommand("list", "One row per entry: size, stored size, method, offset, name");
@@ -181,6 +182,7 @@ int run(int argc, char** argv, Reporter& report) {
     diff->add_option("A", diffOptions.first, "The container (or volume index) compared from; - is standard input")
         ->required();
     diff->add_option("B", diffOptions.second, "The container (or volume index) compared to")->required();
+    diff->add_option("NAME", diffNamed, "Entry names or shell patterns, compared on both sides, as -n NAME");
 
     // Every value is given back as typed before it is checked or stored
     // (a transform runs before the option's other validators).
@@ -253,7 +255,10 @@ int run(int argc, char** argv, Reporter& report) {
     if (*test) return runTest(testOptions);
     if (*create) return runCreate(createOptions);
     if (*replace) return runReplace(replaceOptions);
-    if (*diff) return runDiff(diffOptions);
+    if (*diff) {
+        diffOptions.names.insert(diffOptions.names.end(), diffNamed.begin(), diffNamed.end());
+        return runDiff(diffOptions);
+    }
     if (*cat) {
         catOptions.names.insert(catOptions.names.end(), catNamed.begin(), catNamed.end());
         return runExtract(catOptions);

@@ -53,8 +53,6 @@ TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {
          "restool: unknown command 'INFO'; did you mean 'list'?\n" + kUsage + kHint, 2},
         {"a typo of an alias's command", {"xetract", "in.res"}, "",
          "restool: unknown command 'xetract'; did you mean 'extract'?\n" + kUsage + kHint, 2},
-        {"an extra argument is still the parser's", {"diff", "in.res", "in.res", "in.res"}, "",
-         "restool: The following argument was not expected: in.res\n" + kHint, 2},
         {"--json with --stdout", {"extract", "--json", "--stdout", "in.res"}, "",
          "restool: --json: not with --stdout, whose entries' bytes take standard output\n" + kHint, 2},
         {"a format that is none", {"list", "--format", "zip", "in.res"}, "",

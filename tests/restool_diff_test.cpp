@@ -107,6 +107,13 @@ TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
          "changed      30      31  ABC.BIN\n",
          "", 1},
         {"-n: what is left the same is status 0", {"diff", "-n", "XYZ.TXT", "packed.res", "vol.cnf"}, "", "", 0},
+        {"NAMEs after A and B, as -n", {"diff", "packed.res", "other.res", "abc.bin", "NEW.*"},
+         "packed.res -> other.res: 2 entries differ\n"
+         "Change   Size A  Size B  Name\n"
+         "-------  ------  ------  -------\n"
+         "changed      30      31  ABC.BIN\n"
+         "added                 1  NEW.TXT\n",
+         "", 1},
         {"-n: a NAME that neither side holds", {"diff", "-n", "NOPE", "packed.res", "stored.arc"}, "",
          "restool: packed.res, stored.arc: no entry matches 'NOPE'\n", 1},
     };

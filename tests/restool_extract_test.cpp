@@ -279,6 +279,10 @@ TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
     const Bytes resource = resourceFile({{"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt},
                                          plainEntry("GOOD.TXT", bytesOf("good")),
                                          {"SHORT.BIN", bytesOf("xy"), 50, std::nullopt, std::nullopt}});
+    const Bytes packedBlock = workedExamplePackedBlock();
+    const Bytes cutBlock(packedBlock.begin(), packedBlock.begin() + 10);  // 6 of its 16 bytes past the end
+    const Bytes packedCut = resourceFile({plainEntry("GOOD.TXT", bytesOf("good")),
+                                          {"PCUT.BIN", cutBlock, 16, 30, std::nullopt}});
     const Bytes archive = archiveFile({{"A.TXT", bytesOf("abc")},
                                        {"CUT.TXT", hex("0C 00 00 00 07 41 42 43 EE F3"), true}});
     struct Salvage {
@@ -294,6 +298,9 @@ TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
          "out/SHORT.BIN: 50 bytes, damaged (data outside the file)\n",
          "restool: in: entry 1 'BAD.BIN': checksum error, written as far as it decodes\n"
          "restool: in: entry 3 'SHORT.BIN': data outside the file, written as far as it decodes\n"},
+        {"a packed block past the end, against unpackres", packedCut, {UNPACKRES_PATH, "../in", "."},
+         "out/GOOD.TXT: 4 bytes\nout/PCUT.BIN: 30 bytes, damaged (data outside the file)\n",
+         "restool: in: entry 2 'PCUT.BIN': data outside the file, written as far as it decodes\n"},
         {"an archive, against unarchive", archive, {UNARCHIVE_PATH, "../in"},
          "out/A.TXT: 3 bytes\nout/CUT.TXT: 9 bytes, damaged (data ends early)\n",
          "restool: in: entry 2 'CUT.TXT': data ends early, written as far as it decodes\n"},
@@ -309,7 +316,7 @@ TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 1);
         const Files legacy = snapshot(dir / "legacy");
-        EXPECT_EQ(legacy.size(), 3u - (c.container == archive ? 1u : 0u));
+        EXPECT_EQ(legacy.size(), c.container == resource ? 3u : 2u);
         EXPECT_EQ(snapshot(dir / "out"), legacy);
     }
     // What cannot be salvaged, and the same bytes through cat.
@@ -351,6 +358,7 @@ TEST(RestoolExtract, JsonTellsWhatWasWritten) {
         std::vector<std::string> arguments;
         nlohmann::json written;
         nlohmann::json failed;
+        nlohmann::json unmatched = nlohmann::json::array();
     };
     const Case cases[] = {
         {"damaged entries not written",
@@ -359,14 +367,15 @@ TEST(RestoolExtract, JsonTellsWhatWasWritten) {
          nlohmann::json::array(
              {{{"container", "in.res"}, {"name", "BAD.BIN"}, {"reason", "checksum error, not extracted"}}, huge})},
         {"a damaged entry kept",
-         {"extract", "--json", "--keep-damaged", "-d", "out", "in.res"},
+         {"extract", "--json", "--keep-damaged", "-d", "out", "in.res", "*", "NOPE"},
          nlohmann::json::array({{{"file", "out/BAD.BIN"},
                                  {"container", "in.res"},
                                  {"name", "BAD.BIN"},
                                  {"size", 30},
                                  {"result", "checksum_error"}},
                                 good}),
-         nlohmann::json::array({huge})},
+         nlohmann::json::array({huge}),
+         nlohmann::json::array({{{"name", "NOPE"}}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,6 +387,7 @@ TEST(RestoolExtract, JsonTellsWhatWasWritten) {
         EXPECT_EQ(document["command"], "extract");
         EXPECT_EQ(document["written"], c.written);
         EXPECT_EQ(document["failed"], c.failed);
+        EXPECT_EQ(document["unmatched"], c.unmatched);
         EXPECT_EQ(document["status"], 1);
     }
 }
