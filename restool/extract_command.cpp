@@ -75,7 +75,9 @@ struct Extraction {
     Reporter& report;
     ExtractReport& told;
     std::atomic<bool> standardOutputFailed = false;  // --stdout: no more entries are written
-    bool stopped = false;  // the folder takes no file, or the disk is full: nothing more is written
+    // The folder takes no file, or the disk is full: nothing more is
+    // decoded or written.
+    std::atomic<bool> stopped = false;
     WritingAhead ahead{};  // until a write fails for want of descriptors or room
     // Of the container being extracted: the entries whose temporary file
     // was removed, to be decoded again at their turn.
@@ -121,7 +123,7 @@ struct Extraction {
         };
         readEntriesAhead(work, opened.input.bytes, entries);
         work.work = [&](std::size_t i) -> std::uint64_t {
-            if (plans[i] != Plan::Extract || standardOutputFailed) return 0;
+            if (plans[i] != Plan::Extract || standardOutputFailed || stopped) return 0;
             return writeAhead(opened, decodeEntry(opened.input.bytes, entries[i]), entries[i], extracted[i]);
         };
         UsedStoredData usedData(opened.input.bytes);
@@ -247,7 +249,11 @@ struct Extraction {
             return;
         case Plan::Extract: break;
         }
-        if (standardOutputFailed || stopped) return;
+        if (standardOutputFailed) return;
+        if (stopped) {
+            told.failed(path, entry.name, "not extracted: the run stopped before it");
+            return;
+        }
         if (decodeAgain[i]) holdBytes(opened, i, extracted);
         const EntryResult damage = extracted.result;
         if (damage != EntryResult::Ok && !extracted.salvaged) {
