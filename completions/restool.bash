@@ -34,7 +34,7 @@ _restool_files() {
 _restool() {
     local current=${COMP_WORDS[COMP_CWORD]}
     local previous=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands='list l test t extract x create replace diff help'
+    local commands='list l ls test t extract x cat create replace diff help'
     local command='' i
     for ((i = 1; i < COMP_CWORD; ++i)); do
         case "${COMP_WORDS[i]}" in
@@ -52,15 +52,16 @@ _restool() {
 
     local options
     case "$command" in
-        list | l) options='--json -q --quiet -n --name --exclude --format' ;;
-        test | t) options='--json -q --quiet -j --jobs --allow-shared --no-progress --exclude --format' ;;
-        extract | x) options='-d --directory -f --force --stdout --flat -q --quiet -j --jobs --allow-shared
-                              --no-progress --exclude --format' ;;
+        list | l | ls) options='--json -q --quiet -n --name --exclude --format' ;;
+        test | t) options='--json -q --quiet -j --jobs --allow-shared --no-progress -n --name --exclude --format' ;;
+        extract | x) options='-d --directory -f --force --stdout --flat -q --quiet --json --keep-damaged -j --jobs
+                              --allow-shared --no-progress -n --name --exclude --format' ;;
+        cat) options='-j --jobs --allow-shared --keep-damaged -n --name --exclude --format' ;;
         create) options='--format --store --entry-size -f --force -q --quiet --json -j --jobs --no-progress
                          --from-dir --like' ;;
         replace) options='--add --remove --update --from-dir --into -o --output --store --pack --backup -S --suffix
                           -f --force -q --quiet --json -j --jobs --no-progress --format' ;;
-        diff) options='--json -q --quiet --allow-shared --format' ;;
+        diff) options='--json -q --quiet --allow-shared -n --name --exclude --format' ;;
         help) COMPREPLY=($(compgen -W "$commands" -- "$current")); return 0 ;;
         *) return 0 ;;
     esac
@@ -89,9 +90,11 @@ _restool() {
         esac
     done
     case "$command" in
-        list | l | test | t | diff) _restool_containers "$current" ;;
-        # FILE, then entry NAMEs, which are in the container, not on disk.
-        extract | x) ((position == 0)) && _restool_containers "$current" ;;
+        list | l | ls | test | t) _restool_containers "$current" ;;
+        # FILE (A and B for diff), then entry NAMEs, which are in the
+        # containers, not on disk.
+        extract | x | cat) ((position == 0)) && _restool_containers "$current" ;;
+        diff) ((position <= 1)) && _restool_containers "$current" ;;
         # OUTPUT, then the files to pack; CONTAINER, then NAME=FILE pairs.
         create | replace) if ((position == 0)); then _restool_containers "$current"; else _restool_files "$current"; fi ;;
     esac

@@ -99,7 +99,10 @@ struct Planned {
 };
 
 struct Outcome {
-    int status = 0;  // 0 written, 1 not written (the output exists), 2 refused
+    int status = 0;  // 0 written, 1 not written (the output exists, a NAME not there), 2 refused
+    // Through a volume index, a NAME not there is told (1) only once the
+    // files it lists are read, which may be refused first (2): either.
+    bool listedFilesDecide = false;
     ContainerFormat format = ContainerFormat::Resource;
     std::uint16_t entrySize = 0;  // volume index
     bool tooLarge = false;        // the input is not tried (see kMaxEntries)
@@ -119,6 +122,20 @@ std::optional<std::vector<ReferenceEntry>> originalEntries(ContainerFormat forma
     std::vector<ReferenceEntry> entries;
     for (const std::string& name : volume->names) entries.push_back(ReferenceEntry{name, 0, 0, 0, ReferenceMethod::Stored});
     return entries;
+}
+
+// A NAME that no entry has: nothing written, status 1, as in every command.
+Outcome notThere(Outcome outcome) {
+    outcome.status = 1;
+    return outcome;
+}
+
+// The same through a volume index, whose listed files are read first.
+Outcome notThereThroughIndex(Outcome outcome, const Request& request) {
+    if (request.toCopy) return outcome;  // -o is refused before
+    outcome.status = 1;
+    outcome.listedFilesDecide = true;
+    return outcome;
 }
 
 // What replace must do with `request`, worked out from the request alone:
@@ -152,9 +169,20 @@ Outcome expectedOutcome(const Request& request) {
     bool changed = false;
     for (const Edit& edit : request.edits) {
         if (edit.kind != Edit::Replace) continue;
-        if (volume || edit.name.empty() || edit.name.find('=') != std::string::npos) return outcome;
+        if (edit.name.empty()) return outcome;
+        // NAME=FILE is cut at its first '=': a NAME that holds one names
+        // the entry before it, which is not there (a NAME not there), or
+        // is there with a FILE of that NAME's rest, which is not there
+        // either (refused).
+        const std::size_t equals = edit.name.find('=');
+        if (equals == 0) return outcome;
+        // Through a volume index the entries are in the listed files, which
+        // hold none of these names.
+        if (volume) return notThereThroughIndex(outcome, request);
+        if (equals != std::string::npos)
+            return find(edit.name.substr(0, equals)) != outcome.entries.end() ? outcome : notThere(outcome);
         const auto at = find(edit.name);
-        if (at == outcome.entries.end()) return outcome;
+        if (at == outcome.entries.end()) return notThere(outcome);
         // Bytes the entry holds already change nothing: a kept entry stays
         // as it stands.
         if (at->kept) {
@@ -170,7 +198,7 @@ Outcome expectedOutcome(const Request& request) {
     for (const Edit& edit : request.edits) {
         if (edit.kind != Edit::Remove) continue;
         const auto at = find(edit.name);
-        if (at == outcome.entries.end()) return outcome;
+        if (at == outcome.entries.end()) return volume ? notThereThroughIndex(outcome, request) : notThere(outcome);
         // Every entry of the name in any letter case.
         for (auto next = find(edit.name); next != outcome.entries.end(); next = find(edit.name))
             outcome.entries.erase(next);
@@ -286,7 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const int status = runReplace(options);
-    require(status == expected.status, "replace is refused exactly when the request cannot be done");
+    require(status == expected.status || (expected.listedFilesDecide && status == 2),
+            "replace is refused exactly when the request cannot be done");
     const Tree after = snapshot(place);
     if (status != 0) {
         require(after == before, "a refused replace leaves the container and every other file as they were");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-const char* const kUsageLine = "Usage: restool list|test|extract|create|replace|diff [OPTIONS] ARGUMENTS...\n";
+const char* const kUsageLine = "Usage: restool list|test|extract|cat|create|replace|diff [OPTIONS] ARGUMENTS...\n";
 const char* const kHelpHint = "Try 'restool --help' or 'restool COMMAND --help'.\n";
 
 namespace {
@@ -31,6 +31,28 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return rows[a.size()][b.size()];
 }
 
+// Words of other tools' command lines, and what restool does that with.
+struct Synonym {
+    const char* word;
+    const char* meant;
+};
+
+const Synonym kSynonyms[] = {
+    {"add", "replace --add"},     {"append", "replace --add"},  {"insert", "replace --add"},
+    {"rm", "replace --remove"},   {"del", "replace --remove"},  {"delete", "replace --remove"},
+    {"remove", "replace --remove"}, {"update", "replace --update"}, {"put", "replace"},
+    {"info", "list"},             {"dir", "list"},              {"show", "list"},
+    {"contents", "list"},         {"unpack", "extract"},        {"get", "extract"},
+    {"check", "test"},            {"verify", "test"},           {"compare", "diff"},
+    {"cmp", "diff"},              {"new", "create"},            {"pack", "create"},
+    {"make", "create"},           {"build", "create"},
+};
+
+bool sameWordAnyCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
 struct Example {
     const char* command;
     const char* lines;  // each task: the command line, then what it does
@@ -47,6 +69,8 @@ const Example kExamples[] = {
     {"test",
      "  restool test game.res music.arc\n"
      "      Decode every entry of both in memory and show each one's result.\n"
+     "  restool test game.res -n '*.TXT' --exclude 'CREDITS.*'\n"
+     "      Only the text entries but the credits.\n"
      "  restool test -q vol.cnf && echo intact\n"
      "      Only the messages and the status: 0 when every entry is intact.\n"},
     {"extract",
@@ -57,7 +81,14 @@ const Example kExamples[] = {
      "  restool extract --stdout game.res README.TXT\n"
      "      One entry's bytes on standard output.\n"
      "  restool extract --exclude '*.WAV' -d out vol.cnf\n"
-     "      Every entry of the volume set but the sounds.\n"},
+     "      Every entry of the volume set but the sounds.\n"
+     "  restool extract --keep-damaged --json -d out game.res\n"
+     "      Damaged entries too, as much of each as decodes; what was written, as JSON.\n"},
+    {"cat",
+     "  restool cat game.res README.TXT\n"
+     "      One entry's bytes on standard output (extract --stdout).\n"
+     "  restool cat game.res NOTE.TXT | od -c | head\n"
+     "      A text entry's bytes, as stored, to check them.\n"},
     {"create",
      "  restool create new.res *.TXT\n"
      "      A resource file of the text files, each packed when that is smaller.\n"
@@ -79,6 +110,8 @@ const Example kExamples[] = {
     {"diff",
      "  restool diff game.res patched.res\n"
      "      The entries added, removed and changed from one to the other, with their sizes.\n"
+     "  restool diff -n '*.TXT' vol.cnf ../original/vol.cnf\n"
+     "      Only the text entries, each with the listed file that holds it.\n"
      "  restool diff -q vol.cnf ../original/vol.cnf || echo differs\n"
      "      Two volume sets, entry by entry; only the status tells.\n"},
 };
@@ -96,6 +129,12 @@ std::optional<std::string> nearestCommand(std::string_view typed, const std::vec
         }
     }
     return nearest;
+}
+
+std::optional<std::string> meantCommand(std::string_view typed, const std::vector<std::string>& commands) {
+    for (const Synonym& synonym : kSynonyms)
+        if (sameWordAnyCase(typed, synonym.word)) return std::string(synonym.meant);
+    return nearestCommand(typed, commands);
 }
 
 std::string examplesOf(std::string_view command) {

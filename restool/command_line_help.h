@@ -18,5 +18,10 @@ extern const char* const kHelpHint;
 // has letters. The first of the nearest on a tie.
 std::optional<std::string> nearestCommand(std::string_view typed, const std::vector<std::string>& commands);
 
+// What `typed` most likely meant: the command (with its option) that does
+// what a word of other tools asks for ("rm": "replace --remove", "info":
+// "list"), in any letter case, else the nearest command as above.
+std::optional<std::string> meantCommand(std::string_view typed, const std::vector<std::string>& commands);
+
 // "EXAMPLES" and the common tasks of `command`, for the end of its --help.
 std::string examplesOf(std::string_view command);

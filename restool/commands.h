@@ -10,7 +10,7 @@
 
 struct InventoryOptions {
     std::vector<std::string> files;
-    std::vector<std::string> names;       // list only: exact names or patterns; none: every entry
+    std::vector<std::string> names;       // exact names or patterns (-n); none: every entry
     std::vector<std::string> exclusions;  // patterns of entries left out
     std::optional<ContainerFormat> format;  // none: detect from content
     bool json = false;
@@ -21,13 +21,15 @@ struct InventoryOptions {
 
 struct ExtractOptions {
     std::string file;
-    std::vector<std::string> names;  // exact names or patterns; none: every entry
+    std::vector<std::string> names;  // exact names or patterns (after FILE, and -n); none: every entry
     std::vector<std::string> exclusions;  // patterns of entries left out
     std::optional<ContainerFormat> format;
     std::string directory = ".";
     bool force = false;
     bool toStandardOutput = false;
     bool quiet = false;
+    bool json = false;         // what was written as one JSON document instead of the lines
+    bool keepDamaged = false;  // a damaged entry written as far as it decodes (entry_salvage.h)
     unsigned jobs = 1;  // threads that read a container and decode its entries
     bool allowShared = false;  // decode entries that share data past the bound (data_sharing.h)
     // A volume index: every listed file's entries in `directory` itself,
@@ -41,6 +43,8 @@ struct DiffOptions {
     std::string first;   // A
     std::string second;  // B
     std::optional<ContainerFormat> format;  // of both; none: detect each
+    std::vector<std::string> names;       // exact names or patterns (-n); none: every entry
+    std::vector<std::string> exclusions;  // patterns of entries left out, on both sides
     bool json = false;
     bool quiet = false;
     bool allowShared = false;

@@ -103,7 +103,7 @@ std::string containerTable(const OpenedContainer& opened, const std::vector<Entr
     return header + table.text();
 }
 
-nlohmann::json containerJson(const OpenedVolumeIndex& opened) {
+nlohmann::json containerJson(const OpenedVolumeIndex& opened, bool withResults) {
     const VolumeIndex& volume = opened.index;
     nlohmann::json document{{"format", formatKey(ContainerFormat::VolumeIndex)}};
     putText(document, "file", opened.input.path);
@@ -111,13 +111,25 @@ nlohmann::json containerJson(const OpenedVolumeIndex& opened) {
                          {"size", volume.size},
                          {"stored_size", volume.storedSize},
                          {"entry_size", volume.entrySize}};
+    // Each row is a record of the plain index, with the keys of every
+    // container's rows: entry_size bytes, stored as they stand there, at
+    // its offset; under test, the record read (its index decoded) is ok.
     nlohmann::json entries = nlohmann::json::array();
+    std::uint64_t total = 0;
     for (const ListedFile& listed : volume.files) {
-        nlohmann::json row{{"offset", listed.offset}};
+        nlohmann::json row{{"size", volume.entrySize},
+                           {"stored_size", volume.entrySize},
+                           {"method", methodName(EntryMethod::Stored)},
+                           {"offset", listed.offset}};
         putText(row, "name", listed.name);
+        if (withResults) row["result"] = entryResultKey(EntryResult::Ok);
         entries.push_back(std::move(row));
+        total += volume.entrySize;
     }
     document["entries"] = std::move(entries);
+    document["total_size"] = total;
+    document["total_stored_size"] = total;
+    if (withResults) document["failed"] = 0;
     return document;
 }
 

@@ -32,7 +32,10 @@ std::string containerTable(const OpenedContainer& opened, const std::vector<Entr
 std::string containerTable(const OpenedVolumeIndex& opened);
 
 nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<EntryCheck>* results);
-nlohmann::json containerJson(const OpenedVolumeIndex& opened);
+// A volume index's rows have the keys of the others (its records in the
+// plain index), and `result` and `failed` with `withResults`, beside its
+// own "index".
+nlohmann::json containerJson(const OpenedVolumeIndex& opened, bool withResults = false);
 
 // The same for results of decoding alone.
 void printContainerTable(std::FILE* out, const OpenedContainer& opened, const std::vector<EntryResult>* results);

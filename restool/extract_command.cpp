@@ -1,5 +1,14 @@
 // `extract`: the selected entries of a container (and of the resource files
 // a volume index lists) written as files, or to standard output.
+//
+// Files are put in place in entry order, whatever the number of threads,
+// and so the files and the status are the same for every -j N, under limits
+// too: a file whose temporary could not be had for want of descriptors or
+// room while others were written ahead is written again alone, with
+// nothing written ahead from then on (the temporaries of later entries
+// removed, their entries decoded again at their turn); a disk that is full
+// then, or a folder that takes no new file, stops the run there with one
+// message.
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -13,6 +22,8 @@
 #include "display_text.h"
 #include "entry_decoding.h"
 #include "entry_names.h"
+#include "entry_salvage.h"
+#include "extract_report.h"
 #include "name_matching.h"
 #include "names.h"
 #include "ordered_decoding.h"
@@ -22,6 +33,8 @@
 #include "safe_file_writer.h"
 #include "set_layout.h"
 #include "standard_output.h"
+#include "write_trouble.h"
+#include "writing_ahead.h"
 
 namespace {
 
@@ -39,8 +52,10 @@ enum class Plan {
 // that could not be written ahead).
 struct ExtractedEntry {
     EntryResult result = EntryResult::Ok;
-    std::size_t size = 0;  // bytes of the entry, when Ok
+    std::size_t size = 0;  // bytes of the entry, when Ok or salvaged
     DecodedEntry decoded;
+    bool bytesHeld = false;  // `decoded` holds the bytes to write (else they are in `prepared`, or gone)
+    bool salvaged = false;   // damaged (`result`), and `decoded` holds what decodes of it
     std::unique_ptr<PreparedWrite> prepared;
 };
 
@@ -59,7 +74,15 @@ struct Extraction {
     const ExtractOptions& options;
     NameSelection selection;
     Reporter& report;
+    ExtractReport& told;
     std::atomic<bool> standardOutputFailed = false;  // --stdout: no more entries are written
+    // The folder takes no file, or the disk is full: nothing more is
+    // decoded or written.
+    std::atomic<bool> stopped = false;
+    WritingAhead ahead{};  // until a write fails for want of descriptors or room
+    // Of the container being extracted: the entries whose temporary file
+    // was removed, to be decoded again at their turn.
+    std::vector<bool> decodeAgain{};
     // -d DIR is made when the first file is to be written there, so that a
     // run that writes nothing leaves no directory behind. A worker may make
     // it; its failure is told at the turn of the first entry to be written.
@@ -101,6 +124,7 @@ struct Extraction {
         }
         Progress progress("extracting " + opened.input.path, entries.size());
         std::vector<ExtractedEntry> extracted(entries.size());
+        decodeAgain.assign(entries.size(), false);
         OrderedWork work;
         work.count = entries.size();
         work.jobs = options.jobs;
@@ -111,12 +135,12 @@ struct Extraction {
         };
         readEntriesAhead(work, opened.input.bytes, entries);
         work.work = [&](std::size_t i) -> std::uint64_t {
-            if (plans[i] != Plan::Extract || standardOutputFailed) return 0;
-            return writeAhead(decodeEntry(opened.input.bytes, entries[i]), entries[i], extracted[i]);
+            if (plans[i] != Plan::Extract || standardOutputFailed || stopped) return 0;
+            return writeAhead(opened, decodeEntry(opened.input.bytes, entries[i]), entries[i], extracted[i]);
         };
         UsedStoredData usedData(opened.input.bytes);
         work.use = [&](std::size_t i) {
-            extractEntry(opened, i, plans[i], extracted[i], sharing);
+            extractEntry(opened, i, plans[i], extracted, sharing);
             extracted[i] = ExtractedEntry{};  // its memory back, and a file not moved removed
             usedData.used(entries[i]);
             progress.update(i + 1);
@@ -129,47 +153,129 @@ struct Extraction {
         return outputFolder == "." ? name : platform::pathFromText(outputFolder) / name;
     }
 
-    // On a worker: the decoded entry written to its temporary file when it
-    // goes to a file large enough, else kept; the bytes it keeps.
-    std::uint64_t writeAhead(DecodedEntry decoded, const ContainerEntry& entry, ExtractedEntry& into) {
+    // The entry's bytes (or, with --keep-damaged, what decodes of a damaged
+    // one), on any thread.
+    DecodedEntry bytesOf(const OpenedContainer& opened, const ContainerEntry& entry, DecodedEntry decoded,
+                         ExtractedEntry& into) const {
         into.result = decoded.result;
-        into.size = decoded.bytes.size();
-        if (decoded.result == EntryResult::Ok && !options.toStandardOutput && into.size >= kWrittenAheadFrom &&
-            makeDirectory()) {
-            auto prepared = std::make_unique<PreparedWrite>(targetOf(entry), decoded.bytes, WriteOptions{options.force});
-            // With too many files waiting already, the bytes are kept (within
-            // the budget of held bytes) and written whole at their turn.
-            if (!prepared->tooManyAtOnce()) {
-                into.prepared = std::move(prepared);
-                return 0;
+        into.salvaged = false;
+        if (decoded.result != EntryResult::Ok && options.keepDamaged) {
+            DecodedEntry salvaged = salvageEntry(opened.input.bytes, opened.container.format, entry, decoded.result);
+            if (salvaged.result == EntryResult::Ok) {
+                into.salvaged = true;
+                return salvaged;
             }
         }
+        return decoded;
+    }
+
+    // On a worker: the decoded entry written to its temporary file when it
+    // goes to a file large enough, else kept; the bytes it keeps.
+    std::uint64_t writeAhead(const OpenedContainer& opened, DecodedEntry decoded, const ContainerEntry& entry,
+                             ExtractedEntry& into) {
+        decoded = bytesOf(opened, entry, std::move(decoded), into);
+        into.size = decoded.bytes.size();
+        if (decoded.result == EntryResult::Ok && !into.salvaged && !options.toStandardOutput &&
+            into.size >= kWrittenAheadFrom && ahead.begin()) {
+            if (makeDirectory()) {
+                auto prepared =
+                    std::make_unique<PreparedWrite>(targetOf(entry), decoded.bytes, WriteOptions{options.force});
+                // With too many files waiting already, the bytes are kept
+                // (within the budget of held bytes) and written whole at
+                // their turn.
+                if (!prepared->tooManyAtOnce()) into.prepared = std::move(prepared);
+            }
+            ahead.end();
+            if (into.prepared) return 0;
+        }
         into.decoded = std::move(decoded);
+        into.bytesHeld = true;
         return into.decoded.buffer ? into.decoded.bytes.size() : 0;
     }
 
-    void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, ExtractedEntry& extracted,
+    // At entry i's turn: nothing more is written ahead, and the temporary
+    // files of the entries after it are removed (each is decoded again at
+    // its turn), so that entry i is written again with the descriptors and
+    // room of a run on one thread.
+    void stopWritingAhead(std::vector<ExtractedEntry>& extracted, std::size_t i) {
+        ahead.stop();
+        // A worker sets `prepared` only while it writes ahead: none does now.
+        for (std::size_t j = i + 1; j < extracted.size(); ++j) {
+            if (!extracted[j].prepared) continue;
+            extracted[j].prepared.reset();
+            decodeAgain[j] = true;
+        }
+    }
+
+    // At its turn: the entry's bytes are held again, decoded anew when its
+    // temporary file went or was never written.
+    void holdBytes(const OpenedContainer& opened, std::size_t i, ExtractedEntry& extracted) {
+        if (extracted.bytesHeld) return;
+        extracted.prepared.reset();
+        const ContainerEntry& entry = opened.container.entries[i];
+        extracted.decoded = bytesOf(opened, entry, decodeEntry(opened.input.bytes, entry), extracted);
+        extracted.size = extracted.decoded.bytes.size();
+        extracted.bytesHeld = true;
+    }
+
+    // A failure of entry i, told after the container's name (or after the
+    // file it was to be written to: `target`), and kept for the JSON document.
+    void fail(const OpenedContainer& opened, std::size_t i, const std::string& reason,
+              const std::string* target = nullptr) {
+        const ContainerEntry& entry = opened.container.entries[i];
+        if (target)
+            report.failed(*target, reason);
+        else
+            report.failed(opened.input.path, entryLabel(i, entry.name) + ": " + reason);
+        told.failed(opened.input.path, entry.name, reason);
+    }
+
+    // Entry i's file in place: written ahead, or written now; a failure for
+    // want of descriptors or room is tried again alone.
+    WriteOutcome place(const OpenedContainer& opened, std::size_t i, std::vector<ExtractedEntry>& all) {
+        ExtractedEntry& extracted = all[i];
+        const std::filesystem::path target = targetOf(opened.container.entries[i]);
+        WriteOutcome outcome = extracted.prepared ? extracted.prepared->moveIntoPlace()
+                                                  : writeFileSafely(target, extracted.decoded.bytes, options.force);
+        if (outcome.written || !wantOfResources(outcome)) return outcome;
+        stopWritingAhead(all, i);
+        holdBytes(opened, i, extracted);
+        if (extracted.result != EntryResult::Ok && !extracted.salvaged) return outcome;
+        return writeFileSafely(target, extracted.decoded.bytes, options.force);
+    }
+
+    void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, std::vector<ExtractedEntry>& all,
                       const DataSharing& sharing) {
         const ContainerEntry& entry = opened.container.entries[i];
         const std::string& path = opened.input.path;
-        const std::string which = entryLabel(i, entry.name) + ": ";
+        ExtractedEntry& extracted = all[i];
         switch (plan) {
         case Plan::NotSelected: return;
-        case Plan::NotPlainName: report.failed(path, which + "not a plain file name, not extracted"); return;
-        case Plan::SecondOfItsName: report.failed(path, which + "a second entry of this name, skipped"); return;
+        case Plan::NotPlainName: fail(opened, i, "not a plain file name, not extracted"); return;
+        case Plan::SecondOfItsName: fail(opened, i, "a second entry of this name, skipped"); return;
         case Plan::SharedNotDecoded:
-            report.failed(path, which + "shares its stored data with " +
-                                    entryLabel(*sharing.sharesWith[i],
-                                               opened.container.entries[*sharing.sharesWith[i]].name) +
-                                    ", not decoded (--allow-shared decodes it)");
+            fail(opened, i,
+                 "shares its stored data with " +
+                     entryLabel(*sharing.sharesWith[i], opened.container.entries[*sharing.sharesWith[i]].name) +
+                     ", not decoded (--allow-shared decodes it)");
             return;
         case Plan::Extract: break;
         }
         if (standardOutputFailed) return;
-        if (extracted.result != EntryResult::Ok) {
-            report.failed(path, which + entryResultText(extracted.result) + ", not extracted");
+        if (stopped) {
+            told.failed(path, entry.name, "not extracted: the run stopped before it");
             return;
         }
+        if (decodeAgain[i]) holdBytes(opened, i, extracted);
+        const EntryResult damage = extracted.result;
+        if (damage != EntryResult::Ok && !extracted.salvaged) {
+            fail(opened, i, std::string(entryResultText(damage)) + ", not extracted");
+            return;
+        }
+        // A salvaged entry is told as the failure it is, and written.
+        if (damage != EntryResult::Ok)
+            report.failed(path, entryLabel(i, entry.name) + ": " + entryResultText(damage) +
+                                    ", written as far as it decodes");
         if (options.toStandardOutput) {
             const ByteView decoded = extracted.decoded.bytes;
             const std::string_view bytes(reinterpret_cast<const char*>(decoded.data()), decoded.size());
@@ -181,20 +287,23 @@ struct Extraction {
             return;
         }
         if (!directoryReady()) return;
-        const std::filesystem::path target = targetOf(entry);
-        const WriteOutcome outcome = extracted.prepared
-                                         ? extracted.prepared->moveIntoPlace()
-                                         : writeFileSafely(target, extracted.decoded.bytes, options.force);
+        const std::string target = platform::textOfPath(targetOf(entry));
+        const WriteOutcome outcome = place(opened, i, all);
         if (!outcome.written) {
-            report.failed(platform::textOfPath(target), outcome.reason);
+            if (folderRefuses(outcome)) {
+                // Said once for the folder, not once for every entry.
+                stopped = true;
+                report.failed(options.directory, std::string("cannot create files in this folder: ") +
+                                                     platform::describe(outcome.error) +
+                                                     "; nothing more is extracted");
+                told.failed(path, entry.name, outcome.reason);
+                return;
+            }
+            stopped = diskFull(outcome);
+            fail(opened, i, stopped ? outcome.reason + "; nothing more is extracted" : outcome.reason, &target);
             return;
         }
-        if (!options.quiet) {
-            // Each line as soon as its file is in place.
-            writeStandardOutput(escapePathForDisplay(platform::textOfPath(target)) + ": " +
-                                std::to_string(extracted.size) + " bytes\n");
-            flushStandardOutput();
-        }
+        told.written(path, entry.name, target, extracted.size, damage);
     }
 
     // On any thread: true once -d DIR exists.
@@ -225,7 +334,8 @@ struct Extraction {
 int runExtract(const ExtractOptions& options) {
     Reporter report;
     installTemporaryFileCleanup();
-    Extraction extraction{options, NameSelection(options.names, options.exclusions), report};
+    ExtractReport told(options.json, options.quiet);
+    Extraction extraction{options, NameSelection(options.names, options.exclusions), report, told};
     ContainerVisitor visitor;
     // A volume index is not extracted itself: the walk goes on to its files.
     visitor.container = [&](const OpenedContainer& opened) { extraction.extractFrom(opened); };
@@ -235,8 +345,12 @@ int runExtract(const ExtractOptions& options) {
     };
     walkContainers({options.file}, options.format, report, visitor);
     // A container that could not be read has no entries to match.
-    if (report.status() == static_cast<int>(ExitStatus::Unusable)) return report.status();
-    for (const std::string& name : extraction.selection.unmatched())
-        report.failed(options.file, "no entry matches '" + name + "'");
+    if (report.status() != static_cast<int>(ExitStatus::Unusable)) {
+        for (const std::string& name : extraction.selection.unmatched()) {
+            report.failed(options.file, "no entry matches '" + name + "'");
+            told.unmatched(name);
+        }
+    }
+    told.finish(report.status());
     return report.status();
 }

@@ -101,7 +101,12 @@ int runInventory(const InventoryOptions& options, bool decode) {
         else
             show(shownPart(opened, selected), decode ? &results : nullptr);
     };
-    visitor.volumeIndex = [&](const OpenedVolumeIndex& opened) { show(opened); };
+    visitor.volumeIndex = [&](const OpenedVolumeIndex& opened) {
+        if (options.json)
+            containers.push_back(containerJson(opened, decode));
+        else
+            show(opened);
+    };
     bool someUnreadable = false;  // of the FILE being walked
     visitor.unreadable = [&](const std::string& file, const std::string& reason) {
         containers.push_back(unreadableJson(file, reason));

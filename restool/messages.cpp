@@ -10,9 +10,16 @@ namespace {
 
 bool lastSaidOutOfMemory = false;  // the last message was "FILE: out of memory"
 
+// What was printed on standard output before a message reaches it first,
+// so that the two read in order where they go to one file or pipe.
+void beforeMessage() {
+    flushStandardOutput();
+    clearProgressLine();
+}
+
 // `shown` is escaped already: it holds no control byte, no NUL.
 void printMessageLine(const char* shown) {
-    clearProgressLine();
+    beforeMessage();
     std::fputs(shown, stderr);
     std::fflush(stderr);
 }
@@ -39,7 +46,7 @@ void Reporter::unusable(const std::string& file, const std::string& reason) {
 void Reporter::outOfMemory(const std::string& file) {
     char shown[4096];
     escapePathForDisplayInto(file, shown, sizeof shown);
-    clearProgressLine();
+    beforeMessage();
     std::fputs("restool: ", stderr);
     std::fputs(shown, stderr);
     std::fputs(": out of memory\n", stderr);
@@ -68,7 +75,7 @@ void Reporter::told(const std::string& shownLine) {
 void Reporter::hint(const std::string& line) { told(line + "\n"); }
 
 void Reporter::commandLineError(const std::string& shownLines) {
-    clearProgressLine();
+    beforeMessage();
     std::fputs(shownLines.c_str(), stderr);
     raise(ExitStatus::Unusable);
 }

@@ -65,8 +65,8 @@ bool removeEverywhere(Targets& targets, const std::string& name, Reporter& repor
             if (targets.holdsEntries(i) && targets.all[i].entryNamed(name)) holders.push_back(i);
     }
     if (holders.empty()) {
-        report.unusable(targets.container,
-                        "no entry '" + name + "' to remove" + (looksLikePair(name) ? kPairsTakeNoOption : ""));
+        report.failed(targets.container,  // as an unknown NAME everywhere: 1
+                      "no entry '" + name + "' to remove" + (looksLikePair(name) ? kPairsTakeNoOption : ""));
         return false;
     }
     for (const std::size_t i : holders) {
@@ -115,7 +115,7 @@ bool applyChanges(Targets& targets, const ReplaceOptions& options, Reporter& rep
         std::size_t holders = 0;
         if (!replaceEverywhere(targets, name, replacement.substr(equals + 1), holders, report)) return false;
         if (holders == 0) {
-            report.unusable(targets.container, "no entry '" + name + "' to replace");
+            report.failed(targets.container, "no entry '" + name + "' to replace");  // as an unknown NAME everywhere: 1
             return false;
         }
     }

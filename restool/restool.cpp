@@ -22,6 +22,8 @@ namespace {
 #include <vector>
 
 #include "command_line_help.h"
+#include "command_line_parsing.h"
+#include "option_registration.h"
 #include "commands.h"
 #include "display_text.h"
 #include "messages.h"
@@ -37,71 +39,8 @@ namespace {
 
 namespace {
 
-constexpr const char* kFormatHelp = "Read FILE as this format instead of detecting it: res, arc or vol";
 constexpr const char* kPackingJobsHelp =
     "Threads that pack entries (default: one per core); the container is the same for any number";
-
-// --format KEY on `command`: once the line is parsed, `format` holds the
-// format KEY names (and stays none without the option).
-void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, const char* help = kFormatHelp) {
-    command
-        .add_option_function<std::string>(
-            "--format", [&format](const std::string& key) { format = formatFromKey(key); }, help)
-        ->check(CLI::IsMember({"res", "arc", "vol"}));
-}
-
-// A number option's value: digits only, at least `least`; above `most` it
-// is refused, or taken as `most` when `capAtMost` (a count the program caps
-// itself). The validator's message is the whole reason, for parserError().
-CLI::Validator wholeNumber(std::uint64_t least, std::uint64_t most, bool capAtMost) {
-    const std::string reason = capAtMost ? "must be a whole number of at least " + std::to_string(least)
-                                         : "must be a whole number from " + std::to_string(least) + " to " +
-                                               std::to_string(most);
-    return CLI::Validator(
-        [=](std::string& value) -> std::string {
-            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return reason;
-            const std::size_t significant = std::min(value.find_first_not_of('0'), value.size());
-            const std::string digits = value.substr(significant);
-            // More than 19 digits is past any bound here, and std::stoull's.
-            const bool huge = digits.size() > 19;
-            const std::uint64_t number = digits.empty() ? 0 : huge ? most : std::stoull(digits);
-            if (!huge && number < least) return reason;
-            if (huge || number > most) {
-                if (!capAtMost) return reason;
-                value = std::to_string(most);
-            }
-            return {};
-        },
-        "");
-}
-
-void addJobsOption(CLI::App& command, unsigned& jobs,
-                   const char* help = "Threads that decode entries (default: one per core)") {
-    jobs = defaultJobCount();
-    command.add_option("-j,--jobs", jobs, help)
-        ->transform(wholeNumber(1, std::numeric_limits<unsigned>::max(), true));
-}
-
-void addSharedOption(CLI::App& command, bool& allowShared) {
-    command.add_flag("--allow-shared", allowShared,
-                     "Decode entries that share stored data even when the container declares more than "
-                     "its size could give without sharing");
-}
-
-// A pattern option given once per pattern: each occurrence takes exactly
-// one value, so the arguments after it stay FILE and NAME.
-void addPatternOption(CLI::App& command, const char* name, std::vector<std::string>& patterns, const char* help) {
-    command.add_option(name, patterns, help)->allow_extra_args(false)->type_name("PATTERN");
-}
-
-void addExcludeOption(CLI::App& command, std::vector<std::string>& exclusions) {
-    addPatternOption(command, "--exclude", exclusions,
-                     "Leave out the entries this name or shell pattern matches, in any letter case (repeatable)");
-}
-
-void addProgressOption(CLI::App& command, bool& noProgress) {
-    command.add_flag("--no-progress", noProgress, "No progress line on a terminal");
-}
 
 // File arguments as this system's users type them: on Windows '*' and '?'
 // are expanded here (platform::filesMatchingArgument), since no shell there
@@ -111,113 +50,6 @@ void expandFileArguments(std::vector<std::string>& files) {
     for (const std::string& file : files)
         for (std::string& path : platform::filesMatchingArgument(file)) expanded.push_back(std::move(path));
     files = std::move(expanded);
-}
-
-// A message of the parser, which quotes arguments in its own notation:
-// given back as typed and escaped for display, line by line.
-std::string parserMessage(const std::string& text) {
-    const std::string typed = argumentAsTyped(text);
-    std::string shown;
-    std::size_t start = 0;
-    while (start < typed.size()) {
-        const std::size_t end = typed.find('\n', start);
-        const std::size_t stop = end == std::string::npos ? typed.size() : end;
-        shown += escapeForDisplay(std::string_view(typed).substr(start, stop - start));
-        if (end == std::string::npos) break;
-        shown += '\n';
-        start = end + 1;
-    }
-    return shown;
-}
-
-// The name of `option` as the command line typed it last ("-j" or
-// "--jobs"), or its long name when it cannot be told.
-std::string typedName(const CLI::Option& option, const std::vector<std::string>& arguments) {
-    std::string typed = option.get_name();
-    for (const std::string& argument : arguments) {
-        if (argument == "--") break;
-        for (const std::string& name : option.get_snames()) {
-            if (argument.rfind("-" + name, 0) == 0 && argument.rfind("--", 0) != 0) typed = "-" + name;
-        }
-        for (const std::string& name : option.get_lnames()) {
-            if (argument == "--" + name || argument.rfind("--" + name + "=", 0) == 0) typed = "--" + name;
-        }
-    }
-    return typed;
-}
-
-// The parser's message for a refused command line, as restool tells it:
-// its prefix, a value's option named as typed, and the hint.
-std::string refusal(const CLI::ParseError& error, const std::vector<CLI::App*>& commands,
-                    const std::vector<std::string>& arguments) {
-    std::string text = error.what();
-    if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
-        for (const CLI::App* command : commands) {
-            if (!*command) continue;
-            for (const CLI::Option* option : command->get_options()) {
-                const std::string prefix = option->get_name() + ": ";
-                if (!option->get_lnames().empty() && text.rfind(prefix, 0) == 0) {
-                    text = typedName(*option, arguments) + ": " + text.substr(prefix.size());
-                }
-            }
-        }
-    }
-    return parserMessage("restool: " + text + "\n") + kHelpHint;
-}
-
-// The first argument that is no option of restool's own is the command.
-// Returns its index in `arguments`, or none when there is no such word.
-std::optional<std::size_t> commandWord(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i].empty() || arguments[i][0] != '-') return i;
-    }
-    return std::nullopt;
-}
-
-// An argument as a shell would need it typed: as it is when it holds only
-// characters no shell treats specially, else in single quotes (or double
-// ones, when it holds a single quote); shown escaped, as every text from
-// outside is.
-std::string shellWord(const std::string& argument) {
-    const auto plainCharacter = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               std::string_view("_-./=,:+@%").find(c) != std::string_view::npos;
-    };
-    if (!argument.empty() && std::all_of(argument.begin(), argument.end(), plainCharacter)) return argument;
-    if (argument.find('\'') == std::string::npos) return escapeForDisplay("'" + argument + "'");
-    std::string quoted = "\"";
-    for (const char c : argument) {
-        if (std::string_view("\"\\$`").find(c) != std::string_view::npos) quoted += '\\';
-        quoted += c;
-    }
-    return escapeForDisplay(quoted + "\"");
-}
-
-// Whether `word` names one of the commands (or an alias of one).
-bool namesCommand(const std::vector<CLI::App*>& commands, const std::string& word) {
-    return std::any_of(commands.begin(), commands.end(),
-                       [&](const CLI::App* command) { return command->check_name(word); });
-}
-
-// When options stand before the command (`restool -j 4 test x`), the same
-// line with them after it (`restool test -j 4 x`); none when the first
-// argument is the command, or no argument names one, or the options before
-// it are restool's own (--help, --version).
-std::optional<std::string> optionsMovedAfterCommand(const std::vector<std::string>& arguments,
-                                                    const std::vector<CLI::App*>& commands) {
-    const auto command = std::find_if(arguments.begin(), arguments.end(),
-                                      [&](const std::string& word) { return namesCommand(commands, word); });
-    if (command == arguments.begin() || command == arguments.end()) return std::nullopt;
-    const bool commandOptionBefore = std::any_of(arguments.begin(), command, [](const std::string& argument) {
-        return !argument.empty() && argument[0] == '-' && argument != "-h" && argument != "--help" &&
-               argument != "-V" && argument != "--version";
-    });
-    if (!commandOptionBefore) return std::nullopt;
-    std::string line = "restool " + shellWord(argumentAsTyped(*command));
-    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
-        if (it != command) line += " " + shellWord(argumentAsTyped(*it));
-    }
-    return line;
 }
 
 // Parses the command line and runs the command; the exit status. A command
@@ -239,14 +71,17 @@ int run(int argc, char** argv, Reporter& report) {
     InventoryOptions listOptions;
     InventoryOptions testOptions;
     ExtractOptions extractOptions;
+    ExtractOptions catOptions;
+    catOptions.toStandardOutput = true;
+    std::vector<std::string> extractNamed;  // -n NAME, besides the NAMEs after FILE
+    std::vector<std::string> catNamed;
+    std::vector<std::string> diffNamed;  // NAMEs after A and B, besides -n NAME
     bool noProgress = false;
 
     CLI::App* list = app.add_subcommand("list", "One row per entry: size, stored size, method, offset, name");
     list->add_flag("--json", listOptions.json, "One JSON document on standard output");
     list->add_flag("-q,--quiet", listOptions.quiet, "No table; only messages and the status");
-    addPatternOption(*list, "-n,--name", listOptions.names,
-                     "Only the entries this name or shell pattern matches, in any letter case (repeatable)");
-    addExcludeOption(*list, listOptions.exclusions);
+    addSelectionOptions(*list, listOptions.names, listOptions.exclusions);
     addFormatOption(*list, listOptions.format);
     list->add_option("FILE", listOptions.files, "Containers; - is standard input")->required();
 
@@ -256,7 +91,7 @@ int run(int argc, char** argv, Reporter& report) {
     addJobsOption(*test, testOptions.jobs);
     addSharedOption(*test, testOptions.allowShared);
     addProgressOption(*test, noProgress);
-    addExcludeOption(*test, testOptions.exclusions);
+    addSelectionOptions(*test, testOptions.names, testOptions.exclusions);
     addFormatOption(*test, testOptions.format);
     test->add_option("FILE", testOptions.files, "Containers; - is standard input")->required();
 
@@ -270,14 +105,29 @@ int run(int argc, char** argv, Reporter& report) {
     extract->add_flag("--flat", extractOptions.flat,
                       "A volume index: every listed file's entries in DIR itself, not in a folder of the file's "
                       "name; refused when two listed files hold one name");
+    extract->add_flag("--json", extractOptions.json,
+                      "What was written, and what not, as one JSON document (not with --stdout)");
+    extract->add_flag("--keep-damaged", extractOptions.keepDamaged,
+                      "Write what decodes of a damaged entry too, as unpackres does; the status is still 1");
     addJobsOption(*extract, extractOptions.jobs);
     addSharedOption(*extract, extractOptions.allowShared);
     addProgressOption(*extract, noProgress);
-    addExcludeOption(*extract, extractOptions.exclusions);
+    addSelectionOptions(*extract, extractNamed, extractOptions.exclusions);
     addFormatOption(*extract, extractOptions.format);
     extract->add_option("FILE", extractOptions.file, "Container; - is standard input")->required();
     extract->add_option("NAME", extractOptions.names,
-                        "Entry names or shell patterns (* ? [...]), matched in any letter case");
+                        "Entry names or shell patterns (* ? [...]), matched in any letter case, as -n NAME");
+
+    CLI::App* cat = app.add_subcommand("cat", "Write entries' bytes to standard output, one after another "
+                                              "(extract --stdout)");
+    addJobsOption(*cat, catOptions.jobs);
+    addSharedOption(*cat, catOptions.allowShared);
+    cat->add_flag("--keep-damaged", catOptions.keepDamaged, "Write what decodes of a damaged entry too");
+    addSelectionOptions(*cat, catNamed, catOptions.exclusions);
+    addFormatOption(*cat, catOptions.format);
+    cat->add_option("FILE", catOptions.file, "Container; - is standard input")->required();
+    cat->add_option("NAME", catOptions.names,
+                    "Entry names or shell patterns (* ? [...]), matched in any letter case, as -n NAME");
 
     CreateOptions createOptions;
     CLI::App* create = app.add_subcommand(
@@ -354,17 +204,21 @@ int run(int argc, char** argv, Reporter& report) {
     diff->add_flag("--json", diffOptions.json, "One JSON document on standard output");
     diff->add_flag("-q,--quiet", diffOptions.quiet, "No table; only messages and the status");
     addSharedOption(*diff, diffOptions.allowShared);
+    addSelectionOptions(*diff, diffOptions.names, diffOptions.exclusions);
     addFormatOption(*diff, diffOptions.format, "Read A and B as this format instead of detecting it: res, arc or vol");
     diff->add_option("A", diffOptions.first, "The container (or volume index) compared from; - is standard input")
         ->required();
     diff->add_option("B", diffOptions.second, "The container (or volume index) compared to")->required();
+    diff->add_option("NAME", diffNamed, "Entry names or shell patterns, compared on both sides, as -n NAME");
 
     // Every value is given back as typed before it is checked or stored
     // (a transform runs before the option's other validators).
     list->alias("l");
+    list->alias("ls");
     test->alias("t");
     extract->alias("x");
-    const std::vector<CLI::App*> commands{list, test, extract, create, replace, diff};
+    const std::vector<CLI::App*> commands{list, test, extract, cat, create, replace, diff};
+    namePlaceholders(commands);
     std::vector<std::string> commandNames;
     for (CLI::App* command : commands) {
         commandNames.push_back(command->get_name());
@@ -399,7 +253,7 @@ int run(int argc, char** argv, Reporter& report) {
         }
         if (typed != "--help" && !namesCommand(commands, typed)) {
             std::string message = "unknown command '" + escapeForDisplay(argumentAsTyped(typed)) + "'";
-            if (const std::optional<std::string> meant = nearestCommand(typed, commandNames)) {
+            if (const std::optional<std::string> meant = meantCommand(argumentAsTyped(typed), commandNames)) {
                 message += "; did you mean '" + *meant + "'?";
             }
             report.commandLineError("restool: " + message + "\n" + kUsageLine + kHelpHint);
@@ -431,7 +285,20 @@ int run(int argc, char** argv, Reporter& report) {
     if (*test) return runTest(testOptions);
     if (*create) return runCreate(createOptions);
     if (*replace) return runReplace(replaceOptions);
-    if (*diff) return runDiff(diffOptions);
+    if (*diff) {
+        diffOptions.names.insert(diffOptions.names.end(), diffNamed.begin(), diffNamed.end());
+        return runDiff(diffOptions);
+    }
+    if (*cat) {
+        catOptions.names.insert(catOptions.names.end(), catNamed.begin(), catNamed.end());
+        return runExtract(catOptions);
+    }
+    if (extractOptions.json && extractOptions.toStandardOutput) {
+        report.commandLineError("restool: --json: not with --stdout, whose entries' bytes take standard output\n" +
+                                std::string(kHelpHint));
+        return report.status();
+    }
+    extractOptions.names.insert(extractOptions.names.end(), extractNamed.begin(), extractNamed.end());
     return runExtract(extractOptions);
 }
 

@@ -93,6 +93,8 @@ WriteOutcome PreparedWrite::moveIntoPlace() {
     const platform::AtomicWrite write = file_ ? file_->moveIntoPlace() : noRoom;
     if (!write.inPlace) {
         outcome.reason = reasonFor(write);
+        outcome.step = write.failed;
+        outcome.error = write.error;
         return outcome;
     }
     outcome.inPlace = true;

@@ -29,6 +29,9 @@ struct WriteOutcome {
     bool written = false;  // in place, and nothing went wrong on the way
     bool inPlace = false;  // the name holds the bytes (also when `written` is false)
     std::string reason;    // what went wrong, when not written
+    // When not in place: the step that failed, and the system's error there.
+    platform::WriteStep step = platform::WriteStep::None;
+    platform::SystemError error;
     // When written: what the caller should still tell (the directory could
     // not be flushed, so the new name may not survive a power cut).
     std::string warning;

@@ -27,9 +27,9 @@ std::string writtenLine(const WrittenFile& file) {
     if (!file.added.empty()) line += ", " + std::to_string(file.added.size()) + " added";
     if (!file.removed.empty()) line += ", " + std::to_string(file.removed.size()) + " removed";
     line += ", " + plural(file.bytes, "byte", "bytes");
-    if (!file.backup.empty()) line += ", the old one kept as " + escapeForDisplay(file.backup);
+    if (!file.backup.empty()) line += ", the old one kept as " + escapePathForDisplay(file.backup);
     line += "\n";
-    const std::string about = "restool: " + escapeForDisplay(file.path) + ": ";
+    const std::string about = "restool: " + escapePathForDisplay(file.path) + ": ";
     const auto each = [&](const std::vector<std::string>& names, const char* what) {
         for (const std::string& name : names) line += about + what + " '" + escapeForDisplay(name) + "'\n";
     };

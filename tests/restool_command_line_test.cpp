@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kUsage = "Usage: restool list|test|extract|create|replace|diff [OPTIONS] ARGUMENTS...\n";
+const std::string kUsage = "Usage: restool list|test|extract|cat|create|replace|diff [OPTIONS] ARGUMENTS...\n";
 const std::string kHint = "Try 'restool --help' or 'restool COMMAND --help'.\n";
 
 TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {
@@ -34,8 +34,27 @@ TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {
         {"the unknown word as typed, escaped", {"\x1b[2J,x"}, "",
          "restool: unknown command '\\x1b[2J,x'\n" + kUsage + kHint, 2},
         {"a missing FILE", {"list"}, "", "restool: FILE is required\n" + kHint, 2},
-        {"an unknown option", {"extract", "--bogus", "in.res"}, "",
-         "restool: The following argument was not expected: --bogus\n" + kHint, 2},
+        {"an unknown option, nothing near", {"extract", "--bogus", "in.res"}, "",
+         "restool: unknown option '--bogus'\n" + kHint, 2},
+        {"an unknown option near one of the command's", {"list", "--jsn", "in.res"}, "",
+         "restool: unknown option '--jsn'; did you mean '--json'?\n" + kHint, 2},
+        {"a long option typed with one dash", {"diff", "-json", "in.res", "in.res"}, "",
+         "restool: unknown option '-json'; did you mean '--json'?\n" + kHint, 2},
+        {"an unknown option with its value", {"test", "--exlcude=*.TXT", "in.res"}, "",
+         "restool: unknown option '--exlcude'; did you mean '--exclude'?\n" + kHint, 2},
+        {"an option of another command", {"list", "--keep-damaged", "in.res"}, "",
+         "restool: unknown option '--keep-damaged'\n" + kHint, 2},
+        {"an unknown short option", {"test", "-x", "in.res"}, "", "restool: unknown option '-x'\n" + kHint, 2},
+        {"a word other tools use for adding", {"add", "in.res", "X"}, "",
+         "restool: unknown command 'add'; did you mean 'replace --add'?\n" + kUsage + kHint, 2},
+        {"a word other tools use for removing", {"rm", "in.res", "X"}, "",
+         "restool: unknown command 'rm'; did you mean 'replace --remove'?\n" + kUsage + kHint, 2},
+        {"a word other tools use for listing, in capitals", {"INFO", "in.res"}, "",
+         "restool: unknown command 'INFO'; did you mean 'list'?\n" + kUsage + kHint, 2},
+        {"a typo of an alias's command", {"xetract", "in.res"}, "",
+         "restool: unknown command 'xetract'; did you mean 'extract'?\n" + kUsage + kHint, 2},
+        {"--json with --stdout", {"extract", "--json", "--stdout", "in.res"}, "",
+         "restool: --json: not with --stdout, whose entries' bytes take standard output\n" + kHint, 2},
         {"a format that is none", {"list", "--format", "zip", "in.res"}, "",
          "restool: --format: zip not in {res,arc,vol}\n" + kHint, 2},
         {"-j 0", {"test", "-j", "0", "in.res"}, "", "restool: -j: must be a whole number of at least 1\n" + kHint, 2},
@@ -53,6 +72,8 @@ TEST(RestoolCommandLine, MistakesAreToldWithTheUsage) {
         {"-V", {"-V"}, "restool 0.1.0\n", "", 0},
         {"an alias runs its command: t", {"t", "-q", "in.res"}, "", "", 0},
         {"an alias runs its command: x", {"x", "--stdout", "in.res", "XYZ.TXT"}, "xyz", "", 0},
+        {"cat writes entries to standard output", {"cat", "in.res", "XYZ.TXT"}, "xyz", "", 0},
+        {"cat takes -n as well", {"cat", "-n", "xyz.*", "in.res"}, "xyz", "", 0},
     };
     for (const ReadOnlyRun& c : cases) expectReadOnlyRun(files, c);
 }
@@ -65,6 +86,9 @@ TEST(RestoolCommandLine, HelpAndAliasesAreTheirLongForms) {
         {{"help", "replace"}, {"replace", "--help"}},
         {{"l", "in.res"}, {"list", "in.res"}},
         {{"x", "--help"}, {"extract", "--help"}},
+        {{"ls", "in.res"}, {"list", "in.res"}},
+        {{"ls", "--json", "-n", "*.TXT", "in.res"}, {"list", "--json", "-n", "*.TXT", "in.res"}},
+        {{"cat", "in.res", "XYZ.TXT"}, {"extract", "--stdout", "in.res", "XYZ.TXT"}},
     };
     for (const auto& [shortForm, longForm] : pairs) {
         SCOPED_TRACE(shortForm[0] + (shortForm.size() > 1 ? " " + shortForm[1] : std::string()));
@@ -81,13 +105,15 @@ TEST(RestoolCommandLine, HelpAndAliasesAreTheirLongForms) {
     }
 }
 
-// Each command's --help ends with examples of that command.
+// Each command's --help ends with examples of that command, and every
+// option's value is named by what it takes, never by the parser's type.
 TEST(RestoolCommandLine, EveryCommandsHelpEndsWithExamples) {
-    for (const std::string command : {"list", "test", "extract", "create", "replace"}) {
+    for (const std::string command : {"list", "test", "extract", "cat", "create", "replace", "diff"}) {
         SCOPED_TRACE(command);
         ScratchDir dir;
         const ProgramResult result = restool(dir.path(), {command, "--help"});
         EXPECT_EQ(result.status, 0);
+        for (const char* parserWord : {" TEXT", " UINT", " INT", ":{"}) EXPECT_EQ(result.out.find(parserWord), std::string::npos) << parserWord << "\n" << result.out;
         const std::size_t examples = result.out.rfind("\nEXAMPLES\n");
         ASSERT_NE(examples, std::string::npos) << result.out;
         std::size_t lines = 0;
@@ -100,6 +126,16 @@ TEST(RestoolCommandLine, EveryCommandsHelpEndsWithExamples) {
             else EXPECT_TRUE(line.empty() || line.rfind("      ", 0) == 0) << line;  // a command or its explanation
         }
         EXPECT_GE(lines, 2u);
+    }
+    const std::pair<std::string, std::string> placeholders[] = {
+        {"extract", "-d,--directory DIR "}, {"create", "--like ORIGINAL "}, {"create", "--from-dir DIR "},
+        {"replace", "-o,--output OUTPUT "}, {"replace", "--add FILE ..."},   {"replace", "--remove NAME ..."},
+        {"test", "-j,--jobs N "},           {"create", "--entry-size N "},   {"diff", "-n,--name NAME ..."},
+        {"list", "--format res|arc|vol "},  {"list", "\n  FILE ... REQUIRED "},
+    };
+    for (const auto& [command, shown] : placeholders) {
+        ScratchDir dir;
+        EXPECT_NE(restool(dir.path(), {command, "--help"}).out.find(shown), std::string::npos) << command << ": " << shown;
     }
 }
 

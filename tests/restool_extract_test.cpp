@@ -270,6 +270,158 @@ TEST(RestoolExtract, SameFilesAsTheLegacyPrograms) {
     }
 }
 
+// --keep-damaged writes what decodes of a damaged entry, the very bytes the
+// legacy program writes for it (unpackres: a failed packed block's declared
+// size with what decoded and zeros elsewhere, data past the end as zeros;
+// unarchive: an LZSS block's bytes up to where it ended), tells each one and
+// ends with status 1; damage that gives nothing to write is still refused.
+TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
+    const Bytes badChecksum = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build(1);
+    const Bytes resource = resourceFile({{"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt},
+                                         plainEntry("GOOD.TXT", bytesOf("good")),
+                                         {"SHORT.BIN", bytesOf("xy"), 50, std::nullopt, std::nullopt}});
+    const Bytes packedBlock = workedExamplePackedBlock();
+    const Bytes cutBlock(packedBlock.begin(), packedBlock.begin() + 10);  // 6 of its 16 bytes past the end
+    const Bytes packedCut = resourceFile({plainEntry("GOOD.TXT", bytesOf("good")),
+                                          {"PCUT.BIN", cutBlock, 16, 30, std::nullopt}});
+    const Bytes archive = archiveFile({{"A.TXT", bytesOf("abc")},
+                                       {"CUT.TXT", hex("0C 00 00 00 07 41 42 43 EE F3"), true}});
+    struct Salvage {
+        const char* what;
+        Bytes container;
+        std::vector<std::string> legacy;  // the legacy program and its arguments, run in its own directory
+        std::string out;
+        std::string err;
+    };
+    const Salvage cases[] = {
+        {"a resource file, against unpackres", resource, {UNPACKRES_PATH, "../in", "."},
+         "out/BAD.BIN: 30 bytes, damaged (checksum error)\nout/GOOD.TXT: 4 bytes\n"
+         "out/SHORT.BIN: 50 bytes, damaged (data outside the file)\n",
+         "restool: in: entry 1 'BAD.BIN': checksum error, written as far as it decodes\n"
+         "restool: in: entry 3 'SHORT.BIN': data outside the file, written as far as it decodes\n"},
+        {"a packed block past the end, against unpackres", packedCut, {UNPACKRES_PATH, "../in", "."},
+         "out/GOOD.TXT: 4 bytes\nout/PCUT.BIN: 30 bytes, damaged (data outside the file)\n",
+         "restool: in: entry 2 'PCUT.BIN': data outside the file, written as far as it decodes\n"},
+        {"an archive, against unarchive", archive, {UNARCHIVE_PATH, "../in"},
+         "out/A.TXT: 3 bytes\nout/CUT.TXT: 9 bytes, damaged (data ends early)\n",
+         "restool: in: entry 2 'CUT.TXT': data ends early, written as far as it decodes\n"},
+    };
+    for (const Salvage& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile(dir / "in", c.container);
+        fs::create_directory(dir / "legacy");
+        runProgram(c.legacy[0], {c.legacy.begin() + 1, c.legacy.end()}, dir / "legacy");
+        const ProgramResult result = restool(dir.path(), {"extract", "--keep-damaged", "-d", "out", "in"});
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 1);
+        const Files legacy = snapshot(dir / "legacy");
+        EXPECT_EQ(legacy.size(), c.container == resource ? 3u : 2u);
+        EXPECT_EQ(snapshot(dir / "out"), legacy);
+    }
+    // What cannot be salvaged, and the same bytes through cat.
+    const Bytes refused = resourceFile(
+        {{"HUGE", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt},
+         {"SMALLER", workedExamplePackedBlock(), std::nullopt, 10, std::nullopt},
+         {"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt}});
+    expectReadOnlyRun({{"in.res", text(refused)}},
+                      {"nothing of sizes the data cannot give",
+                       {"extract", "--keep-damaged", "-q", "-d", "out", "in.res", "HUGE", "SMALLER"},
+                       "",
+                       "restool: in.res: entry 1 'HUGE': declared size too large for the stored data, not extracted\n"
+                       "restool: in.res: entry 2 'SMALLER': unpacked size smaller than stored size, not extracted\n",
+                       1});
+    ScratchDir unpacked;
+    writeFile(unpacked / "in.res", refused);
+    ScratchDir legacy;
+    writeFile(legacy / "in.res", resourceFile({{"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt}}));
+    runProgram(UNPACKRES_PATH, {"in.res", "."}, legacy.path());
+    const ProgramResult cat = restool(unpacked.path(), {"cat", "--keep-damaged", "in.res", "bad.bin"});
+    EXPECT_EQ(cat.out, text(readFile(legacy / "BAD.BIN")));
+    EXPECT_EQ(cat.err, "restool: in.res: entry 3 'BAD.BIN': checksum error, written as far as it decodes\n");
+    EXPECT_EQ(cat.status, 1);
+}
+
+// --json: what was written (with each damaged entry's result) and what was
+// not, with the reason, as one document; no line per file.
+TEST(RestoolExtract, JsonTellsWhatWasWritten) {
+    const Bytes badChecksum = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build(1);
+    const Bytes container = resourceFile({{"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt},
+                                          plainEntry("GOOD.TXT", bytesOf("good")),
+                                          {"HUGE", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt}});
+    const nlohmann::json good = {
+        {"file", "out/GOOD.TXT"}, {"container", "in.res"}, {"name", "GOOD.TXT"}, {"size", 4}, {"result", "ok"}};
+    const nlohmann::json huge = {
+        {"container", "in.res"}, {"name", "HUGE"}, {"reason", "declared size too large for the stored data, not extracted"}};
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        nlohmann::json written;
+        nlohmann::json failed;
+        nlohmann::json unmatched = nlohmann::json::array();
+    };
+    const Case cases[] = {
+        {"damaged entries not written",
+         {"extract", "--json", "-d", "out", "in.res"},
+         nlohmann::json::array({good}),
+         nlohmann::json::array(
+             {{{"container", "in.res"}, {"name", "BAD.BIN"}, {"reason", "checksum error, not extracted"}}, huge})},
+        {"a damaged entry kept",
+         {"extract", "--json", "--keep-damaged", "-d", "out", "in.res", "*", "NOPE"},
+         nlohmann::json::array({{{"file", "out/BAD.BIN"},
+                                 {"container", "in.res"},
+                                 {"name", "BAD.BIN"},
+                                 {"size", 30},
+                                 {"result", "checksum_error"}},
+                                good}),
+         nlohmann::json::array({huge}),
+         nlohmann::json::array({{{"name", "NOPE"}}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile(dir / "in.res", container);
+        const ProgramResult result = restool(dir.path(), c.arguments);
+        EXPECT_EQ(result.status, 1);
+        const nlohmann::json document = nlohmann::json::parse(result.out);
+        EXPECT_EQ(document["command"], "extract");
+        EXPECT_EQ(document["written"], c.written);
+        EXPECT_EQ(document["failed"], c.failed);
+        EXPECT_EQ(document["unmatched"], c.unmatched);
+        EXPECT_EQ(document["status"], 1);
+    }
+}
+
+// A folder that takes no new file (it cannot be written, or its file system
+// is read-only) is said once; nothing more is extracted, for any -j.
+TEST(RestoolExtract, AFolderThatCannotBeWrittenIsOneMessage) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
+    const Bytes container = resourceFile({plainEntry("A.TXT", bytesOf("a")), plainEntry("B.TXT", bytesOf("b")),
+                                          plainEntry("C.TXT", bytesOf("c")), plainEntry("D.BIN", Bytes(300000, 'd'))});
+    const std::pair<const char*, const char*> refusals[] = {{"EACCES", "Permission denied"},
+                                                            {"EROFS", "Read-only file system"}};
+    for (const auto& [error, reason] : refusals) {
+        for (const char* jobs : {"1", "4"}) {
+            SCOPED_TRACE(std::string(error) + " -j " + jobs);
+            ScratchDir dir;
+            writeFile(dir / "in.res", container);
+            RunOptions faulted;
+            // The first open is the container's; every later one is refused.
+            faulted.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "open"},
+                                   {"FAULT_INJECT_AT", "2+"}, {"FAULT_INJECT_ERRNO", error}};
+            const ProgramResult result =
+                runProgram(RESTOOL_PATH, {"extract", "-j", jobs, "-d", "out", "in.res"}, dir.path(), faulted);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "restool: out: cannot create files in this folder: " + std::string(reason) +
+                                      "; nothing more is extracted\n");
+            EXPECT_EQ(result.status, 1);
+            const Files expected{{"in.res", text(container)}, {"out", TreeNode::directory()}};
+            EXPECT_EQ(snapshot(dir.path()), expected);
+        }
+    }
+}
+
 // A write cut off by the file-size limit (SIGXFSZ ends the process) leaves
 // the entries finished before it and nothing under the name it was writing,
 // not even its temporary file.

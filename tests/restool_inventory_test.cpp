@@ -232,10 +232,69 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
         {{"file", "vol.cnf"},
          {"format", "vol"},
          {"index", {{"method", "stored"}, {"size", 20}, {"stored_size", 20}, {"entry_size", 8}}},
-         {"entries", {{{"name", "RES1"}, {"offset", 4}}, {{"name", "RES2"}, {"offset", 12}}}}},
+         // Rows of the shape of every container's, the records of the plain index.
+         {"entries",
+          {{{"name", "RES1"}, {"size", 8}, {"stored_size", 8}, {"method", "stored"}, {"offset", 4}},
+           {{"name", "RES2"}, {"size", 8}, {"stored_size", 8}, {"method", "stored"}, {"offset", 12}}}},
+         {"total_size", 16},
+         {"total_stored_size", 16}},
         expectedRes1,
         {{"file", "./RES2"}, {"error", "damaged resource file: entry size 29282, not 30"}}};
     EXPECT_EQ(document["containers"], expectedContainers);
+}
+
+// Under test as under list, every container's rows have the keys of the
+// others, a volume index's too, and every container its totals.
+TEST(RestoolTest, JsonRowsHaveOneShapeInEveryContainer) {
+    ScratchDir dir;
+    writeFile(dir / "in.arc", workedArchive());
+    writeFile(dir / "vol.cnf", plainVolumeIndex());
+    writeFile(dir / "RES1", workedResourceFile());
+    writeFile(dir / "RES2", workedResourceFile());
+    for (const char* command : {"list", "test"}) {
+        SCOPED_TRACE(command);
+        const bool tested = std::string(command) == "test";
+        const ProgramResult result = restool(dir.path(), {command, "--json", "in.arc", "vol.cnf"});
+        EXPECT_EQ(result.status, 0);
+        const nlohmann::json document = nlohmann::json::parse(result.out);
+        ASSERT_EQ(document["containers"].size(), 4u);
+        for (const nlohmann::json& container : document["containers"]) {
+            SCOPED_TRACE(container["file"].get<std::string>());
+            for (const char* key : {"file", "format", "entries", "total_size", "total_stored_size"})
+                EXPECT_TRUE(container.contains(key)) << key;
+            EXPECT_EQ(container.contains("failed"), tested);
+            ASSERT_FALSE(container["entries"].empty());
+            for (const nlohmann::json& row : container["entries"]) {
+                std::vector<std::string> keys;
+                for (const auto& [key, value] : row.items()) keys.push_back(key);
+                std::vector<std::string> expected{"method", "name", "offset", "size", "stored_size"};
+                if (tested) expected.insert(expected.begin() + 3, "result");
+                EXPECT_EQ(keys, expected);
+            }
+        }
+        EXPECT_EQ(document["containers"][1]["entries"][1],
+                  nlohmann::json::parse(tested ? R"({"method": "stored", "name": "RES2", "offset": 12, "result": "ok",
+                                                     "size": 8, "stored_size": 8})"
+                                               : R"({"method": "stored", "name": "RES2", "offset": 12, "size": 8,
+                                                     "stored_size": 8})"));
+    }
+}
+
+// Piped into one file, a message comes after the lines standard output
+// held before it, as on a terminal.
+TEST(RestoolCommandLine, MessagesFollowWhatStandardOutputHolds) {
+    ScratchDir dir;
+    writeFile(dir / "in.res", workedResourceFile());
+    const std::string missing = "restool: missing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"list in.res missing in.res", kResourceTable + missing + "\n" + kResourceTable},
+        {"extract -d out in.res XYZ.TXT NOPE", "out/XYZ.TXT: 3 bytes\nrestool: in.res: no entry matches 'NOPE'\n"},
+    };
+    for (const auto& [arguments, both] : cases) {
+        SCOPED_TRACE(arguments);
+        const ProgramResult result = shell(dir.path(), "\"$RESTOOL\" " + arguments + " > both 2>&1");
+        EXPECT_EQ(text(readFile(dir / "both")), both);
+    }
 }
 
 // The exact bytes of a name or path in the JSON: its "_hex" twin when

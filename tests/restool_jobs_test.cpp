@@ -163,6 +163,65 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
     }
 }
 
+// Under limits the files and the status are those of -j 1 as well: with
+// descriptors for one temporary file at a time (ulimit -n), or one open that
+// fails for want of them, the workers' files are written again alone; a
+// disk full from one entry on (its file cannot be given its name: moves
+// are made in entry order) stops the run at that entry, with one message
+// and no temporary left.
+TEST(RestoolJobs, SameFilesAndStatusUnderLimits) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
+    std::vector<FixtureEntry> entries;
+    Files all{{"out", TreeNode::directory()}};
+    for (unsigned i = 0; i < 8; ++i) {
+        // Each large enough to be written ahead of its turn.
+        const Bytes data(300000, static_cast<std::uint8_t>('A' + i));
+        entries.push_back(plainEntry(numberedName("F", i, ".BIN"), data));
+        all[numberedName("out/F", i, ".BIN")] = text(data);
+    }
+    const Bytes container = resourceFile(entries);
+    Files firstThree{{"out", TreeNode::directory()}};
+    for (unsigned i = 0; i < 3; ++i) firstThree[numberedName("out/F", i, ".BIN")] = all[numberedName("out/F", i, ".BIN")];
+    const std::string preload = "LD_PRELOAD='" FAULT_INJECTION_PATH "' ";
+    struct Limit {
+        const char* what;
+        std::string before;  // the shell's words before restool
+        std::string err;
+        int status;
+        Files written;
+    };
+    const Limit limits[] = {
+        // The limit lets only the lowest free descriptor be opened (those
+        // the run inherits above it stay open, and count for nothing).
+        {"descriptors for one temporary file at a time",
+         "free=3; while [ -e /proc/$$/fd/$free ]; do free=$((free + 1)); done; ulimit -n $((free + 1)); ", "", 0,
+         all},
+        {"one open refused for want of descriptors",
+         preload + "FAULT_INJECT_KIND=open FAULT_INJECT_AT=3 FAULT_INJECT_ERRNO=EMFILE ", "", 0, all},
+        {"a disk full from the fourth file on",
+         preload + "FAULT_INJECT_KIND=link FAULT_INJECT_AT=4+ FAULT_INJECT_ERRNO=ENOSPC ",
+         "restool: out/F3.BIN: cannot move into place: No space left on device; nothing more is extracted\n", 1,
+         firstThree},
+    };
+    for (const Limit& limit : limits) {
+        SCOPED_TRACE(limit.what);
+        for (const char* jobs : {"1", "4"}) {
+            SCOPED_TRACE(std::string("-j ") + jobs);
+            ScratchDir dir;
+            writeFile(dir / "in.res", container);
+            const ProgramResult result =
+                shell(dir.path(), limit.before + "exec \"$RESTOOL\" extract -q -j " + jobs + " -d out in.res");
+            EXPECT_EQ(result.err, limit.err);
+            EXPECT_EQ(result.status, limit.status);
+            Files expected = limit.written;
+            expected["in.res"] = text(container);
+            const Files written = snapshot(dir.path());
+            EXPECT_TRUE(written == expected) << "written: " << written.size() << " files, expected "
+                                             << expected.size() << "; temporaries: " << temporariesIn(written).size();
+        }
+    }
+}
+
 // A container of large entries, each split among the decoding threads'
 // turns: every byte comes out where it belongs for any number of threads.
 TEST(RestoolJobs, LargeEntriesComeOutWholeOnAnyNumberOfThreads) {

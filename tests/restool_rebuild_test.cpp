@@ -570,9 +570,9 @@ TEST(RestoolReplace, OutputElsewhereAndDamagedEntriesKept) {
 
 TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
     const Refusal cases[] = {
-        {"no such entry", {"replace", "in.res", "NOPE=Y"}, "restool: in.res: no entry 'NOPE' to replace\n", 2},
+        {"no such entry", {"replace", "in.res", "NOPE=Y"}, "restool: in.res: no entry 'NOPE' to replace\n", 1},
         {"no such entry to remove", {"replace", "in.res", "--remove", "NOPE"},
-         "restool: in.res: no entry 'NOPE' to remove\n", 2},
+         "restool: in.res: no entry 'NOPE' to remove\n", 1},
         {"not NAME=FILE", {"replace", "in.res", "XYZ.TXT"}, "restool: XYZ.TXT: not of the form NAME=FILE\n", 2},
         {"a missing replacement file", {"replace", "in.res", "XYZ.TXT=MISSING"},
          "restool: MISSING: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
@@ -596,7 +596,7 @@ TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
         {"a pair given to --remove", {"replace", "in.res", "--remove", "XYZ.TXT=Y"},
          "restool: in.res: no entry 'XYZ.TXT=Y' to remove; a NAME=FILE pair is given without an option (--update "
          "FILE adds or replaces by the file's name)\n",
-         2},
+         1},
         {"--into outside a volume index", {"replace", "in.res", "--into", "X.RES", "XYZ.TXT=Y"},
          "restool: in.res: --into applies to a volume index only\n", 2},
         {"a new name through an index without --into", {"replace", "vol.cnf", "--update", "Y"},
@@ -609,7 +609,7 @@ TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
          "they are\n",
          2},
         {"no entry of that name in any listed file", {"replace", "vol.cnf", "NOPE=Y"},
-         "restool: vol.cnf: no entry 'NOPE' to replace\n", 2},
+         "restool: vol.cnf: no entry 'NOPE' to replace\n", 1},
         {"a listed file that is missing", {"replace", "--format", "vol", "gone.cnf", "XYZ.TXT=Y"},
          "restool: ./GONE.RES: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
     };

@@ -198,9 +198,9 @@ TEST(RestoolWorkflow, TranslateAVolumeSetAndAnArchive) {
         {"diff of the set as it came and as it is: README.TXT changed", {}, RESTOOL_PATH,
          {"diff", "before/vol.cnf", "vol.cnf"},
          "before/vol.cnf -> vol.cnf: 1 entry differs\n"
-         "Change   Size A  Size B  Name\n"
-         "-------  ------  ------  ----------\n"
-         "changed      45      11  README.TXT\n",
+         "Change   Size A  Size B  File A          File B     Name\n"
+         "-------  ------  ------  --------------  ---------  ----------\n"
+         "changed      45      11  before/TWO.RES  ./TWO.RES  README.TXT\n",
          "", 1, {}},
         {"diff of the archive as it came and as it is: B.TXT changed", {}, RESTOOL_PATH,
          {"diff", "before/SOUND.ARC", "SOUND.ARC"},
