@@ -65,7 +65,9 @@ struct Extraction {
     enum class Directory { NotYetMade, Ready, Failed } directory = Directory::NotYetMade;
     std::string directoryFailure{};  // why it could not be made
     bool directoryFailureTold = false;
-    std::mutex directoryMutex{};  // guards the three above
+    OutputDirectory output{};  // -d DIR, opened once it is made; every file is written relative to it
+    bool staleTemporariesRemoved = false;
+    std::mutex directoryMutex{};  // guards the five above
 
     void extractFrom(const OpenedContainer& opened) {
         const std::vector<ContainerEntry>& entries = opened.container.entries;
@@ -124,7 +126,8 @@ struct Extraction {
         into.size = decoded.bytes.size();
         if (decoded.result == EntryResult::Ok && !options.toStandardOutput && into.size >= kWrittenAheadFrom &&
             makeDirectory()) {
-            auto prepared = std::make_unique<PreparedWrite>(targetOf(entry), decoded.bytes, WriteOptions{options.force});
+            auto prepared = std::make_unique<PreparedWrite>(output, platform::pathFromText(entry.name), decoded.bytes,
+                                                            WriteOptions{options.force});
             // With too many files waiting already, the bytes are kept (within
             // the budget of held bytes) and written whole at their turn.
             if (!prepared->tooManyAtOnce()) {
@@ -170,9 +173,10 @@ struct Extraction {
         }
         if (!directoryReady()) return;
         const std::filesystem::path target = targetOf(entry);
-        const WriteOutcome outcome = extracted.prepared
-                                         ? extracted.prepared->moveIntoPlace()
-                                         : writeFileSafely(target, extracted.decoded.bytes, options.force);
+        const WriteOutcome outcome =
+            extracted.prepared ? extracted.prepared->moveIntoPlace()
+                               : writeFileSafely(output, platform::pathFromText(entry.name), extracted.decoded.bytes,
+                                                 options.force);
         if (!outcome.written) {
             report.failed(platform::textOfPath(target), outcome.reason);
             return;
@@ -191,8 +195,9 @@ struct Extraction {
         if (directory == Directory::NotYetMade) {
             std::error_code error;
             std::filesystem::create_directories(platform::pathFromText(options.directory), error);
-            directory = error ? Directory::Failed : Directory::Ready;
             if (error) directoryFailure = "cannot create the directory: " + error.message();
+            if (!error) output = openOutputDirectory(platform::pathFromText(options.directory), false, directoryFailure);
+            directory = output.opened() ? Directory::Ready : Directory::Failed;
         }
         return directory == Directory::Ready;
     }
@@ -200,7 +205,14 @@ struct Extraction {
     // At an entry's turn: true once -d DIR exists; its failure is reported
     // once, and no entry is written after it.
     bool directoryReady() {
-        if (makeDirectory()) return true;
+        if (makeDirectory()) {
+            const std::lock_guard lock(directoryMutex);
+            if (!staleTemporariesRemoved)
+                for (const std::filesystem::path& stale : removeStaleTemporaryFiles(output))
+                    report.note(platform::textOfPath(stale), kStaleTemporaryRemoved);
+            staleTemporariesRemoved = true;
+            return true;
+        }
         const std::lock_guard lock(directoryMutex);
         if (!directoryFailureTold) report.failed(options.directory, directoryFailure);
         directoryFailureTold = true;

@@ -119,7 +119,7 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         {"extract selected entries", {"extract", "-d", "out", "in.res", "e1?.bin", "E40.BIN", "NOPE"}, 1},
         {"extract to standard output", {"extract", "--stdout", "in.arc"}, 1},
         // The file of E16.BIN (304 KiB) is written ahead of its turn and
-        // cannot replace the directory of that name: its temporary goes,
+        // may not replace the directory of that name: its temporary goes,
         // the rest go on.
         {"extract over a directory in the middle",
          {"extract", "--force", "-d", "out", "in.res"},
@@ -149,7 +149,7 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         EXPECT_EQ(serial.status, c.status);
         EXPECT_NE(serial.err, "");  // every case has damaged entries to report
         if (!c.more.empty()) {
-            EXPECT_NE(serial.err.find("restool: out/E16.BIN: cannot rename into place: "), std::string::npos)
+            EXPECT_NE(serial.err.find("restool: out/E16.BIN: is a directory, not replaced\n"), std::string::npos)
                 << serial.err;
         }
         for (const auto& [label, tree] : trees) EXPECT_EQ(temporariesIn(tree), std::vector<std::string>{}) << label;

@@ -25,24 +25,25 @@
 
 namespace fs = std::filesystem;
 
-// --- unlink(2), watched -------------------------------------------------------
+// --- unlinkat(2), watched -----------------------------------------------------
 //
-// Every unlink of this test program goes to the real one. Once armed with a
-// path, the first unlink of exactly that path then runs `afterUnlink`
-// (once): the moment at which the name is gone but its owner has not yet
-// said so.
+// Every unlinkat of this test program goes to the real one. Once armed with
+// a name, the first unlinkat of exactly that name (in its directory) then
+// runs `afterUnlink` with the temporary's path (once): the moment at which
+// the name is gone but its owner has not yet said so.
 namespace {
 char watchedPath[4096];
+const char* watchedName = watchedPath;
 std::atomic<bool> watching{false};
 void (*afterUnlink)(const char* path) = nullptr;
 }  // namespace
 
-extern "C" int unlink(const char* path) {
-    using Unlink = int (*)(const char*);
-    static const auto real = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
-    const int result = real(path);
+extern "C" int unlinkat(int directory, const char* name, int flags) {
+    using Unlinkat = int (*)(int, const char*, int);
+    static const auto real = reinterpret_cast<Unlinkat>(dlsym(RTLD_NEXT, "unlinkat"));
+    const int result = real(directory, name, flags);
     const int savedErrno = errno;
-    if (watching.load() && std::strcmp(path, watchedPath) == 0 && watching.exchange(false)) afterUnlink(path);
+    if (watching.load() && std::strcmp(name, watchedName) == 0 && watching.exchange(false)) afterUnlink(watchedPath);
     errno = savedErrno;
     return result;
 }
@@ -51,6 +52,8 @@ namespace {
 
 void watchUnlink(const char* path, void (*then)(const char*)) {
     std::strncpy(watchedPath, path, sizeof watchedPath - 1);
+    const char* const slash = std::strrchr(watchedPath, '/');
+    watchedName = slash != nullptr ? slash + 1 : watchedPath;
     afterUnlink = then;
     watching.store(true);
 }
