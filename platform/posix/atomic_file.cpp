@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -63,7 +64,8 @@ OutputDirectory OutputDirectory::open(const std::filesystem::path& path, bool fo
     struct stat status;
     if (fd < 0) {
         directory.error_ = lastError();
-        directory.refusedLink_ = !followLastLink && errno == ELOOP &&
+        // O_NOFOLLOW gives ELOOP for a link, or ENOTDIR with O_PATH.
+        directory.refusedLink_ = !followLastLink && (errno == ELOOP || errno == ENOTDIR) &&
                                  lstat(opened.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
         return directory;
     }
@@ -355,25 +357,6 @@ bool moveOverExisting(int directory, const char* temporary, const char* target, 
 
 }  // namespace
 
-const char* describeKind(NameKind kind) {
-    switch (kind) {
-    case NameKind::Nothing:
-    case NameKind::RegularFile: return "";
-    case NameKind::Directory: return "a directory";
-    case NameKind::CharacterDevice: return "a character device";
-    case NameKind::BlockDevice: return "a block device";
-    case NameKind::Fifo: return "a FIFO (named pipe)";
-    case NameKind::Socket: return "a socket";
-    case NameKind::LinkToDirectory: return "a symbolic link to a directory";
-    case NameKind::LinkToCharacterDevice: return "a symbolic link to a character device";
-    case NameKind::LinkToBlockDevice: return "a symbolic link to a block device";
-    case NameKind::LinkToFifo: return "a symbolic link to a FIFO (named pipe)";
-    case NameKind::LinkToSocket: return "a symbolic link to a socket";
-    case NameKind::Other: return "not a regular file";
-    }
-    return "not a regular file";
-}
-
 std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory& directory) {
     std::vector<std::filesystem::path> removed;
     if (!directory.opened()) return removed;
@@ -395,6 +378,7 @@ std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory&
         throw;
     }
     closedir(entries);
+    std::sort(candidates.begin(), candidates.end());  // told in name order
     for (const std::string& name : candidates) {
         // Never a link, never blocking on a FIFO; a regular file only.
         const int fd = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -3,10 +3,13 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "interruption_owner.h"
+#include "platform/interruption.h"
+#include "platform/shared/temporary_names.h"
 #include "temporary_registry.h"
 #include "wide_text.h"
 
@@ -22,7 +25,143 @@ SystemError lastError() { return SystemError{static_cast<int>(GetLastError())}; 
 
 HANDLE asHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+std::filesystem::path directoryOf(const std::filesystem::path& target) {
+    return target.parent_path().empty() ? "." : target.parent_path();
+}
+
+// A file of the directory, as a path under it: Windows creates and moves
+// files by path (the handle of the directory, held open below, keeps the
+// directory itself in its place).
+std::wstring pathIn(const OutputDirectory& directory, const std::filesystem::path& name) {
+    return (directory.path().empty() ? std::filesystem::path(".") / name : directory.path() / name).wstring();
+}
+
 }  // namespace
+
+// The directory's handle, opened without FILE_SHARE_DELETE: while it is
+// held the directory cannot be renamed, removed or replaced by a link, so
+// every path under it names a file of this very directory. (Creating,
+// linking and moving files relative to a directory handle are native
+// calls only, which the programs do not use.)
+struct OpenedDirectory {
+    HANDLE handle;
+    explicit OpenedDirectory(HANDLE opened) : handle(opened) {}
+    ~OpenedDirectory() { CloseHandle(handle); }
+    OpenedDirectory(const OpenedDirectory&) = delete;
+    OpenedDirectory& operator=(const OpenedDirectory&) = delete;
+};
+
+OutputDirectory OutputDirectory::open(const std::filesystem::path& path, bool followLastLink) {
+    OutputDirectory directory;
+    directory.path_ = path;
+    const std::filesystem::path opened = path.empty() ? "." : path;
+    const HANDLE handle = CreateFileW(opened.wstring().c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | (followLastLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                                      nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        directory.error_ = lastError();
+        return directory;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (!followLastLink && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+        directory.refusedLink_ = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        directory.error_ = SystemError{static_cast<int>(ERROR_DIRECTORY)};
+        CloseHandle(handle);
+        return directory;
+    }
+    try {
+        directory.handle_ = std::make_shared<const OpenedDirectory>(handle);
+    } catch (...) {
+        CloseHandle(handle);
+        throw;
+    }
+    return directory;
+}
+
+namespace {
+
+// What stands at `path`: a link (a reparse point) is told by what it names.
+NameKind kindAt(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return NameKind::Nothing;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (link) {
+        const HANDLE named = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (named == INVALID_HANDLE_VALUE) return NameKind::RegularFile;  // names nothing
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool known = GetFileInformationByHandle(named, &information) != 0;
+        const DWORD type = GetFileType(named);
+        CloseHandle(named);
+        if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NameKind::LinkToDirectory;
+        if (type == FILE_TYPE_CHAR) return NameKind::LinkToCharacterDevice;
+        if (type == FILE_TYPE_PIPE) return NameKind::LinkToFifo;
+        return NameKind::RegularFile;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NameKind::Directory;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return NameKind::CharacterDevice;
+    return NameKind::RegularFile;
+}
+
+bool replaceable(NameKind kind) { return kind == NameKind::Nothing || kind == NameKind::RegularFile; }
+
+}  // namespace
+
+NameKind kindOfName(const OutputDirectory& directory, const std::filesystem::path& name) {
+    if (!directory.opened()) return NameKind::Nothing;
+    return kindAt(pathIn(directory, name));
+}
+
+std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory& directory) {
+    std::vector<std::filesystem::path> removed;
+    if (!directory.opened()) return removed;
+    const std::wstring pattern = pathIn(directory, L"*");
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return removed;
+    std::vector<std::wstring> candidates;
+    try {
+        do {
+            constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+            if ((found.dwFileAttributes & kNotPlain) == 0 && shared::isTemporaryName(std::wstring_view(found.cFileName)))
+                candidates.emplace_back(found.cFileName);
+        } while (FindNextFileW(search, &found));
+    } catch (...) {
+        FindClose(search);
+        throw;
+    }
+    FindClose(search);
+    std::sort(candidates.begin(), candidates.end());  // told in name order
+    for (const std::wstring& name : candidates) {
+        const std::wstring path = pathIn(directory, name);
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        // Its lock taken: no run holds it. Removed through this handle, so
+        // that it is this file that goes; a read-only one is made writable
+        // first (it had the attribute of the file it was to replace).
+        if (windows::lockTemporary(reinterpret_cast<std::intptr_t>(file))) {
+            FILE_BASIC_INFO basic{};
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+            SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+            FILE_DISPOSITION_INFO disposition{};
+            disposition.DeleteFile = TRUE;
+            if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
+                removed.emplace_back(name);
+        }
+        CloseHandle(file);
+    }
+    return removed;
+}
+
+void takeBrokenPipesAsWriteFailures() {
+    // Windows has no SIGPIPE: a write to a closed pipe fails as it is.
+}
 
 // The system's side of TemporaryFile.
 struct TemporaryFileAccess {
@@ -39,14 +178,30 @@ struct TemporaryFileAccess {
     static void forget(TemporaryFile& file) {
         if (file.slot_ >= 0) windows::releaseTemporarySlot(file.slot_);
         file.slot_ = -1;
+        if (file.lock_ != -1) CloseHandle(asHandle(file.lock_));
+        file.lock_ = -1;
     }
 };
 
-TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
-    const std::filesystem::path directory = target.parent_path().empty() ? "." : target.parent_path();
-    std::wstring name = target.filename().wstring();
+TemporaryFile::TemporaryFile(const std::filesystem::path& target)
+    : directory_(OutputDirectory::open(directoryOf(target), true)) {
+    create(target.filename());
+}
+
+TemporaryFile::TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name)
+    : directory_(directory) {
+    create(name);
+}
+
+void TemporaryFile::create(const std::filesystem::path& target) {
+    if (!directory_.opened()) {
+        failure_ = WriteStep::CreateTemporary;
+        error_ = directory_.error();
+        return;
+    }
+    std::wstring name = target.wstring();
     if (name.size() > kNameRoom) name.resize(kNameRoom);
-    const std::wstring prefix = (directory / (L"." + name + L".")).wstring();
+    const std::wstring prefix = pathIn(directory_, L"." + name + L".");
     if (prefix.size() + windows::kTemporaryRandomLetters >= windows::kTemporaryPathRoom) {
         failure_ = WriteStep::PathTooLong;
         return;
@@ -56,7 +211,8 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
         failure_ = WriteStep::TooManyAtOnce;
         return;
     }
-    const HANDLE file = asHandle(windows::createRegisteredTemporary(slot_, prefix));
+    std::intptr_t lock = -1;
+    const HANDLE file = asHandle(windows::createRegisteredTemporary(slot_, prefix, name, lock));
     if (file == INVALID_HANDLE_VALUE) {
         failure_ = WriteStep::CreateTemporary;
         error_ = lastError();
@@ -65,16 +221,20 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
         return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
+    lock_ = lock;
 }
 
 TemporaryFile::~TemporaryFile() {
     if (handle_ != -1) CloseHandle(asHandle(handle_));
-    if (slot_ < 0) return;
-    windows::giveUpTemporaryName(slot_, [](const wchar_t* path) {
-        if (!DeleteFileW(path) && SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) DeleteFileW(path);
-        return true;
-    });
-    windows::releaseTemporarySlot(slot_);
+    if (slot_ >= 0) {
+        windows::giveUpTemporaryName(slot_, [](const wchar_t* path) {
+            if (!DeleteFileW(path) && SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) DeleteFileW(path);
+            return true;
+        });
+        windows::releaseTemporarySlot(slot_);
+    }
+    // Its lock goes only once its name is gone.
+    if (lock_ != -1) CloseHandle(asHandle(lock_));
 }
 
 const char* TemporaryFile::path() const { return slot_ >= 0 ? windows::temporarySlotPathText(slot_) : ""; }
@@ -237,6 +397,11 @@ bool moveUnlessTaken(const wchar_t* path, const std::wstring& target, DWORD flag
 // the move fails.
 bool moveOverExisting(const wchar_t* path, const std::wstring& target, const ExistingName& existing, DWORD flags,
                       AtomicWrite& write) {
+    if (const NameKind kind = kindAt(target); !replaceable(kind)) {
+        write.failed = WriteStep::NotAFile;
+        write.kind = kind;
+        return false;
+    }
     const bool readOnly = existing.plainFile && (existing.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (readOnly) SetFileAttributesW(target.c_str(), existing.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
     if (MoveFileExW(path, target.c_str(), flags | MOVEFILE_REPLACE_EXISTING)) {
@@ -253,17 +418,36 @@ bool moveOverExisting(const wchar_t* path, const std::wstring& target, const Exi
 
 PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                            const AtomicWriteOptions& options)
-    : target_(target), options_(options) {
-    const std::wstring name = target.wstring();
+    : directory_(OutputDirectory::open(directoryOf(target), true)), name_(target.filename()), options_(options) {
+    prepare(bytes);
+}
+
+PreparedFile::PreparedFile(const OutputDirectory& directory, const std::filesystem::path& name,
+                           std::span<const std::uint8_t> bytes, const AtomicWriteOptions& options)
+    : directory_(directory), name_(name), options_(options) {
+    prepare(bytes);
+}
+
+void PreparedFile::prepare(std::span<const std::uint8_t> bytes) {
+    if (!directory_.opened()) {
+        stopped_ = stoppedAt(WriteStep::OpenDirectory, directory_.error());
+        return;
+    }
+    const std::wstring name = pathIn(directory_, name_);
     const ExistingName existing = existingName(name);
-    if (existing.exists && !options.replace) {
+    if (existing.exists && !options_.replace) {
         stopped_ = stoppedAt(WriteStep::NameTaken);
+        return;
+    }
+    if (const NameKind kind = kindAt(name); existing.exists && !replaceable(kind)) {
+        stopped_ = stoppedAt(WriteStep::NotAFile);
+        stopped_.kind = kind;
         return;
     }
     replacesFile_ = existing.exists && existing.plainFile;
     if (replacesFile_) replacedLinks_ = prepareReplaced(name);
 
-    TemporaryFile& temporary = temporary_.emplace(target);
+    TemporaryFile& temporary = temporary_.emplace(directory_, name_);
     if (!temporary.created()) {
         stopped_ = stoppedAt(temporary.failure(), temporary.error());
         return;
@@ -272,13 +456,13 @@ PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const 
     const int slot = TemporaryFileAccess::slot(temporary);
     if (!writeAll(file, bytes)) {
         stopped_ = stoppedAt(WriteStep::Write, lastError());
-    } else if (options.keepAttributes && replacesFile_ && !passAttributes(file, name, existing.attributes)) {
+    } else if (options_.keepAttributes && replacesFile_ && !passAttributes(file, name, existing.attributes)) {
         stopped_ = stoppedAt(WriteStep::SetAttributes, lastError());
-    } else if (options.durable && !FlushFileBuffers(file)) {
+    } else if (options_.durable && !FlushFileBuffers(file)) {
         stopped_ = stoppedAt(WriteStep::Write, lastError());
     } else if (!TemporaryFileAccess::close(temporary)) {
         stopped_ = stoppedAt(WriteStep::Write, lastError());
-    } else if (options.readBack && !holdsExactly(windows::temporarySlotPath(slot), bytes)) {
+    } else if (options_.readBack && !holdsExactly(windows::temporarySlotPath(slot), bytes)) {
         stopped_ = stoppedAt(WriteStep::ReadBack);
     }
     // A write that stopped leaves no temporary file while it waits to be told.
@@ -288,7 +472,7 @@ PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const 
 AtomicWrite PreparedFile::moveIntoPlace() {
     if (stopped_.failed != WriteStep::None || !temporary_) return stopped_;
     TemporaryFile& temporary = *temporary_;
-    const std::wstring name = target_.wstring();
+    const std::wstring name = pathIn(directory_, name_);
     // The attributes as they are now: a read-only file that stands at the
     // target is made writable for the move, and so again when it fails.
     const ExistingName existing = existingName(name);
@@ -315,6 +499,12 @@ AtomicWrite PreparedFile::moveIntoPlace() {
 AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                                 const AtomicWriteOptions& options) {
     PreparedFile prepared(target, bytes, options);
+    return prepared.moveIntoPlace();
+}
+
+AtomicWrite writeFileAtomically(const OutputDirectory& directory, const std::filesystem::path& name,
+                                std::span<const std::uint8_t> bytes, const AtomicWriteOptions& options) {
+    PreparedFile prepared(directory, name, bytes, options);
     return prepared.moveIntoPlace();
 }
 

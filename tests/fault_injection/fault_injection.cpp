@@ -43,6 +43,10 @@
 //                                       FAULT_INJECT_PATH2 (a link or a
 //                                       directory swapped in)
 //                          truncate:N   FAULT_INJECT_PATH is cut to N bytes
+//                          exchange     FAULT_INJECT_PATH and FAULT_INJECT_PATH2
+//                                       trade places in one step
+//                                       (renameat2 RENAME_EXCHANGE): a
+//                                       directory swapped for a link
 //                        A failing action ends the program with status 125.
 //
 // An unknown kind or errno name ends the program at once with status 125
@@ -141,7 +145,7 @@ bool faultShort = false;
 const char* countsPath = nullptr;
 std::atomic<unsigned long> calls[kKindCount] = {};
 
-enum class Action { None, Signal, Rename, Truncate };
+enum class Action { None, Signal, Rename, Truncate, Exchange };
 Action action = Action::None;
 int actionSignal = 0;
 long long actionSize = 0;
@@ -171,6 +175,10 @@ void act() {
             return;
         case Action::Truncate:
             if (::syscall(SYS_truncate, actionPath, static_cast<off_t>(actionSize)) != 0) actionFailed(actionPath);
+            return;
+        case Action::Exchange:
+            if (::syscall(SYS_renameat2, AT_FDCWD, actionPath, AT_FDCWD, actionPath2, 2u /* RENAME_EXCHANGE */) != 0)
+                actionFailed(actionPath);
             return;
     }
 }
@@ -267,6 +275,9 @@ void parseAction(const char* value) {
     } else if (std::strcmp(value, "rename") == 0) {
         if (actionPath == nullptr || actionPath2 == nullptr) refuseSetting("FAULT_INJECT_ACTION", value);
         action = Action::Rename;
+    } else if (std::strcmp(value, "exchange") == 0) {
+        if (actionPath == nullptr || actionPath2 == nullptr) refuseSetting("FAULT_INJECT_ACTION", value);
+        action = Action::Exchange;
     } else if (std::strncmp(value, "truncate:", 9) == 0) {
         char* end = nullptr;
         actionSize = std::strtoll(value + 9, &end, 10);
