@@ -18,6 +18,7 @@
 
 #include "platform/shared/temporary_names.h"
 #include "restool_test_support.h"
+#include "safe_file_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -265,22 +266,28 @@ TEST(RestoolOutputDirectory, StaleTemporariesAreRemovedAndLookAlikesKept) {
     }
 }
 
-// A temporary file that a running restool holds (its lock taken) is not
-// stale: another run into the same directory leaves it.
+// A temporary file that a running restool holds (its lock taken since it
+// was created; here one of this process) is not stale: another run into
+// the same directory leaves it, and so it does a file another program
+// holds the same lock on.
 TEST(RestoolOutputDirectory, ATemporaryFileInUseIsLeftAlone) {
     ScratchDir dir;
     writeFile(dir / "in.res", workedResourceFile());
     writeFile(dir / "A.TXT", bytesOf("a"));
-    const std::string held = temporaryNameOf("in.res", "Hd1", true);
-    writeFile(dir / held, bytesOf("being written"));
-    const int fd = open((dir / held).c_str(), O_RDONLY | O_CLOEXEC);
+    const TemporaryFile ours(dir / "in.res");
+    ASSERT_TRUE(ours.created());
+    const std::string theirs = temporaryNameOf("in.res", "Hd1", true);
+    writeFile(dir / theirs, bytesOf("being written"));
+    const int fd = open((dir / theirs).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     const ProgramResult result = restool(dir.path(), {"replace", "-q", "in.res", "--add", "A.TXT"});
     close(fd);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(snapshot(dir.path()).count(held), 1u);
+    const Files after = snapshot(dir.path());
+    EXPECT_EQ(after.count(theirs), 1u);
+    EXPECT_EQ(after.count(fs::path(ours.path()).filename().string()), 1u);
 }
 
 // A kill (SIGKILL, which no handler sees) at every call of a write's
