@@ -52,6 +52,12 @@ set(WINDOWS_SKIPS
   "RestoolPlatform\\.AnInputThatCannotBeReadGivesTheFailingCallsReason"
   "RestoolCommandLine\\.StandardOutputThatFailedIsNotWrittenAgain"
   "RestoolCreate\\.ARunWhoseFileIsInPlaceSucceeds"
+  "RestoolOutputDirectory\\.(ADirectorySwappedForALinkMeanwhileChangesNothing|AKillAtEveryStepLeavesNothingForTheNextRun)"
+  # Signals (SIGPIPE, SIGQUIT, SIGBUS), FIFOs and device nodes, and flock(2)
+  # locks that the test takes itself: POSIX; the Windows side's lock and
+  # removal of stale temporary files are checked by the case that runs.
+  "RestoolSignals\\..*"
+  "RestoolOutputDirectory\\.(ForceReplacesOnlyRegularFiles|ATemporaryFileInUseIsLeftAlone)"
   # Address-space and stack limits (setrlimit, ulimit -v), the file-size
   # limit with SIGXFSZ (ulimit -f), umask: POSIX process limits and modes a
   # Windows program does not have.
@@ -72,7 +78,7 @@ set(WINDOWS_SKIPS
   # wine shows a Unix symbolic link to a Windows program as the file it
   # points to (no reparse point), so no program can see the link there.
   ".*\\.SymbolicLinksAtEntryNamesAreNotFollowed" "RestoolExtract\\.ExistingFilesAndLinksAreLeftAlone"
-  "RestoolSafeWriting\\.LinksToTheContainer"
+  "RestoolSafeWriting\\.LinksToTheContainer" "RestoolOutputDirectory\\.ALinkAsTheOutputDirectoryIsNotFollowed"
   # Names a Windows file system does not hold as they are: control
   # characters (refused on extraction, "Invalid name" on opening), bytes that
   # are not UTF-8 (names there are UTF-16), names differing only in letter
