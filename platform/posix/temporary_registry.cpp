@@ -83,16 +83,19 @@ void fillLetters(std::string_view name, char* into) {
     shared::temporaryLetters(name, random, into);
 }
 
-// True when the file open as `fd` is the one named `name` in `directory`.
-bool stillNamed(int fd, int directory, const char* name) {
+// Whether the file open as `fd` is the one named `name` in `directory`.
+enum class Named { Yes, No, Unknown };  // Unknown: a call failed, errno says why
+Named stillNamed(int fd, int directory, const char* name) {
     struct stat opened;
     struct stat named;
-    return fstat(fd, &opened) == 0 && fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (fstat(fd, &opened) != 0) return Named::Unknown;
+    if (fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Named::No : Named::Unknown;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino ? Named::Yes : Named::No;
 }
 
 constexpr int kNameLost = -1;  // lockFreshFile: another run took the name
 constexpr int kNoLock = -2;    // lockFreshFile: the file system has no such locks
+constexpr int kNoHolder = -3;  // lockFreshFile: no descriptor to hold it (errno says why)
 
 // Takes the lock of a file just created as `name`, open as `fd`, and gives
 // the descriptor that holds it from now on: a second one, open for reading,
@@ -104,21 +107,23 @@ constexpr int kNoLock = -2;    // lockFreshFile: the file system has no such loc
 // up for another name (kNameLost). On a file system without these locks
 // none is held (kNoLock), and no run removes a file there either.
 int lockFreshFile(int fd, int directory, const char* name) {
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? kNameLost : kNoLock;
-    if (!stillNamed(fd, directory, name)) return kNameLost;
-    const int reading = openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (reading < 0) {
-        const int duplicate = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        return duplicate >= 0 ? duplicate : kNameLost;
+    int holder = openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (holder < 0 && errno == ENOENT) return kNameLost;  // removed already
+    if (holder < 0) holder = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (holder < 0) return kNoHolder;
+    if (flock(holder, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        close(holder);
+        return taken ? kNameLost : kNoLock;
     }
-    // Handed over: between the two calls no lock is held, and a run that
-    // takes it then has it.
-    flock(fd, LOCK_UN);
-    if (flock(reading, LOCK_EX | LOCK_NB) != 0 || !stillNamed(reading, directory, name)) {
-        close(reading);
-        return kNameLost;
+    const Named named = stillNamed(holder, directory, name);
+    if (named != Named::Yes) {
+        const int error = errno;
+        close(holder);
+        errno = error;
+        return named == Named::No ? kNameLost : kNoHolder;
     }
-    return reading;
+    return holder;
 }
 
 }  // namespace
@@ -160,13 +165,16 @@ int createRegisteredTemporary(int slotIndex, int directory, const std::string& p
                 error = errno;
                 if (fd >= 0) {
                     lock = lockFreshFile(fd, directory, slot.name);
-                    if (lock == kNameLost) {
+                    if (lock == kNameLost || lock == kNoHolder) {
                         // Another run took it for a stale one: a fresh name.
-                        // (A failed duplicate leaves a file of ours there.)
-                        if (stillNamed(fd, directory, slot.name)) unlinkat(directory, slot.name, 0);
+                        // Without a descriptor to hold the lock (or a call
+                        // that tells whether it is still this file's), the
+                        // file is removed, and creating fails.
+                        error = lock == kNameLost ? EEXIST : errno;
+                        if (lock == kNoHolder) unlinkat(directory, slot.name, 0);
                         close(fd);
                         fd = -1;
-                        error = EEXIST;
+                        lock = -1;
                     }
                     if (lock == kNoLock) lock = -1;
                 }
