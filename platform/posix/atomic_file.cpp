@@ -1,25 +1,31 @@
 #include "platform/atomic_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "platform/shared/temporary_names.h"
+#include "output_directory.h"
 #include "signal_owner.h"
 #include "temporary_registry.h"
 
 namespace platform {
 
+using posix::descriptorOf;
+using posix::kindAt;
+using posix::openToRead;
+
 namespace {
+
+// The directory of a target given as a path, opened for that file alone.
+std::filesystem::path directoryOf(const std::filesystem::path& target) {
+    return target.parent_path().empty() ? "." : target.parent_path();
+}
 
 // `.NAME.XXXXXX`: a dot, NAME cut to fit, a dot and six letters, within
 // the NAME_MAX bytes a file name may have.
@@ -28,92 +34,6 @@ constexpr std::size_t kNameRoom = NAME_MAX - 2 - posix::kTemporaryRandomLetters;
 SystemError lastError() { return SystemError{errno}; }
 
 }  // namespace
-
-struct OpenedDirectory {
-    int fd = -1;
-    explicit OpenedDirectory(int descriptor) : fd(descriptor) {}
-    ~OpenedDirectory() { close(fd); }
-    OpenedDirectory(const OpenedDirectory&) = delete;
-    OpenedDirectory& operator=(const OpenedDirectory&) = delete;
-};
-
-namespace {
-
-int descriptorOf(const OutputDirectory& directory) { return directory.handle()->fd; }
-
-// Only what a directory descriptor of *at calls needs: no read permission
-// is asked for (a directory of mode 0300 takes files as before).
-#if defined(O_PATH)
-constexpr int kDirectoryAccess = O_PATH;
-#else
-constexpr int kDirectoryAccess = O_RDONLY;
-#endif
-
-// The directory of a target given as a path, opened for that file alone.
-std::filesystem::path directoryOf(const std::filesystem::path& target) {
-    return target.parent_path().empty() ? "." : target.parent_path();
-}
-
-}  // namespace
-
-OutputDirectory OutputDirectory::open(const std::filesystem::path& path, bool followLastLink) {
-    OutputDirectory directory;
-    directory.path_ = path;
-    const std::filesystem::path opened = path.empty() ? "." : path;
-    const int fd = ::open(opened.c_str(), kDirectoryAccess | O_DIRECTORY | O_CLOEXEC | (followLastLink ? 0 : O_NOFOLLOW));
-    struct stat status;
-    if (fd < 0) {
-        directory.error_ = lastError();
-        // O_NOFOLLOW gives ELOOP for a link, or ENOTDIR with O_PATH.
-        directory.refusedLink_ = !followLastLink && (errno == ELOOP || errno == ENOTDIR) &&
-                                 lstat(opened.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-        return directory;
-    }
-    // O_PATH with O_NOFOLLOW may give the link itself: that is refused too.
-    if (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        directory.refusedLink_ = S_ISLNK(status.st_mode);
-        directory.error_ = SystemError{directory.refusedLink_ ? ELOOP : ENOTDIR};
-        ::close(fd);
-        return directory;
-    }
-    try {
-        directory.handle_ = std::make_shared<const OpenedDirectory>(fd);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    return directory;
-}
-
-namespace {
-
-NameKind kindOf(mode_t mode, bool behindLink) {
-    if (S_ISREG(mode)) return NameKind::RegularFile;
-    if (S_ISDIR(mode)) return behindLink ? NameKind::LinkToDirectory : NameKind::Directory;
-    if (S_ISCHR(mode)) return behindLink ? NameKind::LinkToCharacterDevice : NameKind::CharacterDevice;
-    if (S_ISBLK(mode)) return behindLink ? NameKind::LinkToBlockDevice : NameKind::BlockDevice;
-    if (S_ISFIFO(mode)) return behindLink ? NameKind::LinkToFifo : NameKind::Fifo;
-    if (S_ISSOCK(mode)) return behindLink ? NameKind::LinkToSocket : NameKind::Socket;
-    return NameKind::Other;
-}
-
-NameKind kindAt(int directory, const char* name) {
-    struct stat status;
-    if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return NameKind::Nothing;
-    if (!S_ISLNK(status.st_mode)) return kindOf(status.st_mode, false);
-    // A link is replaced itself, never followed; it is refused only when it
-    // names something other than a regular file (a dangling one names
-    // nothing, and goes as today).
-    if (fstatat(directory, name, &status, 0) != 0) return NameKind::RegularFile;
-    return kindOf(status.st_mode, true);
-}
-
-}  // namespace
-
-NameKind kindOfName(const OutputDirectory& directory, const std::filesystem::path& name) {
-    if (!directory.opened()) return NameKind::Nothing;
-    return kindAt(descriptorOf(directory), name.c_str());
-}
 
 // The system's side of TemporaryFile.
 struct TemporaryFileAccess {
@@ -259,10 +179,6 @@ bool passAttributes(int fd, const struct stat& replaced) {
     return fchmod(fd, mode) == 0;
 }
 
-// The directory itself, opened again through its descriptor to be read or
-// flushed (the descriptor kept may be one that allows neither).
-int openToRead(int directory) { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
-
 bool flushDirectory(int directory) {
     const int fd = openToRead(directory);
     if (fd < 0) return false;
@@ -356,45 +272,6 @@ bool moveOverExisting(int directory, const char* temporary, const char* target, 
 }
 
 }  // namespace
-
-std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory& directory) {
-    std::vector<std::filesystem::path> removed;
-    if (!directory.opened()) return removed;
-    const int dirfd = descriptorOf(directory);
-    const int listing = openToRead(dirfd);
-    if (listing < 0) return removed;
-    DIR* const entries = fdopendir(listing);
-    if (entries == nullptr) {
-        close(listing);
-        return removed;
-    }
-    std::vector<std::string> candidates;
-    try {
-        while (const dirent* entry = readdir(entries)) {
-            if (shared::isTemporaryName(std::string_view(entry->d_name))) candidates.emplace_back(entry->d_name);
-        }
-    } catch (...) {
-        closedir(entries);
-        throw;
-    }
-    closedir(entries);
-    std::sort(candidates.begin(), candidates.end());  // told in name order
-    for (const std::string& name : candidates) {
-        // Never a link, never blocking on a FIFO; a regular file only.
-        const int fd = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat status;
-        struct stat named;
-        // Its lock taken: no run holds it. Removed while it is still the
-        // file of that name (a run that created it meanwhile gives it up).
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev &&
-            named.st_ino == status.st_ino && unlinkat(dirfd, name.c_str(), 0) == 0)
-            removed.push_back(name);
-        close(fd);
-    }
-    return removed;
-}
 
 PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                            const AtomicWriteOptions& options)
