@@ -208,6 +208,31 @@ TEST(RestoolOutputDirectory, ForceReplacesOnlyRegularFiles) {
     }
 }
 
+// The same on every system: a directory at the name is not replaced, by
+// create --force (status 2, nothing written) or extract --force (status 1,
+// the other entries extracted).
+TEST(RestoolOutputDirectory, ForceDoesNotReplaceADirectory) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"create", "--force", "folder", "A.TXT"}, "restool: folder: is a directory, not replaced; nothing written\n"},
+        {{"extract", "-q", "--force", "-d", "out", "in.res"}, "restool: out/XYZ.TXT: is a directory, not replaced\n"},
+    };
+    for (const auto& [arguments, err] : cases) {
+        SCOPED_TRACE(arguments[0]);
+        ScratchDir dir;
+        writeFile(dir / "in.res", workedResourceFile());
+        writeFile(dir / "A.TXT", bytesOf("a"));
+        fs::create_directories(dir / "folder");
+        fs::create_directories(dir / "out/XYZ.TXT");
+        Files expected = snapshot(dir.path());
+        if (arguments[0] == "extract") expected["out/ABC.BIN"] = "ABCABCABCABCABCABCABCABCABCABC";
+        const ProgramResult result = restool(dir.path(), arguments);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(result.status, arguments[0] == "create" ? 2 : 1);
+        EXPECT_EQ(snapshot(dir.path()), expected);
+    }
+}
+
 // --- Temporary files a killed run left ------------------------------------------
 
 // A temporary name of `name` with valid check letters (as restool makes
