@@ -65,6 +65,10 @@ NameKind kindOfName(const OutputDirectory& directory, const std::filesystem::pat
 // "a symbolic link to a directory"); "" for Nothing and RegularFile.
 const char* describeKind(NameKind kind);
 
+// Removes the name `name` of `directory` (a file this run wrote and takes
+// back); the error, code 0 when it is gone.
+SystemError removeName(const OutputDirectory& directory, const std::filesystem::path& name);
+
 // Removes from `directory` every temporary file of this naming whose lock
 // nobody holds: what a run that was killed left. Their names, as removed.
 std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory& directory);

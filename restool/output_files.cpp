@@ -20,10 +20,9 @@ struct Previous {
 };
 
 void takeBack(const PlannedFile& file, const OutputDirectory& directory, const Previous& previous, Reporter& report) {
-    std::error_code error;
     if (!previous.existed) {
-        std::filesystem::remove(file.target, error);
-        if (error) report.failed(file.report.path, "written, and cannot be removed again: " + error.message());
+        if (const std::string error = removeWrittenFile(directory, file.target.filename()); !error.empty())
+            report.failed(file.report.path, "written, and cannot be removed again: " + error);
         return;
     }
     WriteOptions options;

@@ -63,6 +63,11 @@ std::vector<std::filesystem::path> removeStaleTemporaryFiles(const OutputDirecto
     return paths;
 }
 
+std::string removeWrittenFile(const OutputDirectory& directory, const std::filesystem::path& name) {
+    const platform::SystemError error = platform::removeName(directory, name);
+    return error.code == 0 ? std::string() : platform::describe(error);
+}
+
 std::string replacementRefusal(const std::filesystem::path& target) {
     const OutputDirectory directory =
         OutputDirectory::open(target.parent_path().empty() ? "." : target.parent_path(), true);

@@ -54,6 +54,10 @@ OutputDirectory openOutputDirectory(const std::filesystem::path& path, bool foll
 // directory's path as given and the name), for a note.
 std::vector<std::filesystem::path> removeStaleTemporaryFiles(const OutputDirectory& directory);
 
+// Removes the file `name` of `directory`, which this run wrote and takes
+// back; why it could not be, else "".
+std::string removeWrittenFile(const OutputDirectory& directory, const std::filesystem::path& name);
+
 // The text of the note for a stale temporary file removed.
 inline constexpr const char* kStaleTemporaryRemoved = "a temporary file a stopped run left behind; removed";
 

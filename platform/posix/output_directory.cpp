@@ -89,6 +89,11 @@ NameKind posix::kindAt(int directory, const char* name) {
 }
 
 
+SystemError removeName(const OutputDirectory& directory, const std::filesystem::path& name) {
+    if (!directory.opened()) return directory.error();
+    return unlinkat(posix::descriptorOf(directory), name.c_str(), 0) == 0 ? SystemError{} : lastError();
+}
+
 int posix::openToRead(int directory) { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 NameKind kindOfName(const OutputDirectory& directory, const std::filesystem::path& name) {

@@ -77,6 +77,11 @@ NameKind kindOfName(const OutputDirectory& directory, const std::filesystem::pat
     return windows::kindAt(windows::pathIn(directory, name));
 }
 
+SystemError removeName(const OutputDirectory& directory, const std::filesystem::path& name) {
+    if (!directory.opened()) return directory.error();
+    return DeleteFileW(windows::pathIn(directory, name).c_str()) ? SystemError{} : lastError();
+}
+
 std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory& directory) {
     std::vector<std::filesystem::path> removed;
     if (!directory.opened()) return removed;
