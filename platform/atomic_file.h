@@ -3,9 +3,14 @@
 // directory (created exclusively, so no link is followed), which is closed
 // and then moved into place. Without replacing, an existing name (a
 // symbolic link too) is left alone; with it, the move replaces the name
-// itself and never follows a link there. Every temporary file that exists
-// is known to the interruption handlers (interruption.h), which remove them
-// all before the process ends.
+// itself and never follows a link there, and only a regular file (or a
+// symbolic link to one) is replaced. Every step works relative to the
+// directory opened once (OutputDirectory): no part of the path is looked
+// up again, so a directory swapped for a link meanwhile changes nothing.
+// Every temporary file that exists is known to the interruption handlers
+// (interruption.h), which remove them all before the process ends, and
+// holds an advisory lock for its life, by which a later run tells the
+// temporary files of a run that was killed (removeStaleTemporaries).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "platform/output_directory.h"
 #include "platform/system_error.h"
 
 namespace platform {
@@ -35,7 +41,9 @@ struct AtomicWriteOptions {
 // Where a write stopped.
 enum class WriteStep {
     None,                 // nothing failed
+    OpenDirectory,        // the target's directory cannot be opened
     NameTaken,            // the name exists and is not to be replaced
+    NotAFile,             // the name to be replaced is not a regular file (`kind`)
     PathTooLong,          // no temporary name fits beside the target
     TooManyAtOnce,        // every place for a temporary file is taken
     CreateTemporary,      // the temporary file cannot be created
@@ -49,6 +57,7 @@ enum class WriteStep {
 struct AtomicWrite {
     WriteStep failed = WriteStep::None;
     SystemError error;     // of the step that failed, where a call failed
+    NameKind kind = NameKind::Nothing;  // what stands at the name, for NotAFile
     bool inPlace = false;  // the name holds the bytes
     // In place, but the temporary name could not be removed after it was
     // linked there: its path, and why.
@@ -68,14 +77,21 @@ struct AtomicWrite {
 // was.
 AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                                 const AtomicWriteOptions& options);
+// The same for the file `name` (a plain file name) of `directory`.
+AtomicWrite writeFileAtomically(const OutputDirectory& directory, const std::filesystem::path& name,
+                                std::span<const std::uint8_t> bytes, const AtomicWriteOptions& options);
 
 // A temporary file beside `target`, open for writing: created when
 // constructed, unless `failure()` says why not, and removed when destroyed
 // unless it was moved into place. An interruption handler that ends the
-// process removes it as well, whatever thread it runs on.
+// process removes it as well, whatever thread it runs on. It holds its
+// advisory lock from its creation until its name is given up.
 class TemporaryFile {
 public:
+    // Beside `target`, in its directory opened for this file alone.
     explicit TemporaryFile(const std::filesystem::path& target);
+    // Beside the file `name` of `directory`.
+    TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -90,8 +106,12 @@ public:
 private:
     friend struct TemporaryFileAccess;  // the system's side
 
+    void create(const std::filesystem::path& name);
+
+    OutputDirectory directory_;
     int slot_ = -1;              // in the registry of temporary files; -1 when none is held
     std::intptr_t handle_ = -1;  // the open file; -1 once closed, or when not created
+    std::intptr_t lock_ = -1;    // what holds its lock; -1 when none
     WriteStep failure_ = WriteStep::None;
     SystemError error_;
 };
@@ -108,6 +128,9 @@ class PreparedFile {
 public:
     PreparedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                  const AtomicWriteOptions& options);
+    // The file `name` (a plain file name) of `directory`.
+    PreparedFile(const OutputDirectory& directory, const std::filesystem::path& name,
+                 std::span<const std::uint8_t> bytes, const AtomicWriteOptions& options);
     PreparedFile(const PreparedFile&) = delete;
     PreparedFile& operator=(const PreparedFile&) = delete;
 
@@ -118,7 +141,10 @@ public:
     AtomicWrite moveIntoPlace();
 
 private:
-    std::filesystem::path target_;
+    void prepare(std::span<const std::uint8_t> bytes);
+
+    OutputDirectory directory_;
+    std::filesystem::path name_;  // in directory_
     AtomicWriteOptions options_;
     std::optional<TemporaryFile> temporary_;  // none when stopped before it was made
     AtomicWrite stopped_;

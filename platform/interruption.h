@@ -10,14 +10,21 @@
 namespace platform {
 
 // Removes every temporary file of a write in progress when the process is
-// interrupted or terminated (SIGINT, SIGTERM, SIGHUP, or SIGXFSZ at the
-// file-size limit), then ends it as the signal would have. A signal ignored
-// when the process started stays ignored.
+// interrupted or terminated (SIGINT, SIGTERM, SIGHUP, SIGQUIT, or SIGXFSZ
+// at the file-size limit), then ends it as the signal would have. A signal
+// ignored when the process started stays ignored.
 void removeTemporariesOnInterruption();
+
+// A write to a pipe that nobody reads any more fails (EPIPE) instead of
+// ending the process with SIGPIPE, so that it is told like any failed
+// write and the temporary files go as the run ends; where SIGPIPE was
+// ignored at start it stays so. Nothing on systems without SIGPIPE.
+void takeBrokenPipesAsWriteFailures();
 
 // Removes every temporary file of a write in progress, on every thread,
 // and lets no new one be created: for a process about to end. Safe to call
-// from a signal handler.
+// from a signal handler. Only the first call returns: one on another thread
+// afterwards (a second fault, a signal) waits for the end the first makes.
 void removeTemporariesAtExit();
 
 // Removes every temporary file of a write in progress, on every thread, and

@@ -89,7 +89,9 @@ struct Extraction {
     enum class Directory { NotYetMade, Ready, Failed } directory = Directory::NotYetMade;
     std::string directoryFailure{};  // why it could not be made
     bool directoryFailureTold = false;
-    std::mutex directoryMutex{};  // guards the three above
+    OutputDirectory output{};  // the folder below, opened once it is made; every file is written relative to it
+    std::vector<std::filesystem::path> staleTemporaries{};  // removed from it, not yet told
+    std::mutex directoryMutex{};  // guards the five above
     // Where each container's entries go (a volume set: a folder a listed
     // file), and whether the set was refused before anything was written.
     SetLayout layout{options.directory, options.flat};
@@ -102,6 +104,7 @@ struct Extraction {
             outputFolder = folder;
             directory = Directory::NotYetMade;
             directoryFailureTold = false;
+            output = OutputDirectory{};
         }
         const std::vector<ContainerEntry>& entries = opened.container.entries;
         const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
@@ -178,8 +181,8 @@ struct Extraction {
         if (decoded.result == EntryResult::Ok && !into.salvaged && !options.toStandardOutput &&
             into.size >= kWrittenAheadFrom && ahead.begin()) {
             if (makeDirectory()) {
-                auto prepared =
-                    std::make_unique<PreparedWrite>(targetOf(entry), decoded.bytes, WriteOptions{options.force});
+                auto prepared = std::make_unique<PreparedWrite>(output, platform::pathFromText(entry.name),
+                                                                decoded.bytes, WriteOptions{options.force});
                 // With too many files waiting already, the bytes are kept
                 // (within the budget of held bytes) and written whole at
                 // their turn.
@@ -234,15 +237,17 @@ struct Extraction {
     // want of descriptors or room is tried again alone.
     WriteOutcome place(const OpenedContainer& opened, std::size_t i, std::vector<ExtractedEntry>& all) {
         ExtractedEntry& extracted = all[i];
-        const std::filesystem::path target = targetOf(opened.container.entries[i]);
-        WriteOutcome outcome = extracted.prepared ? extracted.prepared->moveIntoPlace()
-                                                  : writeFileSafely(target, extracted.decoded.bytes, options.force);
+        const std::filesystem::path name = platform::pathFromText(opened.container.entries[i].name);
+        WriteOutcome outcome = extracted.prepared
+                                   ? extracted.prepared->moveIntoPlace()
+                                   : writeFileSafely(output, name, extracted.decoded.bytes, options.force);
         if (outcome.written || !wantOfResources(outcome)) return outcome;
         stopWritingAhead(all, i);
         holdBytes(opened, i, extracted);
         if (extracted.result != EntryResult::Ok && !extracted.salvaged) return outcome;
-        return writeFileSafely(target, extracted.decoded.bytes, options.force);
+        return writeFileSafely(output, name, extracted.decoded.bytes, options.force);
     }
+
 
     void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, std::vector<ExtractedEntry>& all,
                       const DataSharing& sharing) {
@@ -312,8 +317,13 @@ struct Extraction {
         if (directory == Directory::NotYetMade) {
             std::error_code error;
             std::filesystem::create_directories(platform::pathFromText(outputFolder), error);
-            directory = error ? Directory::Failed : Directory::Ready;
             if (error) directoryFailure = "cannot create the directory: " + error.message();
+            if (!error) output = openOutputDirectory(platform::pathFromText(outputFolder), false, directoryFailure);
+            directory = output.opened() ? Directory::Ready : Directory::Failed;
+            // Before any file of this run is created there, so that none of
+            // its own is taken for one a stopped run left; told at the
+            // first entry's turn.
+            if (output.opened()) staleTemporaries = removeStaleTemporaryFiles(output);
         }
         return directory == Directory::Ready;
     }
@@ -321,7 +331,13 @@ struct Extraction {
     // At an entry's turn: true once -d DIR exists; its failure is reported
     // once, and no entry is written after it.
     bool directoryReady() {
-        if (makeDirectory()) return true;
+        if (makeDirectory()) {
+            const std::lock_guard lock(directoryMutex);
+            for (const std::filesystem::path& stale : staleTemporaries)
+                report.note(platform::textOfPath(stale), kStaleTemporaryRemoved);
+            staleTemporaries.clear();
+            return true;
+        }
         const std::lock_guard lock(directoryMutex);
         if (!directoryFailureTold) report.failed(outputFolder, directoryFailure);
         directoryFailureTold = true;

@@ -19,18 +19,17 @@ struct Previous {
     std::vector<std::uint8_t> bytes;
 };
 
-void takeBack(const PlannedFile& file, const Previous& previous, Reporter& report) {
-    std::error_code error;
+void takeBack(const PlannedFile& file, const OutputDirectory& directory, const Previous& previous, Reporter& report) {
     if (!previous.existed) {
-        std::filesystem::remove(file.target, error);
-        if (error) report.failed(file.report.path, "written, and cannot be removed again: " + error.message());
+        if (const std::string error = removeWrittenFile(directory, file.target.filename()); !error.empty())
+            report.failed(file.report.path, "written, and cannot be removed again: " + error);
         return;
     }
     WriteOptions options;
     options.overwrite = true;
     options.durable = true;
     options.keepAttributes = true;
-    const WriteOutcome outcome = writeFileSafely(file.target, previous.bytes, options);
+    const WriteOutcome outcome = writeFileSafely(directory, file.target.filename(), previous.bytes, options);
     if (!outcome.written)
         report.failed(file.report.path, "written, and its old content cannot be put back: " + outcome.reason);
 }
@@ -43,6 +42,28 @@ std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bo
             report.failed(file.report.path, "exists (--force overwrites it); nothing written");
             return {};
         }
+        if (const std::string refusal = replacementRefusal(file.target); file.overwrite && !refusal.empty()) {
+            report.unusable(file.report.path, refusal + "; nothing written");
+            return {};
+        }
+    }
+    // Each target's directory opened once; every file is written relative
+    // to it, and the temporary files a stopped run left there are removed.
+    std::vector<OutputDirectory> directories(planned.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const std::filesystem::path parent =
+            planned[i].target.parent_path().empty() ? "." : planned[i].target.parent_path();
+        for (std::size_t j = 0; j < i && !directories[i].opened(); ++j)
+            if (directories[j].path() == parent) directories[i] = directories[j];
+        if (directories[i].opened()) continue;
+        std::string reason;
+        directories[i] = openOutputDirectory(parent, true, reason);
+        if (!directories[i].opened()) {
+            report.failed(planned[i].report.path, reason + "; nothing written");
+            return {};
+        }
+        for (const std::filesystem::path& stale : removeStaleTemporaryFiles(directories[i]))
+            report.note(platform::textOfPath(stale), kStaleTemporaryRemoved);
     }
     // What each target held, to take a run that stops half-way back; a
     // single file needs none, its write is all or nothing by itself.
@@ -74,10 +95,10 @@ std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bo
         options.readBack = true;
         options.durable = true;
         options.keepAttributes = true;
-        const WriteOutcome outcome = writeFileSafely(file.target, file.bytes, options);
+        const WriteOutcome outcome = writeFileSafely(directories[i], file.target.filename(), file.bytes, options);
         if (!outcome.inPlace) {
             report.failed(file.report.path, outcome.reason + "; nothing written");
-            for (std::size_t back = i; back-- > 0;) takeBack(planned[back], previous[back], report);
+            for (std::size_t back = i; back-- > 0;) takeBack(planned[back], directories[back], previous[back], report);
             return {};
         }
         if (outcome.replacedLinks > 1) {

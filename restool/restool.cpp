@@ -307,6 +307,7 @@ int run(int argc, char** argv, Reporter& report) {
 int main(int argc, char** argv) {
     platform::startProgram(argc, argv);
     guardStandardStreams();
+    takeBrokenPipesAsWriteFailures();
     // Decoded entries of 2 MiB and more: faulted in and read back a large
     // page at a time.
     takeLargeBuffersFrom(platform::takeLargePageBuffer, platform::kLargePageSize);

@@ -23,7 +23,9 @@ std::string reasonFor(const platform::AtomicWrite& write) {
     const auto because = [&](const char* what) { return std::string(what) + ": " + platform::describe(write.error); };
     switch (write.failed) {
     case WriteStep::None: break;
+    case WriteStep::OpenDirectory: return because("cannot open its directory");
     case WriteStep::NameTaken: return "exists (--force overwrites it)";
+    case WriteStep::NotAFile: return std::string("is ") + platform::describeKind(write.kind) + ", not replaced";
     case WriteStep::PathTooLong: return "cannot create a temporary file: path too long";
     case WriteStep::TooManyAtOnce: return "cannot create a temporary file: too many files being written at once";
     case WriteStep::CreateTemporary: return because("cannot create a temporary file");
@@ -44,12 +46,47 @@ std::atomic<int> waitingWrites = 0;  // PreparedWrites of turn Ahead that hold a
 
 }  // namespace
 
-PreparedWrite::PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options)
-    : PreparedWrite(target, bytes, options, Turn::Ahead) {}
+OutputDirectory openOutputDirectory(const std::filesystem::path& path, bool followLastLink, std::string& reason) {
+    OutputDirectory directory = OutputDirectory::open(path, followLastLink);
+    if (!directory.opened()) {
+        reason = directory.refusedLink() ? "cannot open the directory: it is a symbolic link, which is not followed"
+                                         : std::string("cannot open the directory: ") +
+                                               platform::describe(directory.error());
+    }
+    return directory;
+}
 
-PreparedWrite::PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options,
-                             Turn turn)
-    : targetLength_(target.native().size()), durable_(options.durable) {
+std::vector<std::filesystem::path> removeStaleTemporaryFiles(const OutputDirectory& directory) {
+    std::vector<std::filesystem::path> paths;
+    for (const std::filesystem::path& name : platform::removeStaleTemporaries(directory))
+        paths.push_back(directory.path().empty() || directory.path() == "." ? name : directory.path() / name);
+    return paths;
+}
+
+std::string removeWrittenFile(const OutputDirectory& directory, const std::filesystem::path& name) {
+    const platform::SystemError error = platform::removeName(directory, name);
+    return error.code == 0 ? std::string() : platform::describe(error);
+}
+
+std::string replacementRefusal(const std::filesystem::path& target) {
+    const OutputDirectory directory =
+        OutputDirectory::open(target.parent_path().empty() ? "." : target.parent_path(), true);
+    const platform::NameKind kind = platform::kindOfName(directory, target.filename());
+    if (kind == platform::NameKind::Nothing || kind == platform::NameKind::RegularFile) return {};
+    return std::string("is ") + platform::describeKind(kind) + ", not replaced";
+}
+
+PreparedWrite::PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options)
+    : PreparedWrite(nullptr, target, bytes, options, Turn::Ahead) {}
+
+PreparedWrite::PreparedWrite(const OutputDirectory& directory, const std::filesystem::path& name, ByteView bytes,
+                             const WriteOptions& options)
+    : PreparedWrite(&directory, name, bytes, options, Turn::Ahead) {}
+
+PreparedWrite::PreparedWrite(const OutputDirectory* directory, const std::filesystem::path& target, ByteView bytes,
+                             const WriteOptions& options, Turn turn)
+    : targetLength_((directory != nullptr ? directory->path() / target : target).native().size()),
+      durable_(options.durable) {
     if (turn == Turn::Ahead) {
         if (++waitingWrites > kMostWaitingWrites) {
             --waitingWrites;
@@ -58,9 +95,12 @@ PreparedWrite::PreparedWrite(const std::filesystem::path& target, ByteView bytes
         waiting_ = true;
     }
     try {
-        file_.emplace(target, bytes,
-                      platform::AtomicWriteOptions{options.overwrite, options.readBack, options.durable,
-                                                   options.keepAttributes});
+        const platform::AtomicWriteOptions atomic{options.overwrite, options.readBack, options.durable,
+                                                  options.keepAttributes};
+        if (directory != nullptr)
+            file_.emplace(*directory, target, bytes, atomic);
+        else
+            file_.emplace(target, bytes, atomic);
     } catch (...) {
         if (waiting_) --waitingWrites;
         throw;
@@ -112,9 +152,17 @@ WriteOutcome PreparedWrite::moveIntoPlace() {
 }
 
 WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options) {
-    PreparedWrite prepared(target, bytes, options, PreparedWrite::Turn::Now);
+    PreparedWrite prepared(nullptr, target, bytes, options, PreparedWrite::Turn::Now);
     return prepared.moveIntoPlace();
 }
+
+WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesystem::path& name, ByteView bytes,
+                             const WriteOptions& options) {
+    PreparedWrite prepared(&directory, name, bytes, options, PreparedWrite::Turn::Now);
+    return prepared.moveIntoPlace();
+}
+
+void takeBrokenPipesAsWriteFailures() { platform::takeBrokenPipesAsWriteFailures(); }
 
 void installTemporaryFileCleanup() {
     platform::removeTemporariesOnInterruption();

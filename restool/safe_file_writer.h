@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "byte_buffer.h"
 #include "platform/atomic_file.h"
@@ -40,7 +41,38 @@ struct WriteOutcome {
     std::uintmax_t replacedLinks = 0;
 };
 
+// The directory files are written into, opened once (platform/atomic_file.h):
+// every file written through it is created, checked, linked and moved
+// relative to it, and no part of its path is looked up again.
+using OutputDirectory = platform::OutputDirectory;
+
+// Opens the directory `path` for writing into: a symbolic link as its last
+// step is refused (extract's -d DIR); `followLastLink` takes it as the
+// directory it names (the directory of a file that create or replace
+// write, as given). Why it cannot be, in `reason`, when not opened().
+OutputDirectory openOutputDirectory(const std::filesystem::path& path, bool followLastLink, std::string& reason);
+
+// Removes the temporary files a killed run left in `directory` (of the
+// naming `.NAME.XXXXXX`, whose lock nobody holds); the path of each (the
+// directory's path as given and the name), for a note.
+std::vector<std::filesystem::path> removeStaleTemporaryFiles(const OutputDirectory& directory);
+
+// Removes the file `name` of `directory`, which this run wrote and takes
+// back; why it could not be, else "".
+std::string removeWrittenFile(const OutputDirectory& directory, const std::filesystem::path& name);
+
+// The text of the note for a stale temporary file removed.
+inline constexpr const char* kStaleTemporaryRemoved = "a temporary file a stopped run left behind; removed";
+
+// Why the name `target` may not be replaced (`create --force`, `replace
+// -o OUTPUT --force`): it is neither a regular file nor a symbolic link to
+// one, nor missing. Empty when it may.
+std::string replacementRefusal(const std::filesystem::path& target);
+
 WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options);
+// The file `name` (a plain file name) of `directory`.
+WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesystem::path& name, ByteView bytes,
+                             const WriteOptions& options);
 
 // writeFileSafely in two steps, for files written on worker threads and put
 // in place in order: the bytes go to a closed temporary file when it is
@@ -54,6 +86,9 @@ public:
     static constexpr int kMostWaitingWrites = 32;
 
     PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options);
+    // The file `name` (a plain file name) of `directory`.
+    PreparedWrite(const OutputDirectory& directory, const std::filesystem::path& name, ByteView bytes,
+                  const WriteOptions& options);
     ~PreparedWrite();
     PreparedWrite(const PreparedWrite&) = delete;
     PreparedWrite& operator=(const PreparedWrite&) = delete;
@@ -66,8 +101,12 @@ public:
 
 private:
     friend WriteOutcome writeFileSafely(const std::filesystem::path&, ByteView, const WriteOptions&);
+    friend WriteOutcome writeFileSafely(const OutputDirectory&, const std::filesystem::path&, ByteView,
+                                        const WriteOptions&);
     enum class Turn { Ahead, Now };  // Now: the writer's own turn, which counts against no limit
-    PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options, Turn turn);
+    // `directory` none: the directory of `target`, opened for it alone.
+    PreparedWrite(const OutputDirectory* directory, const std::filesystem::path& target, ByteView bytes,
+                  const WriteOptions& options, Turn turn);
 
     std::size_t targetLength_;  // bytes of the target's path, for the room of the reason
     bool durable_;
@@ -78,16 +117,25 @@ private:
 inline WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite) {
     return writeFileSafely(target, bytes, WriteOptions{overwrite});
 }
+inline WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesystem::path& name,
+                                    ByteView bytes, bool overwrite) {
+    return writeFileSafely(directory, name, bytes, WriteOptions{overwrite});
+}
 
 // A temporary file beside a target, removed when destroyed unless it was
 // moved into place, and by a handler that ends the process.
 using TemporaryFile = platform::TemporaryFile;
 
 // Removes every temporary file of a write in progress when the process is
-// ended by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, then ends it as the signal
-// would have; also when the process ends on an exception that nothing
-// caught. A signal ignored when the process started stays ignored.
+// ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXFSZ, then ends it as the
+// signal would have; also when the process ends on an exception that
+// nothing caught. A signal ignored when the process started stays ignored.
 void installTemporaryFileCleanup();
+
+// A closed pipe on standard output makes a write fail (EPIPE), told as a
+// write that fails, instead of ending the process by SIGPIPE; unless
+// SIGPIPE was ignored at start, when it stays so.
+void takeBrokenPipesAsWriteFailures();
 
 // Removes every temporary file of a write in progress, on every thread,
 // and lets no new one be created: for a process about to end. Safe to call

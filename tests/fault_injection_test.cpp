@@ -209,7 +209,7 @@ TEST(FaultInjection, TheChosenCallFailsAsTheRealOneDoes) {
         {"pwrite", enospc},  {"mmap", "failed: Cannot allocate memory\n"},           {"mkstemp", eacces},
         {"link", eacces},    {"rename", eacces}, {"unlink", eacces},  {"close", eio},
         {"fchmod", eperm},   {"fchown", eperm},  {"fsync", eio},      {"stat", eio},
-        {"alloc", "failed: bad_alloc\n"},
+        {"create", eacces},  {"alloc", "failed: bad_alloc\n"},
     };
     for (const KindCase& c : kinds) {
         SCOPED_TRACE(c.kind);
@@ -410,6 +410,8 @@ TEST(FaultInjection, AnActionRunsJustBeforeTheChosenCall) {
         {"another file renamed over it",
          {{"FAULT_INJECT_ACTION", "rename"}, {"FAULT_INJECT_PATH", "a1"}, {"FAULT_INJECT_PATH2", "data.bin"}}, "1", 0},
         {"a signal", {{"FAULT_INJECT_ACTION", "signal:TERM"}}, "", 128 + SIGTERM},
+        {"another file trading places with it",
+         {{"FAULT_INJECT_ACTION", "exchange"}, {"FAULT_INJECT_PATH", "a1"}, {"FAULT_INJECT_PATH2", "data.bin"}}, "1", 0},
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -419,7 +421,9 @@ TEST(FaultInjection, AnActionRunsJustBeforeTheChosenCall) {
         options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
                                {"FAULT_INJECT_KIND", "open"},
                                {"FAULT_INJECT_AT", "1"}};
-        for (const auto& [name, value] : c.settings) {
+        for (const auto& given : c.settings) {
+            const std::string& name = given.first;  // a plain reference: clang 14 captures no binding
+            const std::string& value = given.second;
             auto at = std::find_if(options.environment.begin(), options.environment.end(),
                                    [&](const auto& setting) { return setting.first == name; });
             if (at != options.environment.end()) at->second = value;
@@ -439,6 +443,7 @@ TEST(FaultInjection, AnActionThatCannotBeUnderstoodOrDoneEndsTheRun) {
         {{"FAULT_INJECT_ACTION", "signal:NOPE"}},
         {{"FAULT_INJECT_ACTION", "truncate:x"}, {"FAULT_INJECT_PATH", "data.bin"}},
         {{"FAULT_INJECT_ACTION", "rename"}, {"FAULT_INJECT_PATH", "missing"}, {"FAULT_INJECT_PATH2", "data.bin"}},
+        {{"FAULT_INJECT_ACTION", "exchange"}, {"FAULT_INJECT_PATH", "missing"}, {"FAULT_INJECT_PATH2", "data.bin"}},
     };
     for (const auto& settings : cases) {
         SCOPED_TRACE(settings[0].second);

@@ -407,9 +407,9 @@ TEST(RestoolExtract, AFolderThatCannotBeWrittenIsOneMessage) {
             ScratchDir dir;
             writeFile(dir / "in.res", container);
             RunOptions faulted;
-            // The first open is the container's; every later one is refused.
-            faulted.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "open"},
-                                   {"FAULT_INJECT_AT", "2+"}, {"FAULT_INJECT_ERRNO", error}};
+            // Every file the run would create there is refused.
+            faulted.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "create"},
+                                   {"FAULT_INJECT_AT", "1+"}, {"FAULT_INJECT_ERRNO", error}};
             const ProgramResult result =
                 runProgram(RESTOOL_PATH, {"extract", "-j", jobs, "-d", "out", "in.res"}, dir.path(), faulted);
             EXPECT_EQ(result.out, "");

@@ -119,7 +119,7 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         {"extract selected entries", {"extract", "-d", "out", "in.res", "e1?.bin", "E40.BIN", "NOPE"}, 1},
         {"extract to standard output", {"extract", "--stdout", "in.arc"}, 1},
         // The file of E16.BIN (304 KiB) is written ahead of its turn and
-        // cannot replace the directory of that name: its temporary goes,
+        // may not replace the directory of that name: its temporary goes,
         // the rest go on.
         {"extract over a directory in the middle",
          {"extract", "--force", "-d", "out", "in.res"},
@@ -149,7 +149,7 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
         EXPECT_EQ(serial.status, c.status);
         EXPECT_NE(serial.err, "");  // every case has damaged entries to report
         if (!c.more.empty()) {
-            EXPECT_NE(serial.err.find("restool: out/E16.BIN: cannot rename into place: "), std::string::npos)
+            EXPECT_NE(serial.err.find("restool: out/E16.BIN: is a directory, not replaced\n"), std::string::npos)
                 << serial.err;
         }
         for (const auto& [label, tree] : trees) EXPECT_EQ(temporariesIn(tree), std::vector<std::string>{}) << label;
@@ -191,10 +191,12 @@ TEST(RestoolJobs, SameFilesAndStatusUnderLimits) {
         Files written;
     };
     const Limit limits[] = {
-        // The limit lets only the lowest free descriptor be opened (those
-        // the run inherits above it stay open, and count for nothing).
+        // The limit lets only the three lowest free descriptors be opened
+        // (those the run inherits above them stay open, and count for
+        // nothing): the output folder's, one temporary file's and its
+        // lock's.
         {"descriptors for one temporary file at a time",
-         "free=3; while [ -e /proc/$$/fd/$free ]; do free=$((free + 1)); done; ulimit -n $((free + 1)); ", "", 0,
+         "free=3; while [ -e /proc/$$/fd/$free ]; do free=$((free + 1)); done; ulimit -n $((free + 3)); ", "", 0,
          all},
         {"one open refused for want of descriptors",
          preload + "FAULT_INJECT_KIND=open FAULT_INJECT_AT=3 FAULT_INJECT_ERRNO=EMFILE ", "", 0, all},

@@ -53,6 +53,12 @@ set(WINDOWS_SKIPS
   "RestoolCommandLine\\.StandardOutputThatFailedIsNotWrittenAgain"
   "RestoolCreate\\.ARunWhoseFileIsInPlaceSucceeds"
   "RestoolExtract\\.AFolderThatCannotBeWrittenIsOneMessage" "RestoolJobs\\.SameFilesAndStatusUnderLimits"
+  "RestoolOutputDirectory\\.(ADirectorySwappedForALinkMeanwhileChangesNothing|AKillAtEveryStepLeavesNothingForTheNextRun)"
+  # Signals (SIGPIPE, SIGQUIT, SIGBUS), FIFOs and device nodes, and flock(2)
+  # locks that the test takes itself: POSIX; the Windows side's lock and
+  # removal of stale temporary files are checked by the case that runs.
+  "RestoolSignals\\..*"
+  "RestoolOutputDirectory\\.(ForceReplacesOnlyRegularFiles|ATemporaryFileInUseIsLeftAlone)"
   # Address-space and stack limits (setrlimit, ulimit -v), the file-size
   # limit with SIGXFSZ (ulimit -f), umask: POSIX process limits and modes a
   # Windows program does not have.
@@ -73,7 +79,7 @@ set(WINDOWS_SKIPS
   # wine shows a Unix symbolic link to a Windows program as the file it
   # points to (no reparse point), so no program can see the link there.
   ".*\\.SymbolicLinksAtEntryNamesAreNotFollowed" "RestoolExtract\\.ExistingFilesAndLinksAreLeftAlone"
-  "RestoolSafeWriting\\.LinksToTheContainer"
+  "RestoolSafeWriting\\.LinksToTheContainer" "RestoolOutputDirectory\\.ALinkAsTheOutputDirectoryIsNotFollowed"
   # Names a Windows file system does not hold as they are: control
   # characters (refused on extraction, "Invalid name" on opening), bytes that
   # are not UTF-8 (names there are UTF-16), names differing only in letter

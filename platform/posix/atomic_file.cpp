@@ -10,12 +10,22 @@
 #include <cstring>
 #include <memory>
 
+#include "output_directory.h"
 #include "signal_owner.h"
 #include "temporary_registry.h"
 
 namespace platform {
 
+using posix::descriptorOf;
+using posix::kindAt;
+using posix::openToRead;
+
 namespace {
+
+// The directory of a target given as a path, opened for that file alone.
+std::filesystem::path directoryOf(const std::filesystem::path& target) {
+    return target.parent_path().empty() ? "." : target.parent_path();
+}
 
 // `.NAME.XXXXXX`: a dot, NAME cut to fit, a dot and six letters, within
 // the NAME_MAX bytes a file name may have.
@@ -30,7 +40,8 @@ struct TemporaryFileAccess {
     static int fd(const TemporaryFile& file) { return static_cast<int>(file.handle_); }
     static int slot(const TemporaryFile& file) { return file.slot_; }
 
-    // Closes the file; false (with errno set) when that fails.
+    // Closes the file; false (with errno set) when that fails. Its lock
+    // stays, held by a second descriptor.
     static bool close(TemporaryFile& file) {
         const int fd = static_cast<int>(file.handle_);
         file.handle_ = -1;
@@ -38,19 +49,38 @@ struct TemporaryFileAccess {
     }
 
     // The name is no longer this file's to remove (moved into place, or
-    // left for the caller to report).
+    // left for the caller to report), nor its lock to hold.
     static void forget(TemporaryFile& file) {
         if (file.slot_ >= 0) posix::releaseTemporarySlot(file.slot_);
         file.slot_ = -1;
+        if (file.lock_ >= 0) ::close(static_cast<int>(file.lock_));
+        file.lock_ = -1;
     }
 };
 
-TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
-    const std::filesystem::path directory = target.parent_path().empty() ? "." : target.parent_path();
-    std::string name = target.filename().string();
+TemporaryFile::TemporaryFile(const std::filesystem::path& target)
+    : directory_(OutputDirectory::open(directoryOf(target), true)) {
+    create(target.filename());
+}
+
+TemporaryFile::TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name)
+    : directory_(directory) {
+    create(name);
+}
+
+void TemporaryFile::create(const std::filesystem::path& target) {
+    if (!directory_.opened()) {
+        failure_ = WriteStep::CreateTemporary;
+        error_ = directory_.error();
+        return;
+    }
+    std::string name = target.string();
     if (name.size() > kNameRoom) name.resize(kNameRoom);
-    const std::string prefix = (directory / ("." + name + ".")).string();
-    if (prefix.size() + posix::kTemporaryRandomLetters >= posix::kTemporaryPathRoom) {
+    const std::string prefix = "." + name + ".";
+    const std::string pathPrefix = (directory_.path().empty() ? std::filesystem::path(".") / prefix
+                                                              : directory_.path() / prefix)
+                                       .string();
+    if (pathPrefix.size() + posix::kTemporaryRandomLetters >= posix::kTemporaryPathRoom) {
         failure_ = WriteStep::PathTooLong;
         return;
     }
@@ -59,7 +89,11 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
         failure_ = WriteStep::TooManyAtOnce;
         return;
     }
-    const int fd = posix::createRegisteredTemporary(slot_, prefix);
+    const int directory = descriptorOf(directory_);
+    // The lock is held by a descriptor of its own, which outlives the
+    // closing of the written one.
+    int lock = -1;
+    const int fd = posix::createRegisteredTemporary(slot_, directory, prefix, pathPrefix, lock);
     if (fd < 0) {
         failure_ = WriteStep::CreateTemporary;
         error_ = lastError();
@@ -68,16 +102,21 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
         return;
     }
     handle_ = fd;
+    lock_ = lock;
 }
 
 TemporaryFile::~TemporaryFile() {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    if (slot_ < 0) return;
-    posix::giveUpTemporaryName(slot_, [](const char* path) {
-        unlink(path);
-        return true;
-    });
-    posix::releaseTemporarySlot(slot_);
+    if (slot_ >= 0) {
+        const int directory = descriptorOf(directory_);
+        posix::giveUpTemporaryName(slot_, [&](const char* name) {
+            unlinkat(directory, name, 0);
+            return true;
+        });
+        posix::releaseTemporarySlot(slot_);
+    }
+    // Its lock goes only once its name is gone.
+    if (lock_ >= 0) ::close(static_cast<int>(lock_));
 }
 
 const char* TemporaryFile::path() const { return slot_ >= 0 ? posix::temporarySlotPath(slot_) : ""; }
@@ -102,9 +141,9 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// True when the file at `path` holds exactly `bytes`.
-bool holdsExactly(const char* path, std::span<const std::uint8_t> bytes) {
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// True when the file `name` of `directory` holds exactly `bytes`.
+bool holdsExactly(int directory, const char* name, std::span<const std::uint8_t> bytes) {
+    const int fd = openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     constexpr std::size_t kChunk = 65536;
     const auto chunk = std::make_unique<std::uint8_t[]>(kChunk);
@@ -140,8 +179,8 @@ bool passAttributes(int fd, const struct stat& replaced) {
     return fchmod(fd, mode) == 0;
 }
 
-bool flushDirectory(const std::filesystem::path& directory) {
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool flushDirectory(int directory) {
+    const int fd = openToRead(directory);
     if (fd < 0) return false;
     const bool flushed = fsync(fd) == 0;
     const int error = errno;
@@ -150,11 +189,11 @@ bool flushDirectory(const std::filesystem::path& directory) {
     return flushed;
 }
 
-int renameNoReplace(const char* from, const char* to) {
+int renameNoReplace(int directory, const char* from, const char* to) {
 #if defined(RENAME_NOREPLACE)
-    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    return renameat2(directory, from, directory, to, RENAME_NOREPLACE);
 #elif defined(SYS_renameat2)
-    return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u));  // RENAME_NOREPLACE
+    return static_cast<int>(syscall(SYS_renameat2, directory, from, directory, to, 1u));  // RENAME_NOREPLACE
 #else
     errno = ENOSYS;
     return -1;
@@ -174,24 +213,28 @@ AtomicWrite stoppedAt(WriteStep step, SystemError error = {}) {
     return write;
 }
 
-// Moves the closed temporary file at `path` to `target` unless that name
-// exists; true when the name at `path` is then forgotten (moved, or left
-// over to be reported). link() refuses an existing name, so nothing that
-// appeared since the check before writing is replaced; the temporary name
-// is then removed (tried twice). Without hard links, renameat2 with
-// RENAME_NOREPLACE does the same in one step; where that is not supported
-// either, the name is checked just before a plain rename, and a name that
-// appears in between is replaced. `write.leftOverTemporary` has its room
-// already: nothing is allocated once the file is in place.
-bool moveUnlessTaken(const char* path, const std::filesystem::path& target, AtomicWrite& write) {
+bool replaceable(NameKind kind) { return kind == NameKind::Nothing || kind == NameKind::RegularFile; }
+
+// Moves the closed temporary file `temporary` to `target` (both in
+// `directory`) unless that name exists; true when the temporary name is
+// then forgotten (moved, or left over to be reported). link() refuses an
+// existing name, so nothing that appeared since the check before writing
+// is replaced; the temporary name is then removed (tried twice). Without
+// hard links, renameat2 with RENAME_NOREPLACE does the same in one step;
+// where that is not supported either, the name is checked just before a
+// plain rename, and a name that appears in between is replaced.
+// `write.leftOverTemporary` has its room already: nothing is allocated once
+// the file is in place; `path` is the temporary's path for that message.
+bool moveUnlessTaken(int directory, const char* temporary, const char* path, const char* target, AtomicWrite& write) {
     const auto stop = [&](WriteStep step) {
         write.failed = step;
         if (step != WriteStep::NameTaken) write.error = lastError();
         return false;
     };
-    if (link(path, target.c_str()) == 0) {
+    if (linkat(directory, temporary, directory, target, 0) == 0) {
         write.inPlace = true;
-        if (unlink(path) != 0 && errno != ENOENT && unlink(path) != 0 && errno != ENOENT) {
+        if (unlinkat(directory, temporary, 0) != 0 && errno != ENOENT && unlinkat(directory, temporary, 0) != 0 &&
+            errno != ENOENT) {
             write.leftOverTemporary.assign(path);
             write.leftOverError = lastError();
         }
@@ -199,20 +242,27 @@ bool moveUnlessTaken(const char* path, const std::filesystem::path& target, Atom
     }
     if (errno == EEXIST) return stop(WriteStep::NameTaken);
     if (!noHardLinksHere(errno)) return stop(WriteStep::MoveUnlessTaken);
-    if (renameNoReplace(path, target.c_str()) != 0) {
+    if (renameNoReplace(directory, temporary, target) != 0) {
         if (errno == EEXIST) return stop(WriteStep::NameTaken);
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return stop(WriteStep::MoveUnlessTaken);
         struct stat status;
-        if (lstat(target.c_str(), &status) == 0) return stop(WriteStep::NameTaken);
-        if (rename(path, target.c_str()) != 0) return stop(WriteStep::MoveUnlessTaken);
+        if (fstatat(directory, target, &status, AT_SYMLINK_NOFOLLOW) == 0) return stop(WriteStep::NameTaken);
+        if (renameat(directory, temporary, directory, target) != 0) return stop(WriteStep::MoveUnlessTaken);
     }
     write.inPlace = true;
     return true;
 }
 
-// Moves it over whatever `target` is: the rename replaces the name itself.
-bool moveOverExisting(const char* path, const std::filesystem::path& target, AtomicWrite& write) {
-    if (rename(path, target.c_str()) != 0) {
+// Moves it over whatever `target` is, when that is still a regular file
+// (or a link to one) or nothing: the rename replaces the name itself.
+bool moveOverExisting(int directory, const char* temporary, const char* target, AtomicWrite& write) {
+    const NameKind kind = kindAt(directory, target);
+    if (!replaceable(kind)) {
+        write.failed = WriteStep::NotAFile;
+        write.kind = kind;
+        return false;
+    }
+    if (renameat(directory, temporary, directory, target) != 0) {
         write.failed = WriteStep::MoveOverExisting;
         write.error = lastError();
         return false;
@@ -225,17 +275,40 @@ bool moveOverExisting(const char* path, const std::filesystem::path& target, Ato
 
 PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                            const AtomicWriteOptions& options)
-    : target_(target), options_(options) {
+    : directory_(OutputDirectory::open(directoryOf(target), true)), name_(target.filename()), options_(options) {
+    prepare(bytes);
+}
+
+PreparedFile::PreparedFile(const OutputDirectory& directory, const std::filesystem::path& name,
+                           std::span<const std::uint8_t> bytes, const AtomicWriteOptions& options)
+    : directory_(directory), name_(name), options_(options) {
+    prepare(bytes);
+}
+
+void PreparedFile::prepare(std::span<const std::uint8_t> bytes) {
+    if (!directory_.opened()) {
+        stopped_ = stoppedAt(WriteStep::OpenDirectory, directory_.error());
+        return;
+    }
+    const int directory = descriptorOf(directory_);
     struct stat existing;
-    const bool exists = lstat(target.c_str(), &existing) == 0;
-    if (exists && !options.replace) {
+    const bool exists = fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !options_.replace) {
         stopped_ = stoppedAt(WriteStep::NameTaken);
         return;
+    }
+    if (exists) {
+        const NameKind kind = kindAt(directory, name_.c_str());
+        if (!replaceable(kind)) {
+            stopped_ = stoppedAt(WriteStep::NotAFile);
+            stopped_.kind = kind;
+            return;
+        }
     }
     replacesFile_ = exists && S_ISREG(existing.st_mode);
     if (replacesFile_) replacedLinks_ = existing.st_nlink;
 
-    TemporaryFile& temporary = temporary_.emplace(target);
+    TemporaryFile& temporary = temporary_.emplace(directory_, name_);
     if (!temporary.created()) {
         stopped_ = stoppedAt(temporary.failure(), temporary.error());
         return;
@@ -243,13 +316,14 @@ PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const 
     const int fd = TemporaryFileAccess::fd(temporary);
     if (!writeAll(fd, bytes)) {
         stopped_ = stoppedAt(WriteStep::Write, lastError());
-    } else if (options.keepAttributes && replacesFile_ && !passAttributes(fd, existing)) {
+    } else if (options_.keepAttributes && replacesFile_ && !passAttributes(fd, existing)) {
         stopped_ = stoppedAt(WriteStep::SetAttributes, lastError());
-    } else if (options.durable && fsync(fd) != 0) {
+    } else if (options_.durable && fsync(fd) != 0) {
         stopped_ = stoppedAt(WriteStep::Write, lastError());
     } else if (!TemporaryFileAccess::close(temporary)) {
         stopped_ = stoppedAt(WriteStep::Write, lastError());
-    } else if (options.readBack && !holdsExactly(temporary.path(), bytes)) {
+    } else if (options_.readBack &&
+               !holdsExactly(directory, posix::temporarySlotName(TemporaryFileAccess::slot(temporary)), bytes)) {
         stopped_ = stoppedAt(WriteStep::ReadBack);
     }
     // A write that stopped leaves no temporary file while it waits to be told.
@@ -259,17 +333,20 @@ PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const 
 AtomicWrite PreparedFile::moveIntoPlace() {
     if (stopped_.failed != WriteStep::None || !temporary_) return stopped_;
     TemporaryFile& temporary = *temporary_;
-    const std::filesystem::path directory = target_.parent_path().empty() ? "." : target_.parent_path();
+    const int directory = descriptorOf(directory_);
+    const char* const target = name_.c_str();
     AtomicWrite write;
     write.leftOverTemporary.reserve(std::strlen(temporary.path()));
+    const char* const path = temporary.path();
     // From here on nothing is allocated once the file is in place.
-    const bool forgotten = posix::giveUpTemporaryName(TemporaryFileAccess::slot(temporary), [&](const char* path) {
-        return options_.replace ? moveOverExisting(path, target_, write) : moveUnlessTaken(path, target_, write);
+    const bool forgotten = posix::giveUpTemporaryName(TemporaryFileAccess::slot(temporary), [&](const char* name) {
+        return options_.replace ? moveOverExisting(directory, name, target, write)
+                                : moveUnlessTaken(directory, name, path, target, write);
     });
     if (forgotten) {
         TemporaryFileAccess::forget(temporary);
     } else if (write.failed == WriteStep::None) {
-        // A handler removed the temporary file meanwhile.
+        // A removal for a run that goes on took the temporary file meanwhile.
         write.failed = options_.replace ? WriteStep::MoveOverExisting : WriteStep::MoveUnlessTaken;
         write.error = lastError();
     }
@@ -284,6 +361,12 @@ AtomicWrite PreparedFile::moveIntoPlace() {
 AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                                 const AtomicWriteOptions& options) {
     PreparedFile prepared(target, bytes, options);
+    return prepared.moveIntoPlace();
+}
+
+AtomicWrite writeFileAtomically(const OutputDirectory& directory, const std::filesystem::path& name,
+                                std::span<const std::uint8_t> bytes, const AtomicWriteOptions& options) {
+    PreparedFile prepared(directory, name, bytes, options);
     return prepared.moveIntoPlace();
 }
 

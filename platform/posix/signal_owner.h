@@ -10,6 +10,9 @@
 
 namespace platform::posix {
 
+// Every signal the layer handles: the interruptions and SIGBUS.
+sigset_t handledSignalSet();
+
 // The handled signals blocked on this thread while it lives, so that no
 // handler runs here in the middle of a step it must not interrupt (a
 // temporary file created but not yet known, a name given up but not yet

@@ -13,7 +13,7 @@ namespace platform::posix {
 
 namespace {
 
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
 
 sigset_t handledSignals() {
     sigset_t set;
@@ -84,6 +84,8 @@ bool installBusErrorHandler() {
 
 }  // namespace
 
+sigset_t handledSignalSet() { return handledSignals(); }
+
 HandledSignalsHeld::HandledSignalsHeld() {
     const sigset_t blocked = handledSignals();
     pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
@@ -146,6 +148,17 @@ void removeTemporariesOnInterruption() {
         action.sa_mask = posix::handledSignals();
         sigaction(signalNumber, &action, nullptr);
     }
+}
+
+void takeBrokenPipesAsWriteFailures() {
+    struct sigaction current {};
+    // Ignored from the start, it stays so; otherwise it is ignored from
+    // now on, and a write to a pipe that nobody reads fails with EPIPE.
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void removeTemporariesAtExit() { posix::removeKnownTemporaries(true); }

@@ -1,13 +1,18 @@
 #include "temporary_registry.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+#include "platform/shared/temporary_names.h"
 
 namespace platform::posix {
 
@@ -23,8 +28,8 @@ namespace {
 //   the handled signals, holding `creating`, and only while `stopping` is
 //   clear. There the name is written into the owner's Claimed slot, the
 //   file is created (O_CREAT | O_EXCL | O_NOFOLLOW, so nothing that exists
-//   is opened), and the slot is made Registered before `creating` is let
-//   go. Outside the section, then, every temporary file that exists is
+//   is opened) relative to its directory and locked, and the slot is made
+//   Registered before `creating` is let go. Outside the section, then, every temporary file that exists is
 //   Registered or GivingUp (or was left over, and is reported).
 // - An owner gives its name up (moves it into place, or unlinks it) only
 //   after turning its slot from Registered to GivingUp, on a thread that
@@ -46,6 +51,8 @@ enum SlotState : int { Free, Claimed, Registered, GivingUp, Removing };
 // slot's page, 64 page faults at every start).
 struct Slot {
     std::atomic<int> state{Free};
+    int directory = -1;  // a descriptor of the directory that holds the name
+    char name[kTemporaryNameRoom] = {};
     char path[kTemporaryPathRoom] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -55,11 +62,13 @@ Slot slots[kSlots];
 std::atomic_flag creating = ATOMIC_FLAG_INIT;
 std::atomic<bool> stopping{false};
 
-// The six letters of a temporary name, from the kernel's random bytes; a
-// counter and the clock when there are none.
-void fillRandomLetters(char* into) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[kTemporaryRandomLetters];
+static_assert(kTemporaryRandomLetters == shared::kTemporaryLetters);
+
+// The three random letters of a temporary name, from the kernel's random
+// bytes (a counter and the clock when there are none), and the three that
+// check them and `name`.
+void fillLetters(std::string_view name, char* into) {
+    unsigned char random[shared::kRandomLetters];
     if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
         static std::atomic<unsigned> counter{0};
         timespec now{};
@@ -71,7 +80,50 @@ void fillRandomLetters(char* into) {
             mix = mix * 6364136223846793005u + 1442695040888963407u;
         }
     }
-    for (std::size_t i = 0; i < kTemporaryRandomLetters; ++i) into[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    shared::temporaryLetters(name, random, into);
+}
+
+// Whether the file open as `fd` is the one named `name` in `directory`.
+enum class Named { Yes, No, Unknown };  // Unknown: a call failed, errno says why
+Named stillNamed(int fd, int directory, const char* name) {
+    struct stat opened;
+    struct stat named;
+    if (fstat(fd, &opened) != 0) return Named::Unknown;
+    if (fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Named::No : Named::Unknown;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino ? Named::Yes : Named::No;
+}
+
+constexpr int kNameLost = -1;  // lockFreshFile: another run took the name
+constexpr int kNoLock = -2;    // lockFreshFile: the file system has no such locks
+constexpr int kNoHolder = -3;  // lockFreshFile: no descriptor to hold it (errno says why)
+
+// Takes the lock of a file just created as `name`, open as `fd`, and gives
+// the descriptor that holds it from now on: a second one, open for reading,
+// so that closing the written one is a close of that file as any other (a
+// duplicate of it when the file cannot be read). A later run removes a
+// temporary file whose lock it can take (removeStaleTemporaries), and then
+// only while the name is still that file's: so a file whose lock another
+// run took first, or that it removed before this lock was taken, is given
+// up for another name (kNameLost). On a file system without these locks
+// none is held (kNoLock), and no run removes a file there either.
+int lockFreshFile(int fd, int directory, const char* name) {
+    int holder = openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (holder < 0 && errno == ENOENT) return kNameLost;  // removed already
+    if (holder < 0) holder = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (holder < 0) return kNoHolder;
+    if (flock(holder, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        close(holder);
+        return taken ? kNameLost : kNoLock;
+    }
+    const Named named = stillNamed(holder, directory, name);
+    if (named != Named::Yes) {
+        const int error = errno;
+        close(holder);
+        errno = error;
+        return named == Named::No ? kNameLost : kNoHolder;
+    }
+    return holder;
 }
 
 }  // namespace
@@ -85,30 +137,58 @@ int claimTemporarySlot() {
 }
 
 const char* temporarySlotPath(int slot) { return slots[slot].path; }
+const char* temporarySlotName(int slot) { return slots[slot].name; }
 
-int createRegisteredTemporary(int slotIndex, const std::string& prefix) {
+int createRegisteredTemporary(int slotIndex, int directory, const std::string& prefix, const std::string& pathPrefix,
+                              int& lock) {
     Slot& slot = slots[slotIndex];
-    const HandledSignalsHeld held;
-    while (creating.test_and_set()) {
-        // Another thread is creating a file: one open() at most.
-    }
+    // The name without its leading dot and the dot before the letters.
+    const std::string_view name = std::string_view(prefix).substr(1, prefix.size() - 2);
     int fd = -1;
-    int error = ECANCELED;  // the process is being ended
-    if (!stopping.load()) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::memcpy(slot.path, prefix.data(), prefix.size());
-            fillRandomLetters(slot.path + prefix.size());
-            slot.path[prefix.size() + kTemporaryRandomLetters] = '\0';
-            // 0666: the umask (or the directory's default ACL) gives the
-            // mode, as for any new file; the process's umask is never
-            // changed, so threads that create files at once all get it.
-            fd = open(slot.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            error = errno;
-            if (fd >= 0 || error != EEXIST) break;
+    int error = 0;
+    lock = -1;
+    {
+        const HandledSignalsHeld held;
+        while (creating.test_and_set()) {
+            // Another thread is creating a file: a few calls at most.
         }
-        if (fd >= 0) slot.state.store(Registered);
+        if (!stopping.load()) {
+            slot.directory = directory;
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                std::memcpy(slot.name, prefix.data(), prefix.size());
+                fillLetters(name, slot.name + prefix.size());
+                slot.name[prefix.size() + kTemporaryRandomLetters] = '\0';
+                // 0666: the umask (or the directory's default ACL) gives the
+                // mode, as for any new file; the process's umask is never
+                // changed, so threads that create files at once all get it.
+                fd = openat(directory, slot.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                error = errno;
+                if (fd >= 0) {
+                    lock = lockFreshFile(fd, directory, slot.name);
+                    if (lock == kNameLost || lock == kNoHolder) {
+                        // Another run took it for a stale one: a fresh name.
+                        // Without a descriptor to hold the lock (or a call
+                        // that tells whether it is still this file's), the
+                        // file is removed, and creating fails.
+                        error = lock == kNameLost ? EEXIST : errno;
+                        if (lock == kNoHolder) unlinkat(directory, slot.name, 0);
+                        close(fd);
+                        fd = -1;
+                        lock = -1;
+                    }
+                    if (lock == kNoLock) lock = -1;
+                }
+                if (fd >= 0 || error != EEXIST) break;
+            }
+            if (fd >= 0) {
+                std::memcpy(slot.path, pathPrefix.data(), pathPrefix.size());
+                std::memcpy(slot.path + pathPrefix.size(), slot.name + prefix.size(), kTemporaryRandomLetters + 1);
+                slot.state.store(Registered);
+            }
+        }
+        creating.clear();
     }
-    creating.clear();
+    if (fd < 0 && error == 0) awaitTheEndIfStopping();
     errno = error;
     return fd;
 }
@@ -126,16 +206,36 @@ void releaseTemporarySlot(int slot) {
     slots[slot].state.compare_exchange_strong(expected, Free);
 }
 
+void awaitTheEndIfStopping() {
+    if (!stopping.load()) return;
+    // The thread that ends the process does so shortly; this one has
+    // nothing more to do or say.
+    const sigset_t all = [] {
+        sigset_t set;
+        sigfillset(&set);
+        return set;
+    }();
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    for (;;) pause();
+}
+
 void removeKnownTemporaries(bool stop) {
     const int savedErrno = errno;
-    if (stop) stopping.store(true);
+    if (stop) {
+        if (stopping.exchange(true)) awaitTheEndIfStopping();
+        // The end is this thread's: no handler may run here again and
+        // stop it half way (a handler that runs now is left, and its
+        // signal restored, when it returns).
+        const sigset_t handled = handledSignalSet();
+        pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+    }
     while (creating.test()) {
     }
     for (Slot& slot : slots) {
         for (;;) {
             int expected = Registered;
             if (slot.state.compare_exchange_strong(expected, Removing)) {
-                unlink(slot.path);
+                unlinkat(slot.directory, slot.name, 0);
                 break;
             }
             if (expected != GivingUp) break;

@@ -15,19 +15,32 @@
 namespace platform::posix {
 
 constexpr std::size_t kTemporaryPathRoom = PATH_MAX;  // bytes of a temporary path, its NUL included
+constexpr std::size_t kTemporaryNameRoom = NAME_MAX + 1;  // bytes of a temporary name, its NUL included
 constexpr std::size_t kTemporaryRandomLetters = 6;    // that end a temporary name
 
 // A slot of the registry for a temporary file's name: its index, or -1
 // when all are taken.
 int claimTemporarySlot();
 
-// The path held in `slot`.
+// The path held in `slot` (for messages: its directory as given and its
+// name), and its name in its directory.
 const char* temporarySlotPath(int slot);
+const char* temporarySlotName(int slot);
 
-// Creates a fresh file named `prefix` and six random letters, its name in
-// `slot`, which then knows it; the descriptor, or -1 with errno set (to
-// ECANCELED when the process is being ended).
-int createRegisteredTemporary(int slot, const std::string& prefix);
+// Creates a fresh file in the directory `directory` (a descriptor, open
+// as long as the slot knows the file), named `prefix` and six letters
+// (platform/shared/temporary_names.h), and takes its lock; its name in
+// `slot`, which then knows it, and `pathPrefix` and the same letters as
+// its path. The descriptor, or -1 with errno set; `lock` is then the
+// descriptor that holds its lock (-1 where the file system has none). When
+// the process is being ended, it does not return: the thread waits for
+// that end.
+int createRegisteredTemporary(int slot, int directory, const std::string& prefix, const std::string& pathPrefix,
+                              int& lock);
+
+// When the process is being ended (a handler or a stop has begun removing
+// every temporary file), waits for that end and never returns.
+void awaitTheEndIfStopping();
 
 // The slot's name is the owner's alone from here to endGivingUp (false when
 // it is no longer the owner's: a handler removed it).
@@ -36,19 +49,23 @@ bool beginGivingUp(int slot);
 // otherwise the registry knows it again.
 void endGivingUp(int slot, bool forgotten);
 
-// The owner gives up its temporary name: `step(path)` (a rename; a link and
-// an unlink; an unlink) runs with the handled signals held on this thread
-// and no handler on another touching the name, and returns whether the
-// registry forgets it. False, with errno ENOENT, when the name is no longer
-// the owner's to give up.
+// The owner gives up its temporary name: `step(name)` (a rename; a link
+// and an unlink; an unlink, each relative to its directory) runs with the
+// handled signals held on this thread and no handler on another touching
+// the name, and returns whether the registry forgets it. False, with errno
+// ENOENT, when the name is no longer the owner's to give up (a removal for
+// a run that goes on took it); when a handler took it because the process
+// is being ended, it does not return: the thread waits for that end, so
+// that nothing is told of a write the end cut short.
 template <typename Step>
 bool giveUpTemporaryName(int slot, Step step) {
     const HandledSignalsHeld held;
     if (!beginGivingUp(slot)) {
+        awaitTheEndIfStopping();
         errno = ENOENT;
         return false;
     }
-    const bool forgotten = step(temporarySlotPath(slot));
+    const bool forgotten = step(temporarySlotName(slot));
     const int error = errno;
     endGivingUp(slot, forgotten);
     errno = error;
@@ -63,6 +80,9 @@ void releaseTemporarySlot(int slot);
 // being created, or a name being given up, on another thread. `stopping`:
 // no temporary file may be created afterwards, and the slots stay with the
 // handler; otherwise they go back to their owners, whose names are gone.
+// The end of the process is begun once: a stopping call that finds it
+// begun (on another thread, or a second fault) waits for it and never
+// returns, so that one message at most tells why the process ends.
 void removeKnownTemporaries(bool stopping);
 
 }  // namespace platform::posix

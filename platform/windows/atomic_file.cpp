@@ -3,16 +3,25 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "interruption_owner.h"
+#include "output_directory.h"
+#include "platform/interruption.h"
+#include "platform/shared/temporary_names.h"
 #include "temporary_registry.h"
 #include "wide_text.h"
 
 namespace platform {
 
+using windows::kindAt;
+using windows::pathIn;
+
 namespace {
+
+bool replaceable(NameKind kind) { return kind == NameKind::Nothing || kind == NameKind::RegularFile; }
 
 // `.NAME.XXXXXX`: a dot, NAME cut to fit, a dot and six letters, within
 // the 255 UTF-16 units a file name may have.
@@ -22,7 +31,15 @@ SystemError lastError() { return SystemError{static_cast<int>(GetLastError())}; 
 
 HANDLE asHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+std::filesystem::path directoryOf(const std::filesystem::path& target) {
+    return target.parent_path().empty() ? "." : target.parent_path();
+}
+
 }  // namespace
+
+void takeBrokenPipesAsWriteFailures() {
+    // Windows has no SIGPIPE: a write to a closed pipe fails as it is.
+}
 
 // The system's side of TemporaryFile.
 struct TemporaryFileAccess {
@@ -39,14 +56,30 @@ struct TemporaryFileAccess {
     static void forget(TemporaryFile& file) {
         if (file.slot_ >= 0) windows::releaseTemporarySlot(file.slot_);
         file.slot_ = -1;
+        if (file.lock_ != -1) CloseHandle(asHandle(file.lock_));
+        file.lock_ = -1;
     }
 };
 
-TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
-    const std::filesystem::path directory = target.parent_path().empty() ? "." : target.parent_path();
-    std::wstring name = target.filename().wstring();
+TemporaryFile::TemporaryFile(const std::filesystem::path& target)
+    : directory_(OutputDirectory::open(directoryOf(target), true)) {
+    create(target.filename());
+}
+
+TemporaryFile::TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name)
+    : directory_(directory) {
+    create(name);
+}
+
+void TemporaryFile::create(const std::filesystem::path& target) {
+    if (!directory_.opened()) {
+        failure_ = WriteStep::CreateTemporary;
+        error_ = directory_.error();
+        return;
+    }
+    std::wstring name = target.wstring();
     if (name.size() > kNameRoom) name.resize(kNameRoom);
-    const std::wstring prefix = (directory / (L"." + name + L".")).wstring();
+    const std::wstring prefix = pathIn(directory_, L"." + name + L".");
     if (prefix.size() + windows::kTemporaryRandomLetters >= windows::kTemporaryPathRoom) {
         failure_ = WriteStep::PathTooLong;
         return;
@@ -56,7 +89,8 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
         failure_ = WriteStep::TooManyAtOnce;
         return;
     }
-    const HANDLE file = asHandle(windows::createRegisteredTemporary(slot_, prefix));
+    std::intptr_t lock = -1;
+    const HANDLE file = asHandle(windows::createRegisteredTemporary(slot_, prefix, name, lock));
     if (file == INVALID_HANDLE_VALUE) {
         failure_ = WriteStep::CreateTemporary;
         error_ = lastError();
@@ -65,16 +99,20 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
         return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
+    lock_ = lock;
 }
 
 TemporaryFile::~TemporaryFile() {
     if (handle_ != -1) CloseHandle(asHandle(handle_));
-    if (slot_ < 0) return;
-    windows::giveUpTemporaryName(slot_, [](const wchar_t* path) {
-        if (!DeleteFileW(path) && SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) DeleteFileW(path);
-        return true;
-    });
-    windows::releaseTemporarySlot(slot_);
+    if (slot_ >= 0) {
+        windows::giveUpTemporaryName(slot_, [](const wchar_t* path) {
+            if (!DeleteFileW(path) && SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) DeleteFileW(path);
+            return true;
+        });
+        windows::releaseTemporarySlot(slot_);
+    }
+    // Its lock goes only once its name is gone.
+    if (lock_ != -1) CloseHandle(asHandle(lock_));
 }
 
 const char* TemporaryFile::path() const { return slot_ >= 0 ? windows::temporarySlotPathText(slot_) : ""; }
@@ -237,6 +275,11 @@ bool moveUnlessTaken(const wchar_t* path, const std::wstring& target, DWORD flag
 // the move fails.
 bool moveOverExisting(const wchar_t* path, const std::wstring& target, const ExistingName& existing, DWORD flags,
                       AtomicWrite& write) {
+    if (const NameKind kind = kindAt(target); !replaceable(kind)) {
+        write.failed = WriteStep::NotAFile;
+        write.kind = kind;
+        return false;
+    }
     const bool readOnly = existing.plainFile && (existing.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (readOnly) SetFileAttributesW(target.c_str(), existing.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
     if (MoveFileExW(path, target.c_str(), flags | MOVEFILE_REPLACE_EXISTING)) {
@@ -253,17 +296,36 @@ bool moveOverExisting(const wchar_t* path, const std::wstring& target, const Exi
 
 PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                            const AtomicWriteOptions& options)
-    : target_(target), options_(options) {
-    const std::wstring name = target.wstring();
+    : directory_(OutputDirectory::open(directoryOf(target), true)), name_(target.filename()), options_(options) {
+    prepare(bytes);
+}
+
+PreparedFile::PreparedFile(const OutputDirectory& directory, const std::filesystem::path& name,
+                           std::span<const std::uint8_t> bytes, const AtomicWriteOptions& options)
+    : directory_(directory), name_(name), options_(options) {
+    prepare(bytes);
+}
+
+void PreparedFile::prepare(std::span<const std::uint8_t> bytes) {
+    if (!directory_.opened()) {
+        stopped_ = stoppedAt(WriteStep::OpenDirectory, directory_.error());
+        return;
+    }
+    const std::wstring name = pathIn(directory_, name_);
     const ExistingName existing = existingName(name);
-    if (existing.exists && !options.replace) {
+    if (existing.exists && !options_.replace) {
         stopped_ = stoppedAt(WriteStep::NameTaken);
+        return;
+    }
+    if (const NameKind kind = kindAt(name); existing.exists && !replaceable(kind)) {
+        stopped_ = stoppedAt(WriteStep::NotAFile);
+        stopped_.kind = kind;
         return;
     }
     replacesFile_ = existing.exists && existing.plainFile;
     if (replacesFile_) replacedLinks_ = prepareReplaced(name);
 
-    TemporaryFile& temporary = temporary_.emplace(target);
+    TemporaryFile& temporary = temporary_.emplace(directory_, name_);
     if (!temporary.created()) {
         stopped_ = stoppedAt(temporary.failure(), temporary.error());
         return;
@@ -272,13 +334,13 @@ PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const 
     const int slot = TemporaryFileAccess::slot(temporary);
     if (!writeAll(file, bytes)) {
         stopped_ = stoppedAt(WriteStep::Write, lastError());
-    } else if (options.keepAttributes && replacesFile_ && !passAttributes(file, name, existing.attributes)) {
+    } else if (options_.keepAttributes && replacesFile_ && !passAttributes(file, name, existing.attributes)) {
         stopped_ = stoppedAt(WriteStep::SetAttributes, lastError());
-    } else if (options.durable && !FlushFileBuffers(file)) {
+    } else if (options_.durable && !FlushFileBuffers(file)) {
         stopped_ = stoppedAt(WriteStep::Write, lastError());
     } else if (!TemporaryFileAccess::close(temporary)) {
         stopped_ = stoppedAt(WriteStep::Write, lastError());
-    } else if (options.readBack && !holdsExactly(windows::temporarySlotPath(slot), bytes)) {
+    } else if (options_.readBack && !holdsExactly(windows::temporarySlotPath(slot), bytes)) {
         stopped_ = stoppedAt(WriteStep::ReadBack);
     }
     // A write that stopped leaves no temporary file while it waits to be told.
@@ -288,7 +350,7 @@ PreparedFile::PreparedFile(const std::filesystem::path& target, std::span<const 
 AtomicWrite PreparedFile::moveIntoPlace() {
     if (stopped_.failed != WriteStep::None || !temporary_) return stopped_;
     TemporaryFile& temporary = *temporary_;
-    const std::wstring name = target_.wstring();
+    const std::wstring name = pathIn(directory_, name_);
     // The attributes as they are now: a read-only file that stands at the
     // target is made writable for the move, and so again when it fails.
     const ExistingName existing = existingName(name);
@@ -315,6 +377,12 @@ AtomicWrite PreparedFile::moveIntoPlace() {
 AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                                 const AtomicWriteOptions& options) {
     PreparedFile prepared(target, bytes, options);
+    return prepared.moveIntoPlace();
+}
+
+AtomicWrite writeFileAtomically(const OutputDirectory& directory, const std::filesystem::path& name,
+                                std::span<const std::uint8_t> bytes, const AtomicWriteOptions& options) {
+    PreparedFile prepared(directory, name, bytes, options);
     return prepared.moveIntoPlace();
 }
 

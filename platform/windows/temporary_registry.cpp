@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/shared/temporary_names.h"
 #include "wide_text.h"
 
 namespace platform::windows {
@@ -36,11 +37,13 @@ Slot slots[kSlots];
 std::atomic_flag creating = ATOMIC_FLAG_INIT;
 std::atomic<bool> stopping{false};
 
-// The six letters of a temporary name, from the system's random numbers; a
-// counter and the clock when there are none.
-void fillRandomLetters(wchar_t* into) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[kTemporaryRandomLetters];
+static_assert(kTemporaryRandomLetters == shared::kTemporaryLetters);
+
+// The three random letters of a temporary name, from the system's random
+// numbers (a counter and the clock when there are none), and the three
+// that check them and `name`.
+void fillLetters(std::wstring_view name, wchar_t* into) {
+    unsigned char random[shared::kRandomLetters];
     if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
         static std::atomic<unsigned> counter{0};
         std::uint64_t mix = GetTickCount64() ^ (std::uint64_t{counter++} << 32) ^ GetCurrentProcessId();
@@ -49,8 +52,15 @@ void fillRandomLetters(wchar_t* into) {
             mix = mix * 6364136223846793005u + 1442695040888963407u;
         }
     }
-    for (std::size_t i = 0; i < kTemporaryRandomLetters; ++i)
-        into[i] = static_cast<wchar_t>(kLetters[random[i] % (sizeof kLetters - 1)]);
+    shared::temporaryLetters(name, random, into);
+}
+
+// True when the file open as `handle` is to be removed: another run took
+// it for a stale one before its lock was taken here.
+bool deletePending(HANDLE handle) {
+    FILE_STANDARD_INFO standard{};
+    return GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+           standard.DeletePending;
 }
 
 }  // namespace
@@ -69,17 +79,33 @@ int claimTemporarySlot() {
 const wchar_t* temporarySlotPath(int slot) { return slots[slot].path; }
 const char* temporarySlotPathText(int slot) { return slots[slot].text; }
 
-std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefix) {
+bool lockTemporary(std::intptr_t handle) {
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    return LockFileEx(reinterpret_cast<HANDLE>(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &at) != 0;
+}
+
+void awaitTheEndIfStopping() {
+    if (!stopping.load()) return;
+    for (;;) Sleep(INFINITE);
+}
+
+std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefix, std::wstring_view name,
+                                        std::intptr_t& lock) {
     Slot& slot = slots[slotIndex];
+    lock = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     while (creating.test_and_set()) {
-        // Another thread is creating a file: one CreateFileW at most.
+        // Another thread is creating a file: a few calls at most.
     }
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_OPERATION_ABORTED;  // the process is being ended
-    if (!stopping.load()) {
+    const bool ending = stopping.load();
+    if (!ending) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::memcpy(slot.path, prefix.data(), prefix.size() * sizeof(wchar_t));
-            fillRandomLetters(slot.path + prefix.size());
+            fillLetters(name, slot.path + prefix.size());
             slot.path[prefix.size() + kTemporaryRandomLetters] = L'\0';
             // CREATE_NEW: nothing that exists is opened, a link neither.
             // Others may read it (the read-back does) and remove it: a
@@ -94,6 +120,30 @@ std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefi
                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
             error = GetLastError();
+            if (file != INVALID_HANDLE_VALUE) {
+                // The lock is held by a handle of its own, which outlives
+                // the closing of the written one; a file another run took
+                // for a stale one meanwhile is given up for another name.
+                const HANDLE locking = CreateFileW(slot.path, GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                error = GetLastError();
+                const bool held = locking != INVALID_HANDLE_VALUE &&
+                                  lockTemporary(reinterpret_cast<std::intptr_t>(locking)) && !deletePending(locking);
+                if (held) {
+                    lock = reinterpret_cast<std::intptr_t>(locking);
+                } else {
+                    if (locking != INVALID_HANDLE_VALUE) CloseHandle(locking);
+                    CloseHandle(file);
+                    file = INVALID_HANDLE_VALUE;
+                    // A file this run could not lock is removed (it may be
+                    // removed already); a name lost to another run, tried
+                    // again under another.
+                    DeleteFileW(slot.path);
+                    if (locking == INVALID_HANDLE_VALUE) break;
+                    error = ERROR_FILE_EXISTS;
+                }
+            }
             if (file != INVALID_HANDLE_VALUE || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)) break;
         }
         if (file != INVALID_HANDLE_VALUE) {
@@ -102,6 +152,7 @@ std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefi
         }
     }
     creating.clear();
+    if (ending) awaitTheEndIfStopping();
     SetLastError(error);
     return reinterpret_cast<std::intptr_t>(file);
 }
@@ -120,7 +171,7 @@ void releaseTemporarySlot(int slot) {
 
 void removeKnownTemporaries(bool stop) {
     const DWORD savedError = GetLastError();
-    if (stop) stopping.store(true);
+    if (stop && stopping.exchange(true)) awaitTheEndIfStopping();
     while (creating.test()) {
     }
     for (Slot& slot : slots) {

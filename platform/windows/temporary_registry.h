@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::windows {
 
@@ -22,11 +23,23 @@ int claimTemporarySlot();
 const wchar_t* temporarySlotPath(int slot);
 const char* temporarySlotPathText(int slot);
 
-// Creates a fresh file named `prefix` and six random letters, its name in
-// `slot`, which then knows it; the handle, or INVALID_HANDLE_VALUE (as an
-// integer) with the last error set (to ERROR_OPERATION_ABORTED when the
-// process is being ended).
-std::intptr_t createRegisteredTemporary(int slot, const std::wstring& prefix);
+// Creates a fresh file named `prefix` and six letters (the last three a
+// check of `name`, the target's name as cut, and the first three:
+// platform/shared/temporary_names.h), its name in `slot`, which then knows
+// it, and takes its lock (lockTemporary) on a second handle, `lock`; the
+// handle, or INVALID_HANDLE_VALUE (as an integer) with the last error set.
+// When the process is being ended it does not return: the thread waits for
+// that end.
+std::intptr_t createRegisteredTemporary(int slot, const std::wstring& prefix, std::wstring_view name,
+                                        std::intptr_t& lock);
+
+// The advisory lock of a temporary file: one byte far past any data, so
+// that it never stands in the way of reading or writing the file. True
+// when `handle` took it (a handle of a file whose lock nobody holds).
+bool lockTemporary(std::intptr_t handle);
+
+// When the process is being ended, waits for that end and never returns.
+void awaitTheEndIfStopping();
 
 // The owner gives up its temporary name: `step(path)` (a move; a removal)
 // runs with no handler touching the name meanwhile, and returns whether
@@ -44,7 +57,8 @@ void releaseTemporarySlot(int slot);
 // Removes every temporary name that is known, waiting first for a file
 // being created, or a name being given up, on another thread. `stopping`:
 // no temporary file may be created afterwards; otherwise the slots go back
-// to their owners, whose names are gone.
+// to their owners, whose names are gone. The end is begun once: a stopping
+// call that finds it begun waits for it and never returns.
 void removeKnownTemporaries(bool stopping);
 
 // The last error, kept across `step`.
@@ -54,6 +68,7 @@ void setLastSystemError(unsigned long error);
 template <typename Step>
 bool giveUpTemporaryName(int slot, Step step) {
     if (!beginGivingUp(slot)) {
+        awaitTheEndIfStopping();
         setLastSystemError(2);  // ERROR_FILE_NOT_FOUND
         return false;
     }

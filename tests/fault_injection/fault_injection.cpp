@@ -13,7 +13,10 @@
 //                                  fchmod (fchmod, fchmodat, chmod), fchown
 //                                  (fchown, fchownat, chown, lchown), fsync
 //                                  (fsync, fdatasync), stat (stat, lstat,
-//                                  fstat, fstatat)
+//                                  fstat, fstatat), create (the calls of
+//                                  open that may create a file: O_CREAT
+//                                  or O_TMPFILE, and creat; each is an open
+//                                  too, counted as both)
 //                          memory: alloc (malloc, calloc, realloc,
 //                                  reallocarray, aligned_alloc,
 //                                  posix_memalign, memalign, valloc; operator
@@ -43,6 +46,10 @@
 //                                       FAULT_INJECT_PATH2 (a link or a
 //                                       directory swapped in)
 //                          truncate:N   FAULT_INJECT_PATH is cut to N bytes
+//                          exchange     FAULT_INJECT_PATH and FAULT_INJECT_PATH2
+//                                       trade places in one step
+//                                       (renameat2 RENAME_EXCHANGE): a
+//                                       directory swapped for a link
 //                        A failing action ends the program with status 125.
 //
 // An unknown kind or errno name ends the program at once with status 125
@@ -96,7 +103,7 @@ namespace {
 enum Kind {
     Fopen, Fread, Fwrite, Fgetc, Fseeko, Ftello, Fclose,
     Open, Read, Pread, Write, Pwrite, Mmap, Mkstemp, Link, Rename, Unlink, Close,
-    Fchmod, Fchown, Fsync, Stat,
+    Fchmod, Fchown, Fsync, Stat, Create,
     Alloc,
     kKindCount
 };
@@ -112,6 +119,7 @@ const KindInfo kKinds[kKindCount] = {
     {"open", EACCES},   {"read", EIO},     {"pread", EIO},     {"write", ENOSPC},  {"pwrite", ENOSPC},
     {"mmap", ENOMEM},   {"mkstemp", EACCES}, {"link", EACCES}, {"rename", EACCES}, {"unlink", EACCES},
     {"close", EIO},     {"fchmod", EPERM}, {"fchown", EPERM},  {"fsync", EIO},     {"stat", EIO},
+    {"create", EACCES},
     {"alloc", ENOMEM},
 };
 
@@ -141,7 +149,7 @@ bool faultShort = false;
 const char* countsPath = nullptr;
 std::atomic<unsigned long> calls[kKindCount] = {};
 
-enum class Action { None, Signal, Rename, Truncate };
+enum class Action { None, Signal, Rename, Truncate, Exchange };
 Action action = Action::None;
 int actionSignal = 0;
 long long actionSize = 0;
@@ -171,6 +179,10 @@ void act() {
             return;
         case Action::Truncate:
             if (::syscall(SYS_truncate, actionPath, static_cast<off_t>(actionSize)) != 0) actionFailed(actionPath);
+            return;
+        case Action::Exchange:
+            if (::syscall(SYS_renameat2, AT_FDCWD, actionPath, AT_FDCWD, actionPath2, 2u /* RENAME_EXCHANGE */) != 0)
+                actionFailed(actionPath);
             return;
     }
 }
@@ -267,6 +279,9 @@ void parseAction(const char* value) {
     } else if (std::strcmp(value, "rename") == 0) {
         if (actionPath == nullptr || actionPath2 == nullptr) refuseSetting("FAULT_INJECT_ACTION", value);
         action = Action::Rename;
+    } else if (std::strcmp(value, "exchange") == 0) {
+        if (actionPath == nullptr || actionPath2 == nullptr) refuseSetting("FAULT_INJECT_ACTION", value);
+        action = Action::Exchange;
     } else if (std::strncmp(value, "truncate:", 9) == 0) {
         char* end = nullptr;
         actionSize = std::strtoll(value + 9, &end, 10);
@@ -321,6 +336,8 @@ mode_t modeArgument(int flags, va_list arguments) {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int))
                                                                       : 0;
 }
+
+bool creates(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
 using OpenFunction = int (*)(const char*, int, ...);
 using OpenatFunction = int (*)(int, const char*, int, ...);
@@ -391,6 +408,7 @@ int open(const char* path, int flags, ...) {
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
     if (failsNow(Open)) return failed(Open, -1);
+    if (creates(flags) && failsNow(Create)) return failed(Create, -1);
     return REAL(open, OpenFunction)(path, flags, mode);
 }
 
@@ -400,6 +418,7 @@ int open64(const char* path, int flags, ...) {
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
     if (failsNow(Open)) return failed(Open, -1);
+    if (creates(flags) && failsNow(Create)) return failed(Create, -1);
     return REAL(open64, OpenFunction)(path, flags, mode);
 }
 
@@ -409,6 +428,7 @@ int openat(int directory, const char* path, int flags, ...) {
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
     if (failsNow(Open)) return failed(Open, -1);
+    if (creates(flags) && failsNow(Create)) return failed(Create, -1);
     return REAL(openat, OpenatFunction)(directory, path, flags, mode);
 }
 
@@ -418,6 +438,7 @@ int openat64(int directory, const char* path, int flags, ...) {
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
     if (failsNow(Open)) return failed(Open, -1);
+    if (creates(flags) && failsNow(Create)) return failed(Create, -1);
     return REAL(openat64, OpenatFunction)(directory, path, flags, mode);
 }
 
@@ -444,11 +465,13 @@ int __openat64_2(int directory, const char* path, int flags) {
 
 int creat(const char* path, mode_t mode) {
     if (failsNow(Open)) return failed(Open, -1);
+    if (failsNow(Create)) return failed(Create, -1);
     return REAL(creat, int (*)(const char*, mode_t))(path, mode);
 }
 
 int creat64(const char* path, mode_t mode) {
     if (failsNow(Open)) return failed(Open, -1);
+    if (failsNow(Create)) return failed(Create, -1);
     return REAL(creat64, int (*)(const char*, mode_t))(path, mode);
 }
 

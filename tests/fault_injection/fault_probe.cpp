@@ -166,6 +166,16 @@ const std::map<std::string, Call>& calls() {
              struct stat status;
              return ::lstat("data.bin", &status);
          }},
+        {"create", [](int attempt) -> long {
+             // An open of data.bin before it, which creates nothing, is no
+             // call of this kind.
+             const int plain = openData(O_RDONLY);
+             if (plain >= 0) ::close(plain);
+             const int fd = ::open(attempt == 1 ? "c1" : "c2", O_WRONLY | O_CREAT, 0600);
+             if (fd < 0) return -1;
+             ::close(fd);
+             return 0;
+         }},
         {"alloc", [](int) -> long {
              try {
                  // A call, not a new-expression, which the compiler may
