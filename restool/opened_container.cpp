@@ -1,6 +1,7 @@
 #include "opened_container.h"
 
 #include "format_detection.h"
+#include "set_journal.h"
 
 Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
     std::string error;
@@ -10,6 +11,11 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes)
 }
 
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format) {
+    // A volume set whose write a stopped run left unfinished is made whole
+    // first (a listed resource file is never an index).
+    if (format != ContainerFormat::Resource) {
+        if (std::string problem = recoverUnfinishedSetWrite(path); !problem.empty()) return failure(std::move(problem));
+    }
     Result<InputFile> input = readWholeFile(path);
     if (!input) return failure(input.reason());
     // An archive's length fields, one at the start of each block, are read

@@ -1,62 +1,194 @@
 #include "output_files.h"
 
+#include <memory>
+#include <new>
 #include <system_error>
 
-#include "opened_container.h"
+#include "names.h"
+#include "platform/file_identity.h"
+#include "platform/interruption.h"
 #include "platform/path_text.h"
 #include "safe_file_writer.h"
+#include "set_journal.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-bool existsAt(const std::filesystem::path& target) {
+bool existsAt(const fs::path& target) {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(target, error));
+    return fs::exists(fs::symlink_status(target, error));
 }
 
-// What stood at a target before the run wrote it: nothing, or its bytes.
-struct Previous {
-    bool existed = false;
-    std::vector<std::uint8_t> bytes;
+fs::path directoryOfPath(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+
+// Where a target lies, as far as two targets are to be told apart: its
+// directory (the file itself when it exists elsewhere), and its name in
+// the games' letter case.
+struct Place {
+    std::optional<platform::FileIdentity> file;
+    std::optional<platform::FileIdentity> directory;
+    fs::path directoryPath;  // lexically, when the directory cannot be told
+    std::string foldedName;
 };
 
-void takeBack(const PlannedFile& file, const Previous& previous, Reporter& report) {
+Place placeOf(const fs::path& target) {
+    Place place;
+    place.file = platform::identityOf(target);
+    place.directory = platform::identityOf(directoryOfPath(target));
     std::error_code error;
-    if (!previous.existed) {
-        std::filesystem::remove(file.target, error);
-        if (error) report.failed(file.report.path, "written, and cannot be removed again: " + error.message());
-        return;
+    const fs::path absolute = fs::absolute(directoryOfPath(target), error);
+    place.directoryPath = (error ? directoryOfPath(target) : absolute).lexically_normal();
+    place.foldedName = foldNameCase(platform::textOfPath(target.filename()));
+    return place;
+}
+
+// Two targets are one file when they are one existing file (a link to
+// the other, a hard link), or when they have the same name in any letter
+// case in one directory: the games' names ignore letter case, and so may
+// the file system that holds them.
+bool oneFile(const Place& a, const Place& b) {
+    if (a.file && b.file && *a.file == *b.file) return true;
+    const bool sameDirectory =
+        a.directory && b.directory ? *a.directory == *b.directory : a.directoryPath == b.directoryPath;
+    return sameDirectory && a.foldedName == b.foldedName;
+}
+
+// False, with the message, when two of `planned` are one file.
+bool noneTwice(const std::vector<PlannedFile>& planned, Reporter& report) {
+    std::vector<Place> places;
+    for (const PlannedFile& file : planned) places.push_back(placeOf(file.target));
+    for (std::size_t later = 1; later < planned.size(); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            if (!oneFile(places[earlier], places[later])) continue;
+            report.unusable(planned[later].report.path, "is the same file as '" + planned[earlier].report.path +
+                                                            "', which this run writes too; nothing written");
+            return false;
+        }
     }
+    return true;
+}
+
+void tellOutcome(const PlannedFile& file, const WriteOutcome& outcome, Reporter& report) {
+    if (outcome.replacedLinks > 1) {
+        const std::uintmax_t others = outcome.replacedLinks - 1;
+        report.note(file.report.path, others == 1 ? "has 1 other name (a hard link), which keeps the old content"
+                                                  : "has " + std::to_string(others) +
+                                                        " other names (hard links), which keep the old content");
+    }
+    if (!outcome.warning.empty()) report.note(file.report.path, outcome.warning);
+    if (!outcome.written) report.failed(file.report.path, outcome.reason);
+}
+
+WriteOptions optionsFor(const PlannedFile& file) {
     WriteOptions options;
-    options.overwrite = true;
+    options.overwrite = file.overwrite;
+    options.readBack = true;
     options.durable = true;
     options.keepAttributes = true;
-    const WriteOutcome outcome = writeFileSafely(file.target, previous.bytes, options);
-    if (!outcome.written)
-        report.failed(file.report.path, "written, and its old content cannot be put back: " + outcome.reason);
+    return options;
+}
+
+// A second name for the old file at `target`, beside it: a hard link, or
+// the file itself renamed where the file system has none. "" or why not.
+std::string keepOld(const fs::path& target) {
+    const fs::path backup = backupPathFor(target);
+    if (existsAt(backup)) return "cannot keep the old file as " + platform::textOfPath(backup) + ": it exists";
+    std::error_code error;
+    fs::create_hard_link(target, backup, error);
+    if (!error) return {};
+    fs::rename(target, backup, error);
+    if (!error) return {};
+    return "cannot keep the old file as " + platform::textOfPath(backup) + ": " + error.message();
+}
+
+// The files of a set, all in place or none (set_journal.h). False, with
+// the messages, when none is; `outcomes` has one for each file otherwise.
+bool commitSet(std::vector<PlannedFile>& planned, const fs::path& journal, std::vector<WriteOutcome>& outcomes,
+               Reporter& report) {
+    std::vector<JournalEntry> entries;
+    for (const PlannedFile& file : planned) entries.push_back({file.target, existsAt(file.target)});
+
+    // Each file to its temporary, flushed; an interruption meanwhile
+    // removes the temporaries and leaves every old file.
+    std::vector<std::unique_ptr<PreparedWrite>> prepared;
+    for (const PlannedFile& file : planned)
+        prepared.push_back(std::make_unique<PreparedWrite>(file.target, file.bytes, optionsFor(file)));
+
+    // From the journal on, every step is done before an interruption ends
+    // the run; a machine that stops leaves the journal for the next run.
+    const platform::InterruptionsHeld held;
+    const auto takeBack = [&](const std::string& path, const std::string& reason) {
+        const std::string problem = rollBackSet(journal, entries);
+        prepared.clear();
+        if (!problem.empty()) {
+            report.failed(path, reason + "; the files written before it cannot all be taken back (" + problem +
+                                    "): the next run of restool on this set takes them back");
+            return false;
+        }
+        report.failed(path, reason + "; nothing written");
+        return false;
+    };
+    const std::string& first = planned.front().report.path;
+    try {
+        if (std::string reason = writeJournal(journal, JournalState::Moving, entries); !reason.empty())
+            return takeBack(platform::textOfPath(journal), "cannot record the write of the set: " + reason);
+        for (const JournalEntry& entry : entries) {
+            if (!entry.existed) continue;
+            if (std::string reason = keepOld(entry.target); !reason.empty())
+                return takeBack(platform::textOfPath(entry.target), reason);
+        }
+        for (const JournalEntry& entry : entries) {
+            if (!platform::flushDirectory(directoryOfPath(entry.target))) {
+                const std::error_code error(errno, std::generic_category());
+                return takeBack(first, "cannot flush " + platform::textOfPath(directoryOfPath(entry.target)) +
+                                           " to the disk: " + error.message());
+            }
+        }
+        for (std::size_t i = 0; i < planned.size(); ++i) {
+            WriteOutcome outcome = prepared[i]->moveIntoPlace();
+            if (!outcome.inPlace) return takeBack(planned[i].report.path, outcome.reason);
+            outcomes.push_back(std::move(outcome));
+        }
+        if (std::string reason = writeJournal(journal, JournalState::Moved, entries); !reason.empty())
+            return takeBack(platform::textOfPath(journal), "cannot record the write of the set: " + reason);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out on the way: the old files go back if they can;
+        // otherwise the journal stays for the next run.
+        try {
+            rollBackSet(journal, entries);
+        } catch (const std::bad_alloc&) {
+        }
+        prepared.clear();
+        throw;
+    }
+    // The new set is in place, and the journal says so: from here on a
+    // stop is completed by the next run.
+    try {
+        if (std::string problem = finishSet(journal, entries); !problem.empty())
+            report.failed(first, "written; " + problem + " (the next run of restool on this set removes it)");
+    } catch (const std::bad_alloc&) {
+    }
+    return true;
 }
 
 }  // namespace
 
-std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bool tellEach, Reporter& report) {
+std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bool tellEach, Reporter& report,
+                                           const std::string& setIndex) {
+    if (planned.empty()) return {};
+    const std::string index = setIndex.empty() ? planned.back().report.path : setIndex;
+    if (planned.size() > 1) {
+        if (std::string problem = recoverUnfinishedSetWrite(index); !problem.empty()) {
+            report.unusable(index, problem + "; nothing written");
+            return {};
+        }
+        if (!noneTwice(planned, report)) return {};
+    }
     for (const PlannedFile& file : planned) {
         if (!file.overwrite && existsAt(file.target)) {
             report.failed(file.report.path, "exists (--force overwrites it); nothing written");
             return {};
-        }
-    }
-    // What each target held, to take a run that stops half-way back; a
-    // single file needs none, its write is all or nothing by itself.
-    std::vector<Previous> previous(planned.size());
-    if (planned.size() > 1) {
-        for (std::size_t i = 0; i < planned.size(); ++i) {
-            if (!existsAt(planned[i].target)) continue;
-            Result<InputFile> old = readWholeFile(platform::textOfPath(planned[i].target));
-            if (!old) {
-                report.unusable(planned[i].report.path, old.reason() + "; nothing written");
-                return {};
-            }
-            previous[i].existed = true;
-            previous[i].bytes.assign(old->bytes.begin(), old->bytes.end());
         }
     }
     std::vector<std::string> lines;
@@ -64,31 +196,28 @@ std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bo
         file.report.bytes = file.bytes.size();
         if (tellEach) lines.push_back(writtenLine(file.report));
     }
+    // Room taken now: nothing is allocated once a file is in place, but
+    // what tells of it (memory running out then would report a file in
+    // place as not written).
     std::vector<WrittenFile> written;
     written.reserve(planned.size());
+    std::vector<WriteOutcome> outcomes;
+    outcomes.reserve(planned.size());
     installTemporaryFileCleanup();
-    for (std::size_t i = 0; i < planned.size(); ++i) {
-        PlannedFile& file = planned[i];
-        WriteOptions options;
-        options.overwrite = file.overwrite;
-        options.readBack = true;
-        options.durable = true;
-        options.keepAttributes = true;
-        const WriteOutcome outcome = writeFileSafely(file.target, file.bytes, options);
+    if (planned.size() == 1) {
+        // A single file is written whole or not at all by itself.
+        WriteOutcome outcome = writeFileSafely(planned.front().target, planned.front().bytes, optionsFor(planned.front()));
         if (!outcome.inPlace) {
-            report.failed(file.report.path, outcome.reason + "; nothing written");
-            for (std::size_t back = i; back-- > 0;) takeBack(planned[back], previous[back], report);
+            report.failed(planned.front().report.path, outcome.reason + "; nothing written");
             return {};
         }
-        if (outcome.replacedLinks > 1) {
-            const std::uintmax_t others = outcome.replacedLinks - 1;
-            report.note(file.report.path, others == 1 ? "has 1 other name (a hard link), which keeps the old content"
-                                                      : "has " + std::to_string(others) +
-                                                            " other names (hard links), which keep the old content");
-        }
-        if (!outcome.warning.empty()) report.note(file.report.path, outcome.warning);
-        if (!outcome.written) report.failed(file.report.path, outcome.reason);
-        written.push_back(std::move(file.report));
+        outcomes.push_back(std::move(outcome));
+    } else if (!commitSet(planned, journalPathFor(platform::pathFromText(index)), outcomes, report)) {
+        return {};
+    }
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        tellOutcome(planned[i], outcomes[i], report);
+        written.push_back(std::move(planned[i].report));
     }
     for (const std::string& line : lines) report.told(line);
     return written;

@@ -112,8 +112,8 @@ std::optional<PlannedFile> planned(const std::string& path, const std::filesyste
     return file;
 }
 
-int writeAll(std::vector<PlannedFile>& files, Reporter& report, RunRecord& record) {
-    record.written = writePlannedFiles(files, record.tellEach, report);
+int writeAll(std::vector<PlannedFile>& files, Reporter& report, RunRecord& record, const std::string& setIndex = {}) {
+    record.written = writePlannedFiles(files, record.tellEach, report, setIndex);
     return report.status();
 }
 
@@ -505,7 +505,7 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
         report.note(options.container, "no entry changed; nothing written");
         return report.status();
     }
-    return writeAll(files, report, record);
+    return writeAll(files, report, record, throughIndex ? options.container : std::string());
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ namespace {
 
 // --- Interruptions -----------------------------------------------------------
 
+std::atomic<bool> interruptionsHeld{false};  // an InterruptionsHeld lives
+
 // The temporary files go; the process then ends with the status the
 // system's own handler gives it, STATUS_CONTROL_C_EXIT, at once (no other
 // thread goes on writing meanwhile, no exit handler runs). A process
@@ -32,6 +34,8 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+        // Steps that must all be done are under way: they end first.
+        while (interruptionsHeld.load()) Sleep(1);
         removeKnownTemporaries(true);
         TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
         return TRUE;
@@ -154,6 +158,10 @@ void removeTemporariesOnInterruption() {
     static const bool installed = SetConsoleCtrlHandler(windows::onConsoleControl, TRUE) != 0;
     (void)installed;
 }
+
+InterruptionsHeld::InterruptionsHeld() { windows::interruptionsHeld.store(true); }
+
+InterruptionsHeld::~InterruptionsHeld() { windows::interruptionsHeld.store(false); }
 
 void removeTemporariesAtExit() { windows::removeKnownTemporaries(true); }
 

@@ -1,0 +1,57 @@
+// The record of a volume set's write in progress: a small file beside the
+// index, `.NAME.restool-journal` for an index NAME (`.vol.cnf.restool-journal`),
+// that says which files the write puts in place and where each old one is
+// kept meanwhile, so that a run stopped in the middle by the machine (a
+// kill, a power cut) can be completed or taken back by the next.
+//
+// A set is written so (output_files.cpp): every new file is prepared under
+// its temporary name and flushed; the journal is written, state "moving";
+// each old file gets a second name beside it, `.NAME.restool-old` (a hard
+// link, or the file itself renamed where the file system has none); the
+// new files are moved into place; the journal is written again, state
+// "moved"; the second names go, and then the journal. Every step is on
+// the disk before the next begins.
+//
+// What is on the disk then always says what to do: a journal "moving" is
+// taken back (each old file renamed back from its kept name, each file
+// that did not exist before removed), a journal "moved" is completed (the
+// kept names removed); either way the journal goes last.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct JournalEntry {
+    std::filesystem::path target;  // a file the write puts in place
+    bool existed = false;          // a file stood there, kept under backupPathFor(target) meanwhile
+};
+
+enum class JournalState { Moving, Moved };
+
+// `.NAME.restool-journal` beside the index `index`.
+std::filesystem::path journalPathFor(const std::filesystem::path& index);
+
+// `.NAME.restool-old` beside `target`: where its old file is kept while a
+// set is written.
+std::filesystem::path backupPathFor(const std::filesystem::path& target);
+
+// Writes the journal whole and flushes it and its directory; the reason
+// when that fails.
+std::string writeJournal(const std::filesystem::path& journal, JournalState state,
+                         const std::vector<JournalEntry>& entries);
+
+// Puts the old files back, removes the new ones, then the journal; the
+// first reason a step failed ("" when none did). A step that fails leaves
+// the journal, so that a later run tries again.
+std::string rollBackSet(const std::filesystem::path& journal, const std::vector<JournalEntry>& entries);
+
+// Once every new file is in place and the journal says so: the kept names
+// go, then the journal; the first reason a step failed.
+std::string finishSet(const std::filesystem::path& journal, const std::vector<JournalEntry>& entries);
+
+// A journal beside the index at `indexPath` (as the command line names
+// it) is acted on: a write it records as moving is taken back, one moved
+// is completed, and a note says which. "" when there is none or it was
+// dealt with; otherwise the reason for a message about the index.
+std::string recoverUnfinishedSetWrite(const std::string& indexPath);
