@@ -89,25 +89,34 @@ WriteOptions optionsFor(const PlannedFile& file) {
     return options;
 }
 
-// A second name for the old file at `target`, beside it: a hard link, or
+// A second name for the old file of `entry`, beside it: a hard link, or
 // the file itself renamed where the file system has none. "" or why not.
-std::string keepOld(const fs::path& target) {
-    const fs::path backup = backupPathFor(target);
-    if (existsAt(backup)) return "cannot keep the old file as " + platform::textOfPath(backup) + ": it exists";
+std::string keepOld(const JournalEntry& entry) {
     std::error_code error;
-    fs::create_hard_link(target, backup, error);
+    fs::create_hard_link(entry.target, entry.backup, error);
     if (!error) return {};
-    fs::rename(target, backup, error);
+    if (error == std::errc::file_exists)
+        return "cannot keep the old file as " + platform::textOfPath(entry.backup) + ": it exists";
+    fs::rename(entry.target, entry.backup, error);
     if (!error) return {};
-    return "cannot keep the old file as " + platform::textOfPath(backup) + ": " + error.message();
+    return "cannot keep the old file as " + platform::textOfPath(entry.backup) + ": " + error.message();
 }
 
 // The files of a set, all in place or none (set_journal.h). False, with
 // the messages, when none is; `outcomes` has one for each file otherwise.
-bool commitSet(std::vector<PlannedFile>& planned, const fs::path& journal, std::vector<WriteOutcome>& outcomes,
+bool commitSet(std::vector<PlannedFile>& planned, const fs::path& journalPath, std::vector<WriteOutcome>& outcomes,
                Reporter& report) {
-    std::vector<JournalEntry> entries;
-    for (const PlannedFile& file : planned) entries.push_back({file.target, existsAt(file.target)});
+    std::vector<std::pair<fs::path, bool>> targets;
+    for (const PlannedFile& file : planned) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(file.target, error);
+        if (!fs::exists(status) && status.type() != fs::file_type::not_found) {
+            report.failed(file.report.path, "cannot tell whether it exists: " + error.message() + "; nothing written");
+            return false;
+        }
+        targets.emplace_back(file.target, fs::exists(status));
+    }
+    const SetJournal journal = planSetJournal(journalPath, targets);
 
     // Each file to its temporary, flushed; an interruption meanwhile
     // removes the temporaries and leaves every old file.
@@ -119,7 +128,7 @@ bool commitSet(std::vector<PlannedFile>& planned, const fs::path& journal, std::
     // the run; a machine that stops leaves the journal for the next run.
     const platform::InterruptionsHeld held;
     const auto takeBack = [&](const std::string& path, const std::string& reason) {
-        const std::string problem = rollBackSet(journal, entries);
+        const std::string problem = rollBackSet(journal);
         prepared.clear();
         if (!problem.empty()) {
             report.failed(path, reason + "; the files written before it cannot all be taken back (" + problem +
@@ -129,20 +138,19 @@ bool commitSet(std::vector<PlannedFile>& planned, const fs::path& journal, std::
         report.failed(path, reason + "; nothing written");
         return false;
     };
-    const std::string& first = planned.front().report.path;
     try {
-        if (std::string reason = writeJournal(journal, JournalState::Moving, entries); !reason.empty())
-            return takeBack(platform::textOfPath(journal), "cannot record the write of the set: " + reason);
-        for (const JournalEntry& entry : entries) {
+        if (std::string reason = writeJournal(journal, JournalState::Moving); !reason.empty())
+            return takeBack(platform::textOfPath(journal.path), "cannot record the write of the set: " + reason);
+        for (const JournalEntry& entry : journal.entries) {
             if (!entry.existed) continue;
-            if (std::string reason = keepOld(entry.target); !reason.empty())
+            if (std::string reason = keepOld(entry); !reason.empty())
                 return takeBack(platform::textOfPath(entry.target), reason);
         }
-        for (const JournalEntry& entry : entries) {
-            if (!platform::flushDirectory(directoryOfPath(entry.target))) {
+        for (const fs::path& directory : journal.directories) {
+            if (!platform::flushDirectory(directory)) {
                 const std::error_code error(errno, std::generic_category());
-                return takeBack(first, "cannot flush " + platform::textOfPath(directoryOfPath(entry.target)) +
-                                           " to the disk: " + error.message());
+                return takeBack(platform::textOfPath(directory),
+                                "cannot flush the directory to the disk: " + error.message());
             }
         }
         for (std::size_t i = 0; i < planned.size(); ++i) {
@@ -150,13 +158,14 @@ bool commitSet(std::vector<PlannedFile>& planned, const fs::path& journal, std::
             if (!outcome.inPlace) return takeBack(planned[i].report.path, outcome.reason);
             outcomes.push_back(std::move(outcome));
         }
-        if (std::string reason = writeJournal(journal, JournalState::Moved, entries); !reason.empty())
-            return takeBack(platform::textOfPath(journal), "cannot record the write of the set: " + reason);
+        if (std::string reason = writeJournal(journal, JournalState::Moved); !reason.empty())
+            return takeBack(platform::textOfPath(journal.path), "cannot record the write of the set: " + reason);
     } catch (const std::bad_alloc&) {
-        // Memory ran out on the way: the old files go back if they can;
-        // otherwise the journal stays for the next run.
+        // Memory ran out on the way: the old files go back, which
+        // allocates nothing unless a step fails; then the journal stays for
+        // the next run.
         try {
-            rollBackSet(journal, entries);
+            rollBackSet(journal);
         } catch (const std::bad_alloc&) {
         }
         prepared.clear();
@@ -165,8 +174,9 @@ bool commitSet(std::vector<PlannedFile>& planned, const fs::path& journal, std::
     // The new set is in place, and the journal says so: from here on a
     // stop is completed by the next run.
     try {
-        if (std::string problem = finishSet(journal, entries); !problem.empty())
-            report.failed(first, "written; " + problem + " (the next run of restool on this set removes it)");
+        if (std::string problem = finishSet(journal); !problem.empty())
+            report.failed(planned.front().report.path,
+                          "written; " + problem + " (the next run of restool on this set removes it)");
     } catch (const std::bad_alloc&) {
     }
     return true;

@@ -72,12 +72,16 @@ fs::path pathFromStored(const std::string& stored, const fs::path& journal) {
     return path.is_absolute() ? path : directoryOfPath(journal) / path;
 }
 
-bool existsAt(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+// Whether a name exists; none, with `error` set, when that cannot be told.
+std::optional<bool> presence(const fs::path& path, std::error_code& error) {
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::exists(status)) return true;
+    if (status.type() == fs::file_type::not_found) return false;
+    return std::nullopt;
 }
 
-// Removes `path`, trying twice; "" when it is gone.
+// Removes `path` (nothing there is no failure), trying twice; "" when it
+// is gone.
 std::string removed(const fs::path& path) {
     std::error_code error;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -87,17 +91,29 @@ std::string removed(const fs::path& path) {
     return "cannot remove " + platform::textOfPath(path) + ": " + error.message();
 }
 
-// Flushes the directories of the journal and of every target; the first
-// reason one cannot be.
-std::string flushed(const fs::path& journal, const std::vector<JournalEntry>& entries) {
-    std::set<fs::path> directories{directoryOfPath(journal)};
-    for (const JournalEntry& entry : entries) directories.insert(directoryOfPath(entry.target));
-    for (const fs::path& directory : directories) {
-        if (!platform::flushDirectory(directory)) {
-            const std::error_code error(errno, std::generic_category());
-            return "cannot flush " + platform::textOfPath(directory) + " to the disk: " + error.message();
-        }
-    }
+std::string notFlushed(const fs::path& directory) {
+    const std::error_code error(errno, std::generic_category());
+    return "cannot flush " + platform::textOfPath(directory) + " to the disk: " + error.message();
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    const std::optional<platform::FileIdentity> first = platform::identityOf(a);
+    return first && first == platform::identityOf(b);
+}
+
+// The old file back under its name from the name it was kept under; ""
+// or why not.
+std::string putBack(const JournalEntry& entry) {
+    // Still the old file under both names (no move reached it): the kept
+    // name goes. A rename of a file onto itself would leave both names.
+    if (sameFile(entry.backup, entry.target)) return removed(entry.backup);
+    std::error_code error;
+    fs::rename(entry.backup, entry.target, error);
+    // No kept name: no move reached this file (they all come after the
+    // last name is kept), or it is back already.
+    if (error && error != std::errc::no_such_file_or_directory)
+        return "cannot put " + platform::textOfPath(entry.target) + " back: " + error.message();
+    if (!error && sameFile(entry.backup, entry.target)) return removed(entry.backup);
     return {};
 }
 
@@ -128,7 +144,8 @@ std::optional<ReadJournal> parseJournal(const std::string& text, const fs::path&
         if (!old && !line.starts_with("new ")) return std::nullopt;
         const std::optional<std::string> stored = textOfHex(line.substr(4));
         if (!stored) return std::nullopt;
-        read.entries.push_back({pathFromStored(*stored, journal), old});
+        const fs::path target = pathFromStored(*stored, journal);
+        read.entries.push_back({target, backupPathFor(target), old});
     }
     if (!ended || read.entries.empty()) return std::nullopt;
     return read;
@@ -138,11 +155,20 @@ std::optional<ReadJournal> parseJournal(const std::string& text, const fs::path&
 
 namespace {
 
-// `.NAME` and `suffix` beside `path`.
+// `.NAME` and `suffix` beside `path`, NAME cut (at a character's start)
+// so that the whole is within the 255 bytes a name may have.
 fs::path besideAs(const fs::path& path, const char* suffix) {
-    std::string name(1, '.');
-    name.append(platform::textOfPath(path.filename())).append(suffix);
-    return path.parent_path() / platform::pathFromText(name);
+    constexpr std::size_t kLongestName = 255;
+    std::string name = platform::textOfPath(path.filename());
+    const std::size_t room = kLongestName - 1 - std::char_traits<char>::length(suffix);
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    std::string beside(1, '.');
+    beside.append(name).append(suffix);
+    return path.parent_path() / platform::pathFromText(beside);
 }
 
 }  // namespace
@@ -151,86 +177,87 @@ fs::path journalPathFor(const fs::path& index) { return besideAs(index, ".restoo
 
 fs::path backupPathFor(const fs::path& target) { return besideAs(target, ".restool-old"); }
 
-std::string writeJournal(const fs::path& journal, JournalState state, const std::vector<JournalEntry>& entries) {
-    std::string text = std::string(kFirstLine) + "\n";
-    text += state == JournalState::Moving ? "state moving\n" : "state moved\n";
-    for (const JournalEntry& entry : entries)
-        text += (entry.existed ? "old " : "new ") + hexOf(storedPath(entry.target, journal)) + "\n";
-    text += "end\n";
+SetJournal planSetJournal(const fs::path& journal, const std::vector<std::pair<fs::path, bool>>& targets) {
+    SetJournal planned;
+    planned.path = journal;
+    std::set<fs::path> directories{directoryOfPath(journal)};
+    std::string lines;
+    for (const auto& [target, existed] : targets) {
+        planned.entries.push_back({target, backupPathFor(target), existed});
+        directories.insert(directoryOfPath(target));
+        lines += (existed ? "old " : "new ") + hexOf(storedPath(target, journal)) + "\n";
+    }
+    planned.directories.assign(directories.begin(), directories.end());
+    const std::string first = std::string(kFirstLine) + "\n";
+    planned.moving = first + "state moving\n" + lines + "end\n";
+    planned.moved = first + "state moved\n" + lines + "end\n";
+    return planned;
+}
+
+std::string writeJournal(const SetJournal& journal, JournalState state) {
+    const std::string& text = state == JournalState::Moving ? journal.moving : journal.moved;
     WriteOptions options;
     options.overwrite = true;
     options.durable = true;
     const ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    const WriteOutcome outcome = writeFileSafely(journal, bytes, options);
-    if (!outcome.inPlace) return outcome.reason;
+    const WriteOutcome outcome = writeFileSafely(journal.path, bytes, options);
     if (!outcome.written) return outcome.reason;
     if (!outcome.warning.empty()) return outcome.warning;
     return {};
 }
 
-std::string rollBackSet(const fs::path& journal, const std::vector<JournalEntry>& entries) {
+std::string rollBackSet(const SetJournal& journal) {
     std::string problem;
-    const auto keep = [&problem](std::string reason) {
+    for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
+        // Nothing stood there: whatever stands there now is the new file.
+        std::string reason = entry->existed ? putBack(*entry) : removed(entry->target);
         if (problem.empty()) problem = std::move(reason);
-    };
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        std::error_code error;
-        if (!entry->existed) {
-            // Nothing stood there: whatever stands there now is the new file.
-            if (existsAt(entry->target)) keep(removed(entry->target));
-            continue;
-        }
-        const fs::path backup = backupPathFor(entry->target);
-        // No kept name: no move reached this file yet (they all come after
-        // the last name is kept), or it is back already.
-        if (!existsAt(backup)) continue;
-        const std::optional<platform::FileIdentity> kept = platform::identityOf(backup);
-        if (kept && kept == platform::identityOf(entry->target)) {
-            keep(removed(backup));  // still the old file under both names
-            continue;
-        }
-        fs::rename(backup, entry->target, error);
-        if (error) keep("cannot put " + platform::textOfPath(entry->target) + " back: " + error.message());
     }
     if (!problem.empty()) return problem;
-    if (std::string reason = flushed(journal, entries); !reason.empty()) return reason;
-    if (std::string reason = removed(journal); !reason.empty()) return reason;
-    // The journal is gone: should its removal not reach the disk, the next
-    // run takes back what is back already, which changes nothing.
-    platform::flushDirectory(directoryOfPath(journal));
+    for (const fs::path& directory : journal.directories)
+        if (!platform::flushDirectory(directory)) return notFlushed(directory);
+    if (std::string reason = removed(journal.path); !reason.empty()) return reason;
+    // Should the removal of the journal be lost, the next run takes back
+    // what is back already, which changes nothing.
+    platform::flushDirectory(journal.directories.front());
     return {};
 }
 
-std::string finishSet(const fs::path& journal, const std::vector<JournalEntry>& entries) {
+std::string finishSet(const SetJournal& journal) {
     std::string problem;
-    for (const JournalEntry& entry : entries) {
+    for (const JournalEntry& entry : journal.entries) {
         if (!entry.existed) continue;
-        const fs::path backup = backupPathFor(entry.target);
-        if (!existsAt(backup)) continue;
-        if (std::string reason = removed(backup); !reason.empty() && problem.empty()) problem = reason;
+        std::string reason = removed(entry.backup);
+        if (problem.empty()) problem = std::move(reason);
     }
     if (!problem.empty()) return problem;
-    if (std::string reason = flushed(journal, entries); !reason.empty()) return reason;
-    if (std::string reason = removed(journal); !reason.empty()) return reason;
-    platform::flushDirectory(directoryOfPath(journal));  // as for a rollback: doing it again changes nothing
+    for (const fs::path& directory : journal.directories) platform::flushDirectory(directory);
+    if (std::string reason = removed(journal.path); !reason.empty()) return reason;
+    platform::flushDirectory(journal.directories.front());
     return {};
 }
 
 std::string recoverUnfinishedSetWrite(const std::string& indexPath) {
     if (indexPath == "-") return {};
     const fs::path journal = journalPathFor(platform::pathFromText(indexPath));
-    if (!existsAt(journal)) return {};
+    std::error_code error;
+    const std::optional<bool> there = presence(journal, error);
+    if (there == false) return {};
     const std::string shown = platform::textOfPath(journal);
+    if (!there) return "cannot tell whether a write of this set was left unfinished (" + shown + "): " + error.message();
     Result<InputFile> file = readWholeFile(platform::textOfPath(journal), 1 << 20);
     if (!file) return "the record of an unfinished write of this set, " + shown + ", cannot be read: " + file.reason();
     const std::optional<ReadJournal> read =
         parseJournal(std::string(file->bytes.begin(), file->bytes.end()), journal);
     if (!read) return shown + " is not a record of a write of this set that restool can finish; nothing done";
     const bool completing = read->state == JournalState::Moved;
+    std::vector<std::pair<fs::path, bool>> targets;
+    for (const JournalEntry& entry : read->entries) targets.emplace_back(entry.target, entry.existed);
+    const SetJournal planned = planSetJournal(journal, targets);
     std::string problem;
     {
         const platform::InterruptionsHeld held;
-        problem = completing ? finishSet(journal, read->entries) : rollBackSet(journal, read->entries);
+        problem = completing ? finishSet(planned) : rollBackSet(planned);
     }
     if (!problem.empty())
         return "an unfinished write of this set (" + shown + ") cannot be " +

@@ -24,7 +24,19 @@
 
 struct JournalEntry {
     std::filesystem::path target;  // a file the write puts in place
-    bool existed = false;          // a file stood there, kept under backupPathFor(target) meanwhile
+    std::filesystem::path backup;  // backupPathFor(target)
+    bool existed = false;          // a file stood there, kept under `backup` meanwhile
+};
+
+// A set's journal with everything its steps need made beforehand: taking
+// back and finishing allocate nothing unless a step fails, so that memory
+// running out cannot stop them half-way.
+struct SetJournal {
+    std::filesystem::path path;
+    std::vector<JournalEntry> entries;
+    std::vector<std::filesystem::path> directories;  // of the journal and the targets, each once
+    std::string moving;  // the journal's text in each state
+    std::string moved;
 };
 
 enum class JournalState { Moving, Moved };
@@ -36,19 +48,25 @@ std::filesystem::path journalPathFor(const std::filesystem::path& index);
 // set is written.
 std::filesystem::path backupPathFor(const std::filesystem::path& target);
 
+// The journal at `journal` of a write of `targets`, with whether each
+// exists.
+SetJournal planSetJournal(const std::filesystem::path& journal,
+                          const std::vector<std::pair<std::filesystem::path, bool>>& targets);
+
 // Writes the journal whole and flushes it and its directory; the reason
 // when that fails.
-std::string writeJournal(const std::filesystem::path& journal, JournalState state,
-                         const std::vector<JournalEntry>& entries);
+std::string writeJournal(const SetJournal& journal, JournalState state);
 
 // Puts the old files back, removes the new ones, then the journal; the
 // first reason a step failed ("" when none did). A step that fails leaves
 // the journal, so that a later run tries again.
-std::string rollBackSet(const std::filesystem::path& journal, const std::vector<JournalEntry>& entries);
+std::string rollBackSet(const SetJournal& journal);
 
 // Once every new file is in place and the journal says so: the kept names
-// go, then the journal; the first reason a step failed.
-std::string finishSet(const std::filesystem::path& journal, const std::vector<JournalEntry>& entries);
+// go, then the journal; the first reason a removal failed. A flush that
+// fails is no reason: should a removal be lost, the next run finishes
+// again, which changes nothing.
+std::string finishSet(const SetJournal& journal);
 
 // A journal beside the index at `indexPath` (as the command line names
 // it) is acted on: a write it records as moving is taken back, one moved

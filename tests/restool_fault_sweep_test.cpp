@@ -311,12 +311,31 @@ Tree with(Tree tree, const Tree& more) {
 
 const Tree kLooseFiles = {{"NEW.TXT", TreeNode(repetitiveText())}, {"SHORT.BIN", "\x01\x02\x03"}, {"EMPTY", ""}};
 
+// vol.cnf lists ONE.RES; the folders make it ONE.RES and TWO.RES: two
+// files replaced (ONE.RES, vol.cnf) and one new (TWO.RES).
+Tree createdSet() {
+    return {{"vol.cnf", TreeNode(std::string("\0\1\0\10ONE.RES\0", 12))},
+            {"ONE.RES", TreeNode(text(resourceFile(workedExampleEntries())))},
+            {"set/ONE.RES/A.TXT", TreeNode(repetitiveText())},
+            {"set/TWO.RES/B.TXT", "b"}};
+}
+
+// Both listed files hold S.TXT: a replace of it rewrites both, not the
+// index.
+Tree setOfTwoFiles() {
+    return {{"vol.cnf", TreeNode(std::string("\0\2\0\10ONE.RES\0TWO.RES\0", 20))},
+            {"ONE.RES", TreeNode(text(resourceFile({{"S.TXT", bytesOf("one"), {}, {}, {}}})))},
+            {"TWO.RES", TreeNode(text(resourceFile({{"S.TXT", bytesOf("two"), {}, {}, {}}})))},
+            {"NEW.TXT", TreeNode(repetitiveText())}};
+}
+
 std::vector<SweepCase> sweepCases() {
     const Tree staleOutputs = {{"out/ABC.BIN", "stale"}, {"out/XYZ.TXT", "stale"}, {"out/EMPTY.TXT", "stale"}};
     const Tree resource = resourceInputs("c.res");
     const Tree archive = archiveInputs("c.arc");
     const Tree volume = volumeInputs();
     const Writes one = Writes::OneContainer;
+    const Tree setOver = createdSet();
     return {
         {"ExtractResourceFile", {"extract", "-j", "1", "-d", "out", "c.res"}, resource},
         {"ExtractArchive", {"extract", "-j", "1", "-d", "out", "c.arc"}, archive},
@@ -339,6 +358,9 @@ std::vector<SweepCase> sweepCases() {
         {"ReplaceArchiveToOutput", {"replace", "-q", "c.arc", "-o", "new.arc", "--remove", "A.TXT"}, archive, one},
         {"ReplaceVolumeIndexToOutput", {"replace", "-q", "vol.cnf", "-o", "new/vol.cnf", "--add", "NEW.RES"},
          with(volume, {{"new", TreeNode::directory()}}), one},
+        // A set of several files, all written or none (its replace through
+        // the index is swept with stops below).
+        {"CreateVolumeSetOverAnother", {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"}, setOver, one},
     };
 }
 
@@ -490,23 +512,10 @@ TEST_P(RestoolSetWriteSweep, TheSetIsOldOrNewAfterAStopAtEveryStep) {
 }
 
 std::vector<SetWriteSweep> setWriteSweeps() {
-    // vol.cnf lists ONE.RES; the folders make it ONE.RES and TWO.RES: two
-    // files replaced (ONE.RES, vol.cnf) and one new (TWO.RES).
-    const std::string oldIndex = std::string("\0\1\0\10ONE.RES\0", 12);
-    const Tree created = {{"vol.cnf", TreeNode(oldIndex)},
-                          {"ONE.RES", TreeNode(text(resourceFile(workedExampleEntries())))},
-                          {"set/ONE.RES/A.TXT", TreeNode(repetitiveText())},
-                          {"set/TWO.RES/B.TXT", "b"}};
-    // Both listed files hold S.TXT: a replace rewrites both, not the index.
-    const std::string bothIndex = std::string("\0\2\0\10ONE.RES\0TWO.RES\0", 20);
-    const Tree replaced = {{"vol.cnf", TreeNode(bothIndex)},
-                           {"ONE.RES", TreeNode(text(resourceFile({{"S.TXT", bytesOf("one"), {}, {}, {}}})))},
-                           {"TWO.RES", TreeNode(text(resourceFile({{"S.TXT", bytesOf("two"), {}, {}, {}}})))},
-                           {"NEW.TXT", TreeNode(repetitiveText())}};
     const SetWriteCase writes[] = {
-        {"CreateOverASet", {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"}, created,
+        {"CreateOverASet", {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"}, createdSet(),
          {"vol.cnf", "ONE.RES", "TWO.RES"}},
-        {"ReplaceThroughTheIndex", {"replace", "-q", "vol.cnf", "S.TXT=NEW.TXT"}, replaced, {"ONE.RES", "TWO.RES"}},
+        {"ReplaceThroughTheIndex", {"replace", "-q", "vol.cnf", "S.TXT=NEW.TXT"}, setOfTwoFiles(), {"ONE.RES", "TWO.RES"}},
     };
     std::vector<SetWriteSweep> sweeps;
     for (const SetWriteCase& write : writes)
