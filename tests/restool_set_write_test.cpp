@@ -62,7 +62,7 @@ TEST(RestoolSetWrite, TwoPlannedFilesThatAreOneAreRefused) {
     const SameFileCase cases[] = {
         {"a folder named like the index",
          {{{"set/ONE.RES/A.TXT", "a"}, {"set/vol.cnf/C.TXT", "c"}, {"out/KEEP", "k"}}},
-         {"create", "out/vol.cnf", "--from-dir", "set"},
+         {"create", "--force", "out/vol.cnf", "--from-dir", "set"},
          "restool: out/vol.cnf: is the same file as 'out/vol.cnf', which this run writes too; nothing written\n"},
         {"a folder named like the index in other letter case",
          {{{"set/ONE.RES/A.TXT", "a"}, {"set/VOL.CNF/C.TXT", "c"}, {"out/KEEP", "k"}}},
