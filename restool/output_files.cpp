@@ -121,8 +121,16 @@ bool commitSet(std::vector<PlannedFile>& planned, const fs::path& journalPath, s
     // Each file to its temporary, flushed; an interruption meanwhile
     // removes the temporaries and leaves every old file.
     std::vector<std::unique_ptr<PreparedWrite>> prepared;
-    for (const PlannedFile& file : planned)
+    for (const PlannedFile& file : planned) {
         prepared.push_back(std::make_unique<PreparedWrite>(file.target, file.bytes, optionsFor(file)));
+        // Past the temporaries that may wait at once: refused before any move.
+        if (prepared.back()->tooManyAtOnce()) {
+            prepared.clear();
+            report.failed(file.report.path,
+                          "cannot create a temporary file: too many files being written at once; nothing written");
+            return false;
+        }
+    }
 
     // From the journal on, every step is done before an interruption ends
     // the run; a machine that stops leaves the journal for the next run.
