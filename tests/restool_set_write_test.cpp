@@ -5,8 +5,10 @@
 // next command that opens the index or writes the set, which says which.
 // (restool_fault_sweep_test.cpp stops a set's write at every step.)
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 
 #include "harness/packer_inputs.h"
@@ -88,6 +90,37 @@ TEST(RestoolSetWrite, TwoPlannedFilesThatAreOneAreRefused) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(snapshot(dir.path()), before);
     }
+}
+
+// Every file of a set waits under its temporary name before the first is
+// moved; a set of more files than may wait at once (32) is refused before
+// any is moved.
+TEST(RestoolSetWrite, ASetOfMoreFilesThanMayWaitAtOnceIsRefusedWhole) {
+    ScratchDir dir;
+    Files files = {{"vol.cnf", plainIndex({"F01.RES"})}, {"F01.RES", resourceOf("OLD.TXT", "old")}};
+    for (int i = 1; i <= 33; ++i) {
+        char number[3];
+        std::snprintf(number, sizeof number, "%02d", i);
+        files[std::string("set/F").append(number).append(".RES/A.TXT")] = number;
+    }
+    layOut(dir.path(), {files});
+    const Files before = snapshot(dir.path());
+    // Untouched, not put back: a file given a second name, or moved, has a
+    // new change time.
+    const auto changed = [&] {
+        struct stat status {};
+        EXPECT_EQ(stat((dir / "F01.RES").c_str(), &status), 0);
+        return std::pair(status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
+    };
+    const auto changedBefore = changed();
+    const ProgramResult result = restool(dir.path(), {"create", "--force", "vol.cnf", "--from-dir", "set"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "restool: F33.RES: cannot create a temporary file: too many files being written at once; nothing "
+              "written\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(changed(), changedBefore);
 }
 
 // --- A write stopped after its first file ------------------------------------
