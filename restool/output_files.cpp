@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "names.h"
+#include "platform/directory_lock.h"
 #include "platform/file_identity.h"
 #include "platform/interruption.h"
 #include "platform/path_text.h"
@@ -134,6 +135,9 @@ bool commitSet(std::vector<PlannedFile>& planned, const fs::path& journalPath, s
 
     // From the journal on, every step is done before an interruption ends
     // the run; a machine that stops leaves the journal for the next run.
+    // Another run on the set waits meanwhile (a lock not had, where there
+    // are none, leaves that to chance).
+    const platform::DirectoryLock lock(journal.directory);
     const platform::InterruptionsHeld held;
     const auto takeBack = [&](const std::string& path, const std::string& reason) {
         const std::string problem = rollBackSet(journal);

@@ -7,6 +7,7 @@
 
 #include "messages.h"
 #include "opened_container.h"
+#include "platform/directory_lock.h"
 #include "platform/file_identity.h"
 #include "platform/interruption.h"
 #include "platform/path_text.h"
@@ -180,7 +181,8 @@ fs::path backupPathFor(const fs::path& target) { return besideAs(target, ".resto
 SetJournal planSetJournal(const fs::path& journal, const std::vector<std::pair<fs::path, bool>>& targets) {
     SetJournal planned;
     planned.path = journal;
-    std::set<fs::path> directories{directoryOfPath(journal)};
+    planned.directory = directoryOfPath(journal);
+    std::set<fs::path> directories{planned.directory};
     std::string lines;
     for (const auto& [target, existed] : targets) {
         planned.entries.push_back({target, backupPathFor(target), existed});
@@ -219,7 +221,7 @@ std::string rollBackSet(const SetJournal& journal) {
     if (std::string reason = removed(journal.path); !reason.empty()) return reason;
     // Should the removal of the journal be lost, the next run takes back
     // what is back already, which changes nothing.
-    platform::flushDirectory(journal.directories.front());
+    platform::flushDirectory(journal.directory);
     return {};
 }
 
@@ -233,7 +235,7 @@ std::string finishSet(const SetJournal& journal) {
     if (!problem.empty()) return problem;
     for (const fs::path& directory : journal.directories) platform::flushDirectory(directory);
     if (std::string reason = removed(journal.path); !reason.empty()) return reason;
-    platform::flushDirectory(journal.directories.front());
+    platform::flushDirectory(journal.directory);
     return {};
 }
 
@@ -241,6 +243,9 @@ std::string recoverUnfinishedSetWrite(const std::string& indexPath) {
     if (indexPath == "-") return {};
     const fs::path journal = journalPathFor(platform::pathFromText(indexPath));
     std::error_code error;
+    if (presence(journal, error) == false) return {};
+    // Another run's write may be under way: it ends first.
+    const platform::DirectoryLock lock(directoryOfPath(journal));
     const std::optional<bool> there = presence(journal, error);
     if (there == false) return {};
     const std::string shown = platform::textOfPath(journal);

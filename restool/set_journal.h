@@ -33,6 +33,7 @@ struct JournalEntry {
 // running out cannot stop them half-way.
 struct SetJournal {
     std::filesystem::path path;
+    std::filesystem::path directory;  // the journal's, which the lock of a set's write is on
     std::vector<JournalEntry> entries;
     std::vector<std::filesystem::path> directories;  // of the journal and the targets, each once
     std::string moving;  // the journal's text in each state
@@ -70,6 +71,9 @@ std::string finishSet(const SetJournal& journal);
 
 // A journal beside the index at `indexPath` (as the command line names
 // it) is acted on: a write it records as moving is taken back, one moved
-// is completed, and a note says which. "" when there is none or it was
+// is completed, and a note says which. A write in progress in another run
+// holds the lock of the journal's directory (platform/directory_lock.h)
+// from its journal to the journal's removal: that is waited for, and then
+// there is nothing to do. "" when there is none or it was
 // dealt with; otherwise the reason for a message about the index.
 std::string recoverUnfinishedSetWrite(const std::string& indexPath);

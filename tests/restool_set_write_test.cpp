@@ -48,6 +48,16 @@ void layOut(const fs::path& root, const Layout& layout) {
     for (const auto& [name, existing] : layout.hardLinks) fs::create_hard_link(root / existing, root / name);
 }
 
+// `files` as a snapshot shows them once laid out: with their folders.
+Files withFolders(Files files) {
+    Files folders;
+    for (const auto& [path, content] : files)
+        for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path())
+            folders.emplace(folder.string(), TreeNode::directory());
+    files.insert(folders.begin(), folders.end());
+    return files;
+}
+
 // --- Two planned files that are one ------------------------------------------
 
 struct SameFileCase {
@@ -269,6 +279,46 @@ TEST(RestoolSetWrite, TheNextCommandCompletesOrTakesBackAStoppedWrite) {
             EXPECT_EQ(result.status, expected.status);
             EXPECT_EQ(snapshot(dir.path()), snapshot(expectedDir.path()));
         }
+    }
+}
+
+// While one run writes a set, from its journal to the journal's removal,
+// it holds the lock of the journal's directory, and another run on the
+// set waits: a command that finds the journal waits and then finds the
+// set whole, the journal gone; a write waits to begin its moves. Here the
+// other run is a shell that holds the lock, lets restool start, sees it
+// wait for the lock (/proc/locks), then ends its "write" and lets go.
+TEST(RestoolSetWrite, AWriteUnderWayInAnotherRunIsWaitedFor) {
+    if (programsRunUnderLauncher()) GTEST_SKIP() << "Windows holds no lock on a directory";
+    const Files underWay = with(kNewSet, {{".ONE.RES.restool-old", kOldSet.at("ONE.RES")},
+                                          {".vol.cnf.restool-journal", journal("moved", kJournalled)}});
+    const struct {
+        const char* what;
+        Files files;
+        std::string command;
+        std::string done;  // what the other run does before it lets go
+        Files after;
+    } cases[] = {
+        {"a command that finds the journal", underWay, "list -q vol.cnf",
+         "rm .vol.cnf.restool-journal .ONE.RES.restool-old", kNewSet},
+        {"a write of the set", with(kOldSet, {{"set/ONE.RES/A.TXT", "a"}}), "create -q --force vol.cnf --from-dir set",
+         ":", with(kOldSet, {{"set/ONE.RES/A.TXT", "a"}, {"ONE.RES", resourceOf("A.TXT", "a")},
+                             {"vol.cnf", plainIndex({"ONE.RES"})}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        layOut(dir.path(), {c.files});
+        const ProgramResult result = shell(
+            dir.path(),
+            "exec 9<.; flock -x 9 || exit 90\n"
+            "\"$RESTOOL\" " + c.command + " 9<&- &\n"
+            "restool=$!\n"
+            "timeout 10 sh -c \"until grep -q -- '-> FLOCK .* $restool ' /proc/locks; do :; done\" || exit 91\n" +
+                c.done + "\nexec 9<&-\nwait $restool");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(snapshot(dir.path()), withFolders(c.after));
     }
 }
 
