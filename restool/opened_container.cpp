@@ -11,10 +11,11 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes)
 }
 
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format) {
-    // A volume set whose write a stopped run left unfinished is made whole
-    // first (a listed resource file is never an index).
+    // A volume set whose write a stopped run left unfinished, this file's
+    // or one beside it, is made whole first (a listed resource file is
+    // reached through its index, which was).
     if (format != ContainerFormat::Resource) {
-        if (std::string problem = recoverUnfinishedSetWrite(path); !problem.empty()) return failure(std::move(problem));
+        if (std::string problem = recoverUnfinishedSetWritesOf(path); !problem.empty()) return failure(std::move(problem));
     }
     Result<InputFile> input = readWholeFile(path);
     if (!input) return failure(input.reason());

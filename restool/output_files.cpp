@@ -200,13 +200,15 @@ std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bo
                                            const std::string& setIndex) {
     if (planned.empty()) return {};
     const std::string index = setIndex.empty() ? planned.back().report.path : setIndex;
-    if (planned.size() > 1) {
-        if (std::string problem = recoverUnfinishedSetWrite(index); !problem.empty()) {
-            report.unusable(index, problem + "; nothing written");
-            return {};
-        }
-        if (!noneTwice(planned, report)) return {};
+    std::vector<fs::path> targets;
+    for (const PlannedFile& file : planned) targets.push_back(file.target);
+    std::string problem = planned.size() > 1 ? recoverUnfinishedSetWrite(index) : std::string();
+    if (problem.empty()) problem = recoverUnfinishedSetWritesBeside(targets);
+    if (!problem.empty()) {
+        report.unusable(index, problem + "; nothing written");
+        return {};
     }
+    if (planned.size() > 1 && !noneTwice(planned, report)) return {};
     for (const PlannedFile& file : planned) {
         if (!file.overwrite && existsAt(file.target)) {
             report.failed(file.report.path, "exists (--force overwrites it); nothing written");

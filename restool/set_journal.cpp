@@ -7,6 +7,7 @@
 
 #include "messages.h"
 #include "opened_container.h"
+#include "platform/directory_listing.h"
 #include "platform/directory_lock.h"
 #include "platform/file_identity.h"
 #include "platform/interruption.h"
@@ -239,9 +240,13 @@ std::string finishSet(const SetJournal& journal) {
     return {};
 }
 
-std::string recoverUnfinishedSetWrite(const std::string& indexPath) {
-    if (indexPath == "-") return {};
-    const fs::path journal = journalPathFor(platform::pathFromText(indexPath));
+namespace {
+
+constexpr char kJournalSuffix[] = ".restool-journal";
+
+// recoverUnfinishedSetWrite for the journal at `journal`, of the index
+// shown as `index`.
+std::string recoverJournal(const fs::path& journal, const std::string& index) {
     std::error_code error;
     if (presence(journal, error) == false) return {};
     // Another run's write may be under way: it ends first.
@@ -268,7 +273,44 @@ std::string recoverUnfinishedSetWrite(const std::string& indexPath) {
         return "an unfinished write of this set (" + shown + ") cannot be " +
                (completing ? "completed: " : "taken back: ") + problem;
     Reporter report;
-    report.note(indexPath, completing ? "an unfinished write of this set was completed: the new files are in place"
-                                      : "an unfinished write of this set was taken back: the old files are in place");
+    report.note(index, completing ? "an unfinished write of this set was completed: the new files are in place"
+                                  : "an unfinished write of this set was taken back: the old files are in place");
     return {};
+}
+
+}  // namespace
+
+std::string recoverUnfinishedSetWrite(const std::string& indexPath) {
+    if (indexPath == "-") return {};
+    return recoverJournal(journalPathFor(platform::pathFromText(indexPath)), indexPath);
+}
+
+std::string recoverUnfinishedSetWritesBeside(const std::vector<fs::path>& targets) {
+    std::set<fs::path> directories;
+    for (const fs::path& target : targets) directories.insert(target.parent_path());
+    const std::size_t suffix = std::char_traits<char>::length(kJournalSuffix);
+    for (const fs::path& directory : directories) {
+        const platform::DirectoryListing listing =
+            platform::listRegularFiles(platform::textOfPath(directoryOfPath(directory)));
+        for (const std::string& name : listing.regularFiles) {
+            if (name.size() <= 1 + suffix || name[0] != '.' || !name.ends_with(kJournalSuffix)) continue;
+            const std::string index = name.substr(1, name.size() - 1 - suffix);
+            const fs::path journal = directory / platform::pathFromText(name);
+            if (std::string problem = recoverJournal(journal, platform::textOfPath(directory / platform::pathFromText(index)));
+                !problem.empty())
+                return problem;
+        }
+    }
+    return {};
+}
+
+std::string recoverUnfinishedSetWritesOf(const std::string& path) {
+    if (path == "-") return {};
+    if (std::string problem = recoverUnfinishedSetWrite(path); !problem.empty()) return problem;
+    // A file whose old one is kept beside it belongs to a set whose write
+    // is unfinished; the journal of that set is looked for only then.
+    const fs::path file = platform::pathFromText(path);
+    std::error_code error;
+    if (presence(backupPathFor(file), error) != true) return {};
+    return recoverUnfinishedSetWritesBeside({file});
 }

@@ -77,3 +77,14 @@ std::string finishSet(const SetJournal& journal);
 // there is nothing to do. "" when there is none or it was
 // dealt with; otherwise the reason for a message about the index.
 std::string recoverUnfinishedSetWrite(const std::string& indexPath);
+
+// The same for every journal in the directories of `targets`, before they
+// are written: a file a stopped write of a set holds is never written
+// again before that write is finished or taken back, whichever index it
+// is reached by. The first reason one cannot be dealt with.
+std::string recoverUnfinishedSetWritesBeside(const std::vector<std::filesystem::path>& targets);
+
+// Both, for a container about to be read: its own journal (a volume
+// index's), then, when its old file is kept beside it (it is a file of a
+// set whose write is unfinished), every journal beside it.
+std::string recoverUnfinishedSetWritesOf(const std::string& path);

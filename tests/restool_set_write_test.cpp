@@ -250,9 +250,9 @@ std::vector<LeftState> leftStates() {
     };
 }
 
-// Every command that opens the index or writes the set recovers it first,
-// then does its work on the set as recovered: its output is that of the
-// same command on that set, after the note.
+// Every command that opens the index or writes a file of the set recovers
+// it first, then does its work on the set as recovered: its output is that
+// of the same command on that set, after the note.
 TEST(RestoolSetWrite, TheNextCommandCompletesOrTakesBackAStoppedWrite) {
     const std::vector<std::vector<std::string>> commands = {
         {"list", "vol.cnf"},
@@ -261,6 +261,8 @@ TEST(RestoolSetWrite, TheNextCommandCompletesOrTakesBackAStoppedWrite) {
         {"diff", "vol.cnf", "vol.cnf"},
         {"replace", "vol.cnf", "--add", "NEW.RES"},
         {"create", "--force", "vol.cnf", "--from-dir", "set"},
+        // A file of the set written by itself, not through the index.
+        {"replace", "ONE.RES", "--remove", "A.TXT"},
     };
     const Files inputs = {{"set/ONE.RES/A.TXT", "folder one"}};
     for (const LeftState& state : leftStates()) {
