@@ -1,7 +1,7 @@
 #include "opened_container.h"
 
 #include "format_detection.h"
-#include "set_journal.h"
+#include "set_recovery.h"
 
 Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
     std::string error;

@@ -11,6 +11,7 @@
 #include "platform/path_text.h"
 #include "safe_file_writer.h"
 #include "set_journal.h"
+#include "set_recovery.h"
 
 namespace fs = std::filesystem;
 

@@ -5,12 +5,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "messages.h"
 #include "opened_container.h"
-#include "platform/directory_listing.h"
-#include "platform/directory_lock.h"
 #include "platform/file_identity.h"
-#include "platform/interruption.h"
 #include "platform/path_text.h"
 #include "safe_file_writer.h"
 
@@ -74,14 +70,6 @@ fs::path pathFromStored(const std::string& stored, const fs::path& journal) {
     return path.is_absolute() ? path : directoryOfPath(journal) / path;
 }
 
-// Whether a name exists; none, with `error` set, when that cannot be told.
-std::optional<bool> presence(const fs::path& path, std::error_code& error) {
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (fs::exists(status)) return true;
-    if (status.type() == fs::file_type::not_found) return false;
-    return std::nullopt;
-}
-
 // Removes `path` (nothing there is no failure), trying twice; "" when it
 // is gone.
 std::string removed(const fs::path& path) {
@@ -119,21 +107,19 @@ std::string putBack(const JournalEntry& entry) {
     return {};
 }
 
-struct ReadJournal {
-    JournalState state = JournalState::Moving;
-    std::vector<JournalEntry> entries;
-};
-
-std::optional<ReadJournal> parseJournal(const std::string& text, const fs::path& journal) {
+// The state and the files of the journal's text `text`.
+std::optional<std::pair<JournalState, std::vector<std::pair<fs::path, bool>>>> parseJournal(const std::string& text,
+                                                                                        const fs::path& journal) {
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kFirstLine) return std::nullopt;
-    ReadJournal read;
+    JournalState state = JournalState::Moving;
+    std::vector<std::pair<fs::path, bool>> targets;
     if (!std::getline(lines, line)) return std::nullopt;
     if (line == "state moving")
-        read.state = JournalState::Moving;
+        state = JournalState::Moving;
     else if (line == "state moved")
-        read.state = JournalState::Moved;
+        state = JournalState::Moved;
     else
         return std::nullopt;
     bool ended = false;
@@ -146,11 +132,10 @@ std::optional<ReadJournal> parseJournal(const std::string& text, const fs::path&
         if (!old && !line.starts_with("new ")) return std::nullopt;
         const std::optional<std::string> stored = textOfHex(line.substr(4));
         if (!stored) return std::nullopt;
-        const fs::path target = pathFromStored(*stored, journal);
-        read.entries.push_back({target, backupPathFor(target), old});
+        targets.emplace_back(pathFromStored(*stored, journal), old);
     }
-    if (!ended || read.entries.empty()) return std::nullopt;
-    return read;
+    if (!ended || targets.empty()) return std::nullopt;
+    return std::pair(state, std::move(targets));
 }
 
 }  // namespace
@@ -240,77 +225,20 @@ std::string finishSet(const SetJournal& journal) {
     return {};
 }
 
-namespace {
+std::optional<bool> nameExists(const fs::path& path, std::error_code& error) {
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::exists(status)) return true;
+    if (status.type() == fs::file_type::not_found) return false;
+    return std::nullopt;
+}
 
-constexpr char kJournalSuffix[] = ".restool-journal";
-
-// recoverUnfinishedSetWrite for the journal at `journal`, of the index
-// shown as `index`.
-std::string recoverJournal(const fs::path& journal, const std::string& index) {
-    std::error_code error;
-    if (presence(journal, error) == false) return {};
-    // Another run's write may be under way: it ends first.
-    const platform::DirectoryLock lock(directoryOfPath(journal));
-    const std::optional<bool> there = presence(journal, error);
-    if (there == false) return {};
-    const std::string shown = platform::textOfPath(journal);
-    if (!there) return "cannot tell whether a write of this set was left unfinished (" + shown + "): " + error.message();
+std::optional<ReadJournal> readJournal(const fs::path& journal, std::string& reason) {
     Result<InputFile> file = readWholeFile(platform::textOfPath(journal), 1 << 20);
-    if (!file) return "the record of an unfinished write of this set, " + shown + ", cannot be read: " + file.reason();
-    const std::optional<ReadJournal> read =
-        parseJournal(std::string(file->bytes.begin(), file->bytes.end()), journal);
-    if (!read) return shown + " is not a record of a write of this set that restool can finish; nothing done";
-    const bool completing = read->state == JournalState::Moved;
-    std::vector<std::pair<fs::path, bool>> targets;
-    for (const JournalEntry& entry : read->entries) targets.emplace_back(entry.target, entry.existed);
-    const SetJournal planned = planSetJournal(journal, targets);
-    std::string problem;
-    {
-        const platform::InterruptionsHeld held;
-        problem = completing ? finishSet(planned) : rollBackSet(planned);
+    if (!file) {
+        reason = file.reason();
+        return std::nullopt;
     }
-    if (!problem.empty())
-        return "an unfinished write of this set (" + shown + ") cannot be " +
-               (completing ? "completed: " : "taken back: ") + problem;
-    Reporter report;
-    report.note(index, completing ? "an unfinished write of this set was completed: the new files are in place"
-                                  : "an unfinished write of this set was taken back: the old files are in place");
-    return {};
-}
-
-}  // namespace
-
-std::string recoverUnfinishedSetWrite(const std::string& indexPath) {
-    if (indexPath == "-") return {};
-    return recoverJournal(journalPathFor(platform::pathFromText(indexPath)), indexPath);
-}
-
-std::string recoverUnfinishedSetWritesBeside(const std::vector<fs::path>& targets) {
-    std::set<fs::path> directories;
-    for (const fs::path& target : targets) directories.insert(target.parent_path());
-    const std::size_t suffix = std::char_traits<char>::length(kJournalSuffix);
-    for (const fs::path& directory : directories) {
-        const platform::DirectoryListing listing =
-            platform::listRegularFiles(platform::textOfPath(directoryOfPath(directory)));
-        for (const std::string& name : listing.regularFiles) {
-            if (name.size() <= 1 + suffix || name[0] != '.' || !name.ends_with(kJournalSuffix)) continue;
-            const std::string index = name.substr(1, name.size() - 1 - suffix);
-            const fs::path journal = directory / platform::pathFromText(name);
-            if (std::string problem = recoverJournal(journal, platform::textOfPath(directory / platform::pathFromText(index)));
-                !problem.empty())
-                return problem;
-        }
-    }
-    return {};
-}
-
-std::string recoverUnfinishedSetWritesOf(const std::string& path) {
-    if (path == "-") return {};
-    if (std::string problem = recoverUnfinishedSetWrite(path); !problem.empty()) return problem;
-    // A file whose old one is kept beside it belongs to a set whose write
-    // is unfinished; the journal of that set is looked for only then.
-    const fs::path file = platform::pathFromText(path);
-    std::error_code error;
-    if (presence(backupPathFor(file), error) != true) return {};
-    return recoverUnfinishedSetWritesBeside({file});
+    const auto parsed = parseJournal(std::string(file->bytes.begin(), file->bytes.end()), journal);
+    if (!parsed) return std::nullopt;
+    return ReadJournal{parsed->first, planSetJournal(journal, parsed->second)};
 }

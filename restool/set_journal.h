@@ -15,10 +15,13 @@
 // What is on the disk then always says what to do: a journal "moving" is
 // taken back (each old file renamed back from its kept name, each file
 // that did not exist before removed), a journal "moved" is completed (the
-// kept names removed); either way the journal goes last.
+// kept names removed); either way the journal goes last. The next run
+// finds it (set_recovery.h).
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -69,22 +72,15 @@ std::string rollBackSet(const SetJournal& journal);
 // again, which changes nothing.
 std::string finishSet(const SetJournal& journal);
 
-// A journal beside the index at `indexPath` (as the command line names
-// it) is acted on: a write it records as moving is taken back, one moved
-// is completed, and a note says which. A write in progress in another run
-// holds the lock of the journal's directory (platform/directory_lock.h)
-// from its journal to the journal's removal: that is waited for, and then
-// there is nothing to do. "" when there is none or it was
-// dealt with; otherwise the reason for a message about the index.
-std::string recoverUnfinishedSetWrite(const std::string& indexPath);
+// Whether a name exists (a link too); none, with `error` set, when that
+// cannot be told.
+std::optional<bool> nameExists(const std::filesystem::path& path, std::error_code& error);
 
-// The same for every journal in the directories of `targets`, before they
-// are written: a file a stopped write of a set holds is never written
-// again before that write is finished or taken back, whichever index it
-// is reached by. The first reason one cannot be dealt with.
-std::string recoverUnfinishedSetWritesBeside(const std::vector<std::filesystem::path>& targets);
+struct ReadJournal {
+    JournalState state = JournalState::Moving;
+    SetJournal journal;
+};
 
-// Both, for a container about to be read: its own journal (a volume
-// index's), then, when its old file is kept beside it (it is a file of a
-// set whose write is unfinished), every journal beside it.
-std::string recoverUnfinishedSetWritesOf(const std::string& path);
+// The journal at `journal` as read back; none when it cannot be read
+// (`reason` says why) or is not a journal (`reason` empty).
+std::optional<ReadJournal> readJournal(const std::filesystem::path& journal, std::string& reason);
