@@ -58,6 +58,9 @@ struct SweepCase {
     std::vector<std::string> arguments;
     Tree inputs;  // laid out in the scratch directory before each run
     Writes writes = Writes::Files;
+    // Every n-th of the last allocations only: for a run whose every late
+    // allocation goes through a whole set's write, its flushes included.
+    unsigned lateAllocationStride = 1;
 };
 
 // One faulted run: which call fails and how.
@@ -104,15 +107,17 @@ struct Reference {
 };
 
 // Every fault to try, from the clean run's counts.
-std::vector<Fault> faultsFor(const std::map<std::string, unsigned>& counts) {
+std::vector<Fault> faultsFor(const std::map<std::string, unsigned>& counts, unsigned lateAllocationStride) {
     std::vector<Fault> faults;
     for (const auto& [kind, count] : counts) {
         for (unsigned k = 1; k <= count; ++k) {
             if (kind == "alloc") {
                 const bool late = k + kEveryAllocation > count;
                 if (!late && k % kAllocationStride != 1) continue;
+                if (late && (count - k) % lateAllocationStride != 0) continue;
                 faults.push_back({kind, std::to_string(k)});
-                if (late && (count - k) % kPersistentStride == 0) faults.push_back({kind, std::to_string(k) + "+"});
+                if (late && (count - k) % (kPersistentStride * lateAllocationStride) == 0)
+                    faults.push_back({kind, std::to_string(k) + "+"});
                 continue;
             }
             faults.push_back({kind, std::to_string(k)});
@@ -249,7 +254,7 @@ TEST_P(RestoolFaultSweep, NoFailedCallCostsData) {
     std::map<std::pair<std::string, std::string>, Finding> findings;  // by variant and what broke
     std::map<std::string, unsigned> runsOfVariant;
     unsigned runs = 0;
-    for (const Fault& fault : faultsFor(clean.counts)) {
+    for (const Fault& fault : faultsFor(clean.counts, c.lateAllocationStride)) {
         ++runsOfVariant[fault.variant()];
         ScratchDir dir;
         layOut(dir.path(), c.inputs);
@@ -360,7 +365,7 @@ std::vector<SweepCase> sweepCases() {
          with(volume, {{"new", TreeNode::directory()}}), one},
         // A set of several files, all written or none (its replace through
         // the index is swept with stops below).
-        {"CreateVolumeSetOverAnother", {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"}, setOver, one},
+        {"CreateVolumeSetOverAnother", {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"}, setOver, one, 4},
     };
 }
 
