@@ -21,6 +21,19 @@ void removeTemporariesOnInterruption();
 // ignored at start it stays so. Nothing on systems without SIGPIPE.
 void takeBrokenPipesAsWriteFailures();
 
+// While one lives, the interruptions that removeTemporariesOnInterruption
+// handles are held: one that comes meanwhile ends the process only once
+// it is destroyed (a POSIX signal stays pending on this thread; the
+// Windows console handler waits). For steps that, once begun, must all be
+// done; not nested.
+class InterruptionsHeld {
+public:
+    InterruptionsHeld();
+    ~InterruptionsHeld();
+    InterruptionsHeld(const InterruptionsHeld&) = delete;
+    InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+};
+
 // Removes every temporary file of a write in progress, on every thread,
 // and lets no new one be created: for a process about to end. Safe to call
 // from a signal handler. Only the first call returns: one on another thread

@@ -27,7 +27,7 @@ int createVolumeSet(const CreateOptions& options, const std::optional<LayoutMode
     request.force = options.force;
     std::optional<std::vector<PlannedFile>> files = planVolumeSet(request, report, record.unused);
     if (!files) return report.status();
-    return writeAll(*files, WriteChoices{true, {}}, report, record);
+    return writeAll(*files, WriteChoices{true, {}, options.output}, report, record);
 }
 
 int createContainer(const CreateOptions& options, Reporter& report, RunRecord& record) {
@@ -69,7 +69,7 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
         planned(options.output, platform::pathFromText(options.output), options.force, blueprint, report);
     if (!file) return report.status();
     std::vector<PlannedFile> files{std::move(*file)};
-    return writeAll(files, WriteChoices{true, {}}, report, record);
+    return writeAll(files, WriteChoices{true, {}, {}}, report, record);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "format_detection.h"
 #include "platform/path_text.h"
+#include "set_recovery.h"
 
 Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
     std::string error;
@@ -11,6 +12,12 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes)
 }
 
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format) {
+    // A volume set whose write a stopped run left unfinished, this file's
+    // or one beside it, is made whole first (a listed resource file is
+    // reached through its index, which was).
+    if (format != ContainerFormat::Resource) {
+        if (std::string problem = recoverUnfinishedSetWritesOf(path); !problem.empty()) return failure(std::move(problem));
+    }
     Result<InputFile> input = readWholeFile(path);
     if (!input) return failure(input.reason());
     // An archive's length fields, one at the start of each block, are read

@@ -1,7 +1,9 @@
 // Writing the files that `create` and `replace` built, all of them or none:
 // each safely (a temporary file beside it, read back, flushed, moved into
-// place), and when one cannot be written, those written before it in the
-// same run are taken back.
+// place); the files of a volume set all prepared before the first is
+// moved, and moved under a journal beside the index (set_journal.h), so
+// that an interruption, a failure or the machine stopping leaves the old
+// set or the new one.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +21,21 @@ struct PlannedFile {
     WrittenFile report;  // report.path names it in messages; report.bytes is set as it is written
 };
 
-// Writes `planned` in order; what was written, for the report. A file that
-// exists and may not be replaced refuses the whole run before anything is
-// written. When a write fails, the files written before it are taken back:
-// a new one is removed, a replaced one gets its old bytes again (its
-// modification time is that of the restore). Replaced files keep their
-// mode, owner and group; one with other names (hard links) is replaced
-// under this name only, with a note. With `tellEach`, once every file is
-// in place, its line (writtenLine) is told; the lines are made before the
-// first file is written, so that memory running out cannot fail a run
-// whose files are in place.
-std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bool tellEach, Reporter& report);
+// Writes `planned`; what was written, for the report. Before anything is
+// written, the whole run is refused when two of the files are one (the
+// same existing file, or the same name in any letter case in one
+// directory: status 2), or a file exists that may not be replaced. Several
+// files are a set whose index is `setIndex` (the last file when empty):
+// an unfinished write of it that a stopped run left is first completed or
+// taken back; then every file goes to its temporary, and only once all are
+// there are they moved into place, interruptions held, the old files kept
+// until the last is in place. When one cannot be moved, those moved before
+// it are taken back: the old files are back as they were (the same files,
+// with their times). Replaced files keep their mode, owner and group; one
+// with other names (hard links) is replaced under this name only, with a
+// note. With `tellEach`, once every file is in place, its line
+// (writtenLine) is told; the lines are made before the first file is
+// written, so that memory running out cannot fail a run whose files are in
+// place.
+std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bool tellEach, Reporter& report,
+                                           const std::string& setIndex = {});

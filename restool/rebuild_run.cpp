@@ -77,7 +77,7 @@ int writeAll(std::vector<PlannedFile>& files, const WriteChoices& choices, Repor
         removeFolders(folders);
         return report.status();
     }
-    record.written = writePlannedFiles(files, record.tellEach, report);
+    record.written = writePlannedFiles(files, record.tellEach, report, choices.setIndex);
     if (record.written.empty()) {
         // Nothing is in place: the originals stand, the copies are not needed.
         takeBackBackups(backups, report);

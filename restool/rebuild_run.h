@@ -53,6 +53,7 @@ std::optional<PlannedFile> planned(const std::string& path, const std::filesyste
 struct WriteChoices {
     bool makeFolders = false;  // the folders a target lies in, when missing (create)
     std::string backupSuffix;  // not empty: each file replaced is first copied to its name + this
+    std::string setIndex;      // the volume index of a set the files are (empty: the last of them)
 };
 
 // Writes `files` (writePlannedFiles); the status. Folders made for them

@@ -206,6 +206,7 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
     }
     WriteChoices choices;
     choices.backupSuffix = options.backup ? options.backupSuffix : "";
+    if (isIndex) choices.setIndex = options.container;
     return writeAll(files, choices, report, record);
 }
 

@@ -20,6 +20,7 @@
 // is checked as strictly all the same.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -57,6 +58,9 @@ struct SweepCase {
     std::vector<std::string> arguments;
     Tree inputs;  // laid out in the scratch directory before each run
     Writes writes = Writes::Files;
+    // Every n-th of the last allocations only: for a run whose every late
+    // allocation goes through a whole set's write, its flushes included.
+    unsigned lateAllocationStride = 1;
 };
 
 // One faulted run: which call fails and how.
@@ -103,15 +107,17 @@ struct Reference {
 };
 
 // Every fault to try, from the clean run's counts.
-std::vector<Fault> faultsFor(const std::map<std::string, unsigned>& counts) {
+std::vector<Fault> faultsFor(const std::map<std::string, unsigned>& counts, unsigned lateAllocationStride) {
     std::vector<Fault> faults;
     for (const auto& [kind, count] : counts) {
         for (unsigned k = 1; k <= count; ++k) {
             if (kind == "alloc") {
                 const bool late = k + kEveryAllocation > count;
                 if (!late && k % kAllocationStride != 1) continue;
+                if (late && (count - k) % lateAllocationStride != 0) continue;
                 faults.push_back({kind, std::to_string(k)});
-                if (late && (count - k) % kPersistentStride == 0) faults.push_back({kind, std::to_string(k) + "+"});
+                if (late && (count - k) % (kPersistentStride * lateAllocationStride) == 0)
+                    faults.push_back({kind, std::to_string(k) + "+"});
                 continue;
             }
             faults.push_back({kind, std::to_string(k)});
@@ -248,7 +254,7 @@ TEST_P(RestoolFaultSweep, NoFailedCallCostsData) {
     std::map<std::pair<std::string, std::string>, Finding> findings;  // by variant and what broke
     std::map<std::string, unsigned> runsOfVariant;
     unsigned runs = 0;
-    for (const Fault& fault : faultsFor(clean.counts)) {
+    for (const Fault& fault : faultsFor(clean.counts, c.lateAllocationStride)) {
         ++runsOfVariant[fault.variant()];
         ScratchDir dir;
         layOut(dir.path(), c.inputs);
@@ -310,12 +316,31 @@ Tree with(Tree tree, const Tree& more) {
 
 const Tree kLooseFiles = {{"NEW.TXT", TreeNode(repetitiveText())}, {"SHORT.BIN", "\x01\x02\x03"}, {"EMPTY", ""}};
 
+// vol.cnf lists ONE.RES; the folders make it ONE.RES and TWO.RES: two
+// files replaced (ONE.RES, vol.cnf) and one new (TWO.RES).
+Tree createdSet() {
+    return {{"vol.cnf", TreeNode(std::string("\0\1\0\10ONE.RES\0", 12))},
+            {"ONE.RES", TreeNode(text(resourceFile(workedExampleEntries())))},
+            {"set/ONE.RES/A.TXT", TreeNode(repetitiveText())},
+            {"set/TWO.RES/B.TXT", "b"}};
+}
+
+// Both listed files hold S.TXT: a replace of it rewrites both, not the
+// index.
+Tree setOfTwoFiles() {
+    return {{"vol.cnf", TreeNode(std::string("\0\2\0\10ONE.RES\0TWO.RES\0", 20))},
+            {"ONE.RES", TreeNode(text(resourceFile({{"S.TXT", bytesOf("one"), {}, {}, {}}})))},
+            {"TWO.RES", TreeNode(text(resourceFile({{"S.TXT", bytesOf("two"), {}, {}, {}}})))},
+            {"NEW.TXT", TreeNode(repetitiveText())}};
+}
+
 std::vector<SweepCase> sweepCases() {
     const Tree staleOutputs = {{"out/ABC.BIN", "stale"}, {"out/XYZ.TXT", "stale"}, {"out/EMPTY.TXT", "stale"}};
     const Tree resource = resourceInputs("c.res");
     const Tree archive = archiveInputs("c.arc");
     const Tree volume = volumeInputs();
     const Writes one = Writes::OneContainer;
+    const Tree setOver = createdSet();
     return {
         {"ExtractResourceFile", {"extract", "-j", "1", "-d", "out", "c.res"}, resource},
         {"ExtractArchive", {"extract", "-j", "1", "-d", "out", "c.arc"}, archive},
@@ -339,10 +364,174 @@ std::vector<SweepCase> sweepCases() {
         // The index lists a file added only when it is a resource file.
         {"ReplaceVolumeIndexToOutput", {"replace", "-q", "vol.cnf", "-o", "new/vol.cnf", "--add", "NEW.RES"},
          with(volume, {{"new", TreeNode::directory()}, {"NEW.RES", text(resourceFile(workedExampleEntries()))}}), one},
+        // A set of several files, all written or none (its replace through
+        // the index is swept with stops below).
+        {"CreateVolumeSetOverAnother", {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"}, setOver, one, 4},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, RestoolFaultSweep, testing::ValuesIn(sweepCases()),
                          [](const testing::TestParamInfo<SweepCase>& test) { return std::string(test.param.name); });
+
+// --- A volume set stopped at every step of its write ------------------------
+//
+// The write of a set, stopped at every call it makes to write, flush, link,
+// rename or unlink a file (the calls of its write phase, each in turn) by a
+// signal raised just before the call: SIGKILL, which nothing can handle,
+// and the interruptions restool handles (SIGTERM, SIGINT, SIGXFSZ). Then a
+// later command (`list` of the index) runs. Whatever the step:
+//   - after the later command, every file of the set is as it was before
+//     or as the clean run wrote it, all of them alike, and neither the
+//     journal nor a kept old file is left;
+//   - the later command says it finished or took back a write exactly when
+//     a journal was left, and nothing else;
+//   - an interruption restool handles leaves the set whole already, with
+//     nothing else beside it (no temporary, no journal, no kept old file),
+//     and ends the run as the signal would.
+// After SIGKILL only temporaries of the `.NAME.XXXXXX` pattern may stay
+// (the handlers that remove them never ran).
+
+struct SetWriteCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Tree inputs;
+    std::vector<std::string> set;  // the files of the set: all old or all new
+};
+
+struct SetWriteSweep {
+    SetWriteCase write;
+    const char* signal;  // as FAULT_INJECT_ACTION names it
+};
+
+void PrintTo(const SetWriteSweep& c, std::ostream* out) { *out << c.write.name << " " << c.signal; }
+
+class RestoolSetWriteSweep : public testing::TestWithParam<SetWriteSweep> {};
+
+constexpr const char* kWritePhaseKinds[] = {"write", "fsync", "link", "rename", "unlink"};
+
+bool isTemporaryName(const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (!name.starts_with(".") || dot == std::string::npos || name.size() - dot != 7) return false;
+    for (std::size_t i = dot + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+TEST_P(RestoolSetWriteSweep, TheSetIsOldOrNewAfterAStopAtEveryStep) {
+    if (builtWithAddressSanitizer())
+        GTEST_SKIP() << "the fault-injection library is preloaded, which AddressSanitizer's runtime does not allow";
+    const SetWriteCase& c = GetParam().write;
+    const std::string signal = GetParam().signal;
+    const bool killed = signal == "KILL";
+
+    Tree cleanAfter;
+    std::map<std::string, unsigned> counts;
+    {
+        ScratchDir counting;
+        ScratchDir dir;
+        layOut(dir.path(), c.inputs);
+        RunOptions options;
+        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                               {"FAULT_INJECT_COUNTS", (counting / "counts").string()}};
+        const ProgramResult clean = runProgram(RESTOOL_PATH, c.arguments, dir.path(), options);
+        ASSERT_EQ(clean.status, 0) << clean.err;
+        cleanAfter = snapshot(dir.path());
+        counts = readCallCounts(counting / "counts");
+        for (const std::string& file : c.set) {
+            ASSERT_TRUE(cleanAfter.contains(file)) << file;
+            ASSERT_TRUE(!c.inputs.contains(file) || c.inputs.at(file) != cleanAfter.at(file)) << file;
+        }
+    }
+    const auto stateOf = [&](const Tree& tree) {
+        unsigned oldFiles = 0;
+        unsigned newFiles = 0;
+        for (const std::string& file : c.set) {
+            const auto found = tree.find(file);
+            const auto before = c.inputs.find(file);
+            if (found == tree.end() ? before == c.inputs.end() : before != c.inputs.end() && found->second == before->second)
+                ++oldFiles;
+            else if (found != tree.end() && found->second == cleanAfter.at(file))
+                ++newFiles;
+        }
+        if (oldFiles == c.set.size()) return std::string("old");
+        if (newFiles == c.set.size()) return std::string("new");
+        return "mixed (" + std::to_string(oldFiles) + " old, " + std::to_string(newFiles) + " new)";
+    };
+    // Files beside the set that neither the inputs nor the clean run hold.
+    const auto leftOver = [&](const Tree& tree, bool temporariesToo) {
+        std::vector<std::string> left;
+        for (const auto& [path, node] : tree)
+            if (!c.inputs.contains(path) && !cleanAfter.contains(path) && (temporariesToo || !isTemporaryName(path)))
+                left.push_back(path);
+        return left;
+    };
+
+    unsigned runs = 0;
+    unsigned recovered = 0;
+    for (const char* kind : kWritePhaseKinds) {
+        const unsigned count = counts.contains(kind) ? counts.at(kind) : 0;
+        for (unsigned k = 1; k <= count; ++k) {
+            SCOPED_TRACE(std::string(kind) + " call " + std::to_string(k) + ", signal " + signal);
+            ScratchDir dir;
+            layOut(dir.path(), c.inputs);
+            RunOptions options;
+            options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                                   {"FAULT_INJECT_KIND", kind},
+                                   {"FAULT_INJECT_AT", std::to_string(k)},
+                                   {"FAULT_INJECT_ACTION", "signal:" + signal}};
+            const ProgramResult stopped = runProgram(RESTOOL_PATH, c.arguments, dir.path(), options);
+            ++runs;
+            EXPECT_NE(stopped.signal, 0) << "the run went on past the signal: " << stopped.err;
+            const Tree afterStop = snapshot(dir.path());
+            bool journalLeft = false;
+            for (const auto& [path, node] : afterStop) journalLeft = journalLeft || path.ends_with(".restool-journal");
+            if (!killed) {
+                const std::string state = stateOf(afterStop);
+                EXPECT_TRUE(state == "old" || state == "new") << "after the stop: " << state;
+                EXPECT_EQ(leftOver(afterStop, true), std::vector<std::string>{});
+            }
+            const ProgramResult later = runProgram(RESTOOL_PATH, {"list", "vol.cnf"}, dir.path());
+            EXPECT_EQ(later.status, 0) << later.err;
+            const Tree afterLater = snapshot(dir.path());
+            const std::string state = stateOf(afterLater);
+            EXPECT_TRUE(state == "old" || state == "new") << state;
+            EXPECT_EQ(leftOver(afterLater, false), std::vector<std::string>{});
+            if (journalLeft) {
+                ++recovered;
+                const std::string said = "restool: vol.cnf: an unfinished write of this set was " +
+                                         std::string(state == "new" ? "completed: the new files are in place"
+                                                                    : "taken back: the old files are in place") +
+                                         "\n";
+                EXPECT_EQ(later.err, said);
+            } else {
+                EXPECT_EQ(later.err, "");
+            }
+        }
+    }
+    EXPECT_GT(runs, 20u);
+    // A kill between the journal and its removal is met at many steps.
+    if (killed) {
+        EXPECT_GT(recovered, 5u);
+    }
+    RecordProperty("runs", static_cast<int>(runs));
+}
+
+std::vector<SetWriteSweep> setWriteSweeps() {
+    const SetWriteCase writes[] = {
+        {"CreateOverASet", {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"}, createdSet(),
+         {"vol.cnf", "ONE.RES", "TWO.RES"}},
+        {"ReplaceThroughTheIndex", {"replace", "-q", "vol.cnf", "S.TXT=NEW.TXT"}, setOfTwoFiles(), {"ONE.RES", "TWO.RES"}},
+    };
+    std::vector<SetWriteSweep> sweeps;
+    for (const SetWriteCase& write : writes)
+        for (const char* signal : {"KILL", "TERM", "INT", "XFSZ"}) sweeps.push_back({write, signal});
+    return sweeps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, RestoolSetWriteSweep, testing::ValuesIn(setWriteSweeps()),
+                         [](const testing::TestParamInfo<SetWriteSweep>& test) {
+                             return std::string(test.param.write.name) + "_" + test.param.signal;
+                         });
 
 }  // namespace

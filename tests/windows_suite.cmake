@@ -46,7 +46,7 @@ set(WINDOWS_SKIPS
   "RestoolPlatform\\.(PositionsPastFourGibibytes|FilesAreFoundInAnyLetterCase)"
   # The interposer: an ELF library preloaded (LD_PRELOAD) into the program,
   # which a Windows program does not load.
-  "FaultInjection\\..*" "Commands/RestoolFaultSweep\\..*"
+  "FaultInjection\\..*" "Commands/RestoolFaultSweep\\..*" "Stops/RestoolSetWriteSweep\\..*"
   "RestoolMemory\\.EveryFailedAllocationEndsTheRunWithAMessage"
   "RestoolSafeWriting\\.(EachFailedAllocationOfCreateLeavesNothingBehind|FileSystemCallsThatFail|OnlyCreateAndReplaceFlushToTheDisk)"
   "RestoolPlatform\\.AnInputThatCannotBeReadGivesTheFailingCallsReason"
@@ -68,6 +68,7 @@ set(WINDOWS_SKIPS
   "RestoolMemory\\.AContainerTooLargeForMemoryIsNamed"
   "RestoolSafeWriting\\.(OutOfMemoryIsReportedAndWritesNothing|IgnoredFileSizeSignalIsAWriteFailure)"
   "RestoolExtract\\.InterruptedWriteLeavesNoPartialFile" "RestoolReplace\\.InterruptedWriteLeavesTheOriginal"
+  "RestoolSetWrite\\.AWriteStoppedAfterItsFirstFileLeavesTheOldSet"
   # SIGINT while the main thread is held on a full pipe, with inotify
   # counting the temporary files: signals, pipe sizes and inotify are
   # POSIX; the console control handler is checked by hand (docs/windows.md).

@@ -27,11 +27,16 @@ DirectoryListing listRegularFiles(const std::string& directory) {
         errno = 0;
         const dirent* entry = readdir(stream);
         if (entry == nullptr) {
-            listing.error.code = errno;
+            if (errno != 0) listing.error.code = errno;
             break;
         }
         struct stat status {};
-        if (fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;  // gone since it was read
+            // A name that cannot be looked at is never left out unsaid.
+            listing.error.code = errno;
+            continue;
+        }
         const std::string name = entry->d_name;
         if (S_ISREG(status.st_mode)) listing.regularFiles.push_back(name);
         if (S_ISDIR(status.st_mode) && name != "." && name != "..") listing.directories.push_back(name);

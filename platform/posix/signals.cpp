@@ -161,6 +161,19 @@ void takeBrokenPipesAsWriteFailures() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+namespace {
+
+thread_local sigset_t maskBeforeHold;
+
+}  // namespace
+
+InterruptionsHeld::InterruptionsHeld() {
+    const sigset_t blocked = posix::handledSignals();
+    pthread_sigmask(SIG_BLOCK, &blocked, &maskBeforeHold);
+}
+
+InterruptionsHeld::~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr); }
+
 void removeTemporariesAtExit() { posix::removeKnownTemporaries(true); }
 
 void removeTemporariesNow() { posix::removeKnownTemporaries(false); }

@@ -53,6 +53,8 @@ const char* interruptionOf(DWORD event) {
     }
 }
 
+std::atomic<bool> interruptionsHeld{false};  // an InterruptionsHeld lives
+
 // The message, then the temporary files go; the process then ends with
 // the status the system's own handler gives it, STATUS_CONTROL_C_EXIT, at
 // once (no other thread goes on writing meanwhile, no exit handler runs).
@@ -61,6 +63,8 @@ const char* interruptionOf(DWORD event) {
 BOOL WINAPI onConsoleControl(DWORD event) {
     const char* const what = interruptionOf(event);
     if (what == nullptr) return FALSE;
+    // Steps that must all be done are under way: they end first.
+    while (interruptionsHeld.load()) Sleep(1);
     platform::writeStandardErrorNow(programPrefix, programPrefixLength);
     platform::writeStandardErrorNow(what, std::strlen(what));
     removeKnownTemporaries(true);
@@ -187,6 +191,10 @@ void removeTemporariesOnInterruption() {
         (windows::takeProgramPrefix(), SetConsoleCtrlHandler(windows::onConsoleControl, TRUE) != 0);
     (void)installed;
 }
+
+InterruptionsHeld::InterruptionsHeld() { windows::interruptionsHeld.store(true); }
+
+InterruptionsHeld::~InterruptionsHeld() { windows::interruptionsHeld.store(false); }
 
 void removeTemporariesAtExit() { windows::removeKnownTemporaries(true); }
 
