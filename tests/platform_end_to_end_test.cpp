@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -240,7 +239,9 @@ TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
         {"--add and --update by backslash",
          {"replace", "game.res", "--add", "de\\NEW.TXT", "--update", "de\\README.TXT"}, "",
          windows ? "restool: wrote game.res: 2 entries, 1 replaced, 1 added, 73 bytes\n"
-                     : "restool: de\\\\README.TXT: cannot open: " + missing + "\n",
+                   "restool: game.res: replaced 'README.TXT'\n"
+                   "restool: game.res: added 'NEW.TXT'\n"
+                 : "restool: de\\\\README.TXT: cannot open: " + missing + "\n",
          windows ? 0 : 2, windows ? "game.res" : "", {"README.TXT", "NEW.TXT"}, {}},
         {"-d with a backslash", {"extract", "-d", "out\\sub", "game.res"},
          windows ? "out\\sub\\README.TXT: 6 bytes\n" : "out\\\\sub/README.TXT: 6 bytes\n", "", 0, "", {},
@@ -255,6 +256,7 @@ TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
         {"--from-dir and -o by backslash", {"replace", "game.res", "--from-dir", "de\\", "-o", "de\\out.res"}, "",
          windows ? "restool: de\\NEW.TXT: matches no entry, not used\n"
                    "restool: wrote de\\out.res: 1 entry, 1 replaced, 40 bytes\n"
+                   "restool: de\\out.res: replaced 'README.TXT'\n"
                  : "restool: de\\\\: cannot read the directory: " + missing + "\n",
          windows ? 0 : 2, windows ? "de/out.res" : "", {"README.TXT"}, {}},
         // Z: is wine's drive of the Unix root, the case's current drive.
@@ -363,9 +365,6 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
         ScratchDir dir;
         writeFile(dir / "in.res", container);
         std::filesystem::create_directory(dir / "out");
-        const int watch = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, (dir / "out").c_str(), IN_CLOSE_WRITE), 0);
         // A pipe of 4096 bytes with room for one byte: the first line blocks.
         int lines[2];
         ASSERT_EQ(pipe2(lines, O_CLOEXEC), 0);
@@ -420,22 +419,23 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
             }
             EXPECT_EQ(queued, 0) << "the input was not read";
         } else {
-            // Once 4 temporary files more than the first are closed, some
-            // wait.
-            std::size_t closed = 0;
-            alignas(inotify_event) char events[65536];
-            while (closed < 5) {
-                pollfd ready{watch, POLLIN, 0};
-                if (poll(&ready, 1, 30000) != 1) break;
-                const ssize_t got = read(watch, events, sizeof events);
-                if (got <= 0) break;
-                for (ssize_t at = 0; at < got;) {
-                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                    if (event->len > 0 && event->name[0] == '.') ++closed;
-                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            // Once 4 temporary files more than the first hold all their
+            // bytes, some wait. (Their lock keeps each open: the closing of
+            // a file is no sign here, its size is.)
+            std::size_t written = 0;
+            for (int tries = 0; tries < 30000 && written < 5; ++tries) {
+                pollfd none{-1, 0, 0};
+                poll(&none, 0, 1);
+                written = 0;
+                std::error_code error;
+                for (const auto& file : std::filesystem::directory_iterator(dir / "out", error)) {
+                    std::error_code sizeError;
+                    if (file.path().filename().string().starts_with(".") &&
+                        std::filesystem::file_size(file.path(), sizeError) == data.size() && !sizeError)
+                        ++written;
                 }
             }
-            EXPECT_GE(closed, 5u) << "the files were not written ahead of their turn";
+            EXPECT_GE(written, 5u) << "the files were not written ahead of their turn";
         }
         kill(child, SIGINT);
         int status = 0;
@@ -443,7 +443,6 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
         close(lines[0]);
         close(input[1]);
         if (archive) close(input[0]);
-        close(watch);
         const std::string err = text(readFile(capture / "stderr"));
         if (onWindows()) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0x3A) << status;
@@ -453,6 +452,18 @@ TEST(PlatformInterruption, CtrlCEndsTheRunWithAMessageAndNoTemporaryFileLeft) {
             // which then says it cannot move it: what Linux prints is not
             // looked at.
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        }
+        // A temporary file still held open (its lock) when its name is
+        // removed goes once its last handle is closed: under wine, by the
+        // server, a moment after the process is gone.
+        for (int tries = 0; onWindows() && tries < 5000; ++tries) {
+            bool temporaries = false;
+            std::error_code error;
+            for (const auto& file : std::filesystem::directory_iterator(dir / "out", error))
+                temporaries = temporaries || file.path().filename().string().starts_with(".");
+            if (!temporaries) break;
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 1);
         }
         const Files left = snapshot(dir / "out");
         EXPECT_LE(left.size(), 1u);

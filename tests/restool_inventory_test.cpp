@@ -288,7 +288,9 @@ TEST(RestoolCommandLine, MessagesFollowWhatStandardOutputHolds) {
     const std::string missing = "restool: missing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n";
     const std::pair<std::string, std::string> cases[] = {
         {"list in.res missing in.res", kResourceTable + missing + "\n" + kResourceTable},
-        {"extract -d out in.res XYZ.TXT NOPE", "out/XYZ.TXT: 3 bytes\nrestool: in.res: no entry matches 'NOPE'\n"},
+        // Into the current folder: the path shown holds no separator, which
+        // the Windows programs would print as theirs into the file.
+        {"extract in.res XYZ.TXT NOPE", "XYZ.TXT: 3 bytes\nrestool: in.res: no entry matches 'NOPE'\n"},
     };
     for (const auto& [arguments, both] : cases) {
         SCOPED_TRACE(arguments);
