@@ -25,3 +25,15 @@ Result<OpenedFile> openContainer(const std::string& path, std::optional<Containe
         return OpenedContainer{std::move(*input), std::move(*container)};
     return OpenedVolumeIndex{std::move(*input), std::move(std::get<VolumeIndex>(*read))};
 }
+
+Result<ContainerFormat> formatForNewContainer(const std::string& output, bool replacing) {
+    if (const std::optional<ContainerFormat> named = formatForOutputName(output)) return *named;
+    if (replacing && output != "-") {
+        Result<OpenedFile> existing = openContainer(output, std::nullopt);
+        if (existing) {
+            if (const auto* opened = std::get_if<OpenedContainer>(&*existing)) return opened->container.format;
+            return ContainerFormat::VolumeIndex;
+        }
+    }
+    return failure("cannot tell the format from the name; give --format res, arc or vol");
+}

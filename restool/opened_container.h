@@ -30,3 +30,10 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes 
 // Reads `path` whole and as `format` (detected from its content when
 // none); the reason, when it cannot be, is for the message about `path`.
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format);
+
+// The format of a new container written to `output` when no --format and
+// no --like gives one: the one its name gives (formatForOutputName), else,
+// when `replacing` (--force) an OUTPUT that is there and reads as a
+// container, that container's format; otherwise the reason to refuse:
+// "cannot tell the format from the name; give --format res, arc or vol".
+Result<ContainerFormat> formatForNewContainer(const std::string& output, bool replacing);

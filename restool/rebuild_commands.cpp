@@ -143,8 +143,14 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
         }
         like = layoutOf(*original);
     }
-    const ContainerFormat format =
-        options.format.value_or(like ? like->format : formatForOutputName(options.output));
+    const Result<ContainerFormat> chosen = options.format ? *options.format
+                                           : like         ? like->format
+                                                          : formatForNewContainer(options.output, options.force);
+    if (!chosen) {
+        report.unusable(options.output, chosen.reason());
+        return report.status();
+    }
+    const ContainerFormat format = *chosen;
     Blueprint blueprint = emptyBlueprint(format);
     blueprint.write.storeOnly = options.storeOnly;
     if (options.entrySize && !blueprint.namesOnly) {
