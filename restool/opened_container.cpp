@@ -2,16 +2,22 @@
 
 #include "format_detection.h"
 
-Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+#include <algorithm>
+
+Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes, platform::Opening opening) {
     std::string error;
-    std::optional<InputFile> input = readInputFile(path, error, maxBytes);
+    std::optional<InputFile> input = readInputFile(path, error, maxBytes, {}, opening);
     if (!input) return failure(std::move(error));
     return std::move(*input);
 }
 
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format) {
-    Result<InputFile> input = readWholeFile(path);
-    if (!input) return failure(input.reason());
+    const platform::StreamReach reach = [&](std::span<const std::uint8_t> soFar) {
+        return bytesWantedFromStream(path, soFar, format);
+    };
+    std::string error;
+    std::optional<InputFile> input = readInputFile(path, error, kLargestContainer, reach);
+    if (!input) return failure(std::move(error));
     // An archive's length fields, one at the start of each block, are read
     // through the file, not by touching its mapping a page at a time.
     const InputBytes& bytes = input->bytes;
@@ -36,4 +42,9 @@ Result<ContainerFormat> formatForNewContainer(const std::string& output, bool re
         }
     }
     return failure("cannot tell the format from the name; give --format res, arc or vol");
+}
+
+void stopIfShortened(const OpenedContainer& opened, const ContainerEntry& entry) {
+    const std::uint64_t end = std::uint64_t{entry.offset} + entry.storedSize;
+    stopIfShortened(opened.input, std::min<std::uint64_t>(end, opened.input.bytes.size()));
 }

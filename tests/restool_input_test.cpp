@@ -249,4 +249,68 @@ TEST(RestoolInput, InputsPastWhatTheFormatsAddressAreRefused) {
     }
 }
 
+// A container read from a stream is read as far as its header and table
+// say it reaches, and no further: an endless stream of zeros is no
+// container (and is not read until memory runs out), and a container with
+// an endless stream after it reads as it would alone. Each run has 2 GB of
+// address space, and its stream's end would be far past that.
+TEST(RestoolInput, AStreamIsReadAsFarAsItsContainerReaches) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "ASan cannot run under an address-space limit";
+    struct Case {
+        const char* what;
+        std::string commandLine;
+        std::string out;
+        std::string err;
+        int status;
+        Files written = {};  // files the run adds
+    };
+    const std::string zeros = "restool: -: not a resource file, archive or volume index\n"
+                              "Try --format res, arc or vol to read it as one of them.\n";
+    const std::string listed = "-: resource file, 2 entries\n"
+                               "Size  Stored  Method  Offset  Name\n"
+                               "----  ------  ------  ------  ---------\n"
+                               "  30      16  packed      64  ABC.BIN\n"
+                               "   3       3  stored      80  XYZ.TXT\n"
+                               "----  ------                  ---------\n"
+                               "  33      19                  2 entries\n";
+    const Case cases[] = {
+        {"a device of zeros named", "$RESTOOL list /dev/zero", "",
+         "restool: /dev/zero: not a resource file, archive or volume index\n"
+         "Try --format res, arc or vol to read it as one of them.\n",
+         2},
+        {"zeros on standard input", "$RESTOOL list - < /dev/zero", "", zeros, 2},
+        {"zeros read as an archive", "$RESTOOL test --format arc - < /dev/zero",
+         "-: archive, 0 entries\nSize  Stored  Method  Offset  Result    Name\n"
+         "----  ------  ------  ------  --------  ---------\n"
+         "----  ------                  --------  ---------\n"
+         "   0       0                  0 failed  0 entries\n",
+         "", 0},
+        {"a resource file, then zeros", "cat in.res /dev/zero | $RESTOOL list -", listed, "", 0},
+        {"an archive, then zeros, extracted", "cat in.arc /dev/zero | $RESTOOL extract -d out -",
+         "out/A.TXT: 3 bytes\nout/B.TXT: 9 bytes\n", "", 0,
+         {{"out", TreeNode::directory()}, {"out/A.TXT", "xyz"}, {"out/B.TXT", "ABCABCABC"}}},
+        {"a plain volume index, then zeros", "cat index /dev/zero | $RESTOOL list -q -",
+         "", "", 0},
+        {"a resource file, then zeros, compared", "cat in.res /dev/zero | $RESTOOL diff - in.res", "", "", 0},
+        {"a resource file, then zeros, rewritten", "cat in.res /dev/zero | $RESTOOL replace -q - -o new.res --remove XYZ.TXT",
+         "", "", 0, {{"new.res", text(resourceFile({workedExampleEntries()[0]}))}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const Files files{{"in.res", text(workedResourceFile())},
+                          {"in.arc", text(workedArchive())},
+                          {"index", std::string("\0\1\0\x08RES1\0\0\0\0", 12)},
+                          {"RES1", text(workedResourceFile())}};
+        writeTree(dir.path(), files);
+        const ProgramResult result = shell(dir.path(), "ulimit -v 2000000; " + c.commandLine);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        Files expected = files;
+        expected.insert(c.written.begin(), c.written.end());
+        EXPECT_EQ(snapshot(dir.path()), expected);
+    }
+}
+
 }  // namespace
