@@ -40,8 +40,8 @@ Result<Blueprint> blueprintOf(const OpenedContainer& opened) {
     return blueprint;
 }
 
-Result<NewEntry> entryFromFile(const std::string& name, const std::string& path) {
-    Result<InputFile> input = readWholeFile(path, kLargestEntryData);
+Result<NewEntry> entryFromFile(const std::string& name, const std::string& path, platform::Opening opening) {
+    Result<InputFile> input = readWholeFile(path, kLargestEntryData, opening);
     if (!input) return failure(input.reason());
     try {
         return entryFromData(name, {input->bytes.begin(), input->bytes.end()});

@@ -11,12 +11,13 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes,
     return std::move(*input);
 }
 
-Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format) {
+Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
+                                 platform::Opening opening) {
     const platform::StreamReach reach = [&](std::span<const std::uint8_t> soFar) {
         return bytesWantedFromStream(path, soFar, format);
     };
     std::string error;
-    std::optional<InputFile> input = readInputFile(path, error, kLargestContainer, reach);
+    std::optional<InputFile> input = readInputFile(path, error, kLargestContainer, reach, opening);
     if (!input) return failure(std::move(error));
     // An archive's length fields, one at the start of each block, are read
     // through the file, not by touching its mapping a page at a time.

@@ -33,7 +33,9 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes 
 // none); the reason, when it cannot be, is for the message about `path`.
 // A stream is read only as far as the container it holds reaches
 // (bytesWantedFromStream).
-Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format);
+// `opening`: as readWholeFile takes it.
+Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
+                                 platform::Opening opening = platform::Opening::AsNamed);
 
 // Ends the run (stopIfShortened) when the file of `opened` no longer holds
 // the stored data of `entry`: before an output of that entry is put in

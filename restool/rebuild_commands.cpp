@@ -67,12 +67,13 @@ bool looksLikePair(const std::string& value) {
 // Appends the entry that the file at `path` gives, named after its file
 // name (all after the last '/'); false, with the problem reported, when its
 // bytes cannot be had.
-bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report) {
+bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report,
+             platform::Opening opening = platform::Opening::AsNamed) {
     if (blueprint.namesOnly) {
         blueprint.entries.push_back(entryFromData(localFileNameOf(path), {}));
         return true;
     }
-    Result<NewEntry> entry = entryFromFile(localFileNameOf(path), path);
+    Result<NewEntry> entry = entryFromFile(localFileNameOf(path), path, opening);
     if (!entry) {
         report.unusable(path, entry.reason());
         return false;
@@ -159,6 +160,7 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
     }
     if (blueprint.namesOnly && !options.fromDirectory.empty()) return createVolumeSet(options, like, report, record);
     std::vector<std::string> paths = options.files;
+    const std::size_t firstFromFolder = paths.size();  // the folder's files, opened as found there
     if (!options.fromDirectory.empty()) {
         const std::optional<std::vector<std::string>> found = filesIn(options.fromDirectory, report);
         if (!found) return report.status();
@@ -169,8 +171,11 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
         return report.status();
     }
     blueprint.write.jobs = packingThreads(options.jobs, paths.size());
-    for (const std::string& path : paths)
-        if (!addFile(blueprint, path, report)) return report.status();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const platform::Opening opening =
+            i >= firstFromFolder ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed;
+        if (!addFile(blueprint, paths[i], report, opening)) return report.status();
+    }
     if (like) arrangeLike(blueprint.entries, *like);
     if (blueprint.namesOnly)
         blueprint.write.entrySize = options.entrySize.value_or(like && like->entrySize ? *like->entrySize : 8);
@@ -210,8 +215,9 @@ struct Targets {
     bool holdsEntries(std::size_t i) const { return !index || i != *index; }
 };
 
-bool replaceEntry(Target& target, std::size_t at, const std::string& path, Reporter& report) {
-    Result<NewEntry> entry = entryFromFile(target.blueprint.entries[at].name, path);
+bool replaceEntry(Target& target, std::size_t at, const std::string& path, Reporter& report,
+                  platform::Opening opening = platform::Opening::AsNamed) {
+    Result<NewEntry> entry = entryFromFile(target.blueprint.entries[at].name, path, opening);
     if (!entry) {
         report.unusable(path, entry.reason());
         return false;
@@ -241,7 +247,7 @@ bool replaceEverywhere(Targets& targets, const std::string& name, const std::str
 // file at `path`: the entry stays as it is, stored bytes and all.
 bool holdsTheFile(const NewEntry& entry, const std::string& path) {
     if (!entry.kept || entry.bytes.size() > 0xFFFFFFFF) return false;
-    Result<InputFile> input = readWholeFile(path, kLargestEntryData);
+    Result<InputFile> input = readWholeFile(path, kLargestEntryData, platform::Opening::RegularFileOnly);
     if (!input || input->bytes.size() != entry.kept->size) return false;
     ContainerEntry stored;
     stored.size = entry.kept->size;
@@ -288,7 +294,9 @@ bool replaceFromDirectory(Targets& targets, const std::string& directory, Report
         report.note(unused.back(), "matches no entry, not used");
     }
     for (const Match& match : matches)
-        if (!replaceEntry(targets.all[match.target], match.entry, match.path, report)) return false;
+        if (!replaceEntry(targets.all[match.target], match.entry, match.path, report,
+                          platform::Opening::RegularFileOnly))
+            return false;
     return true;
 }
 
@@ -392,7 +400,9 @@ bool addListedFiles(Targets& targets, const std::string& indexPath, Reporter& re
             return false;
         }
         const std::string& path = found.path;
-        Result<OpenedFile> opened = openContainer(path, ContainerFormat::Resource);
+        Result<OpenedFile> opened = openContainer(
+            path, ContainerFormat::Resource,
+            found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
         if (!opened) {
             report.unusable(path, opened.reason());
             return false;

@@ -313,4 +313,83 @@ TEST(RestoolInput, AStreamIsReadAsFarAsItsContainerReaches) {
     }
 }
 
+// A file restool found in a folder is read only when what it opens by that
+// name is still a regular file: a symbolic link or a FIFO put in its place
+// between the folder's listing and the open (renamed over it at the k-th
+// open of the run, for every k) is neither followed nor waited for. Every
+// run ends (a FIFO waited for would hang it: `timeout` ends it with 124),
+// no container written holds the bytes of the link's target, and the swap
+// met between listing and open is told.
+TEST(RestoolInput, AFileSwappedInAfterItsFolderWasReadIsNotRead) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    struct Case {
+        const char* what;
+        std::string commandLine;
+        std::string swapped;  // the file a link or a FIFO is renamed over
+    };
+    const Case cases[] = {
+        {"create --from-dir", "$RESTOOL create -q new.res --from-dir in", "in/A.TXT"},
+        {"replace --from-dir", "$RESTOOL replace -q -o new.res old.res --from-dir in", "in/A.TXT"},
+        {"create of a volume set --from-dir", "$RESTOOL create -q vol.cnf --from-dir set", "set/ONE.RES/A.TXT"},
+        {"a listed file found in another letter case", "$RESTOOL extract -q -d out idx/vol.cnf", "idx/one.res"},
+    };
+    const std::string secret = "SECRET-BYTES";
+    for (const Case& c : cases) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fifo ? ", a FIFO" : ", a link"));
+            ScratchDir counted;
+            unsigned opens = 0;
+            bool toldOnce = false;
+            for (unsigned k = 1; k == 1 || k <= opens + 1; ++k) {
+                SCOPED_TRACE(k);
+                ScratchDir dir;
+                fs::create_directories(dir / "in");
+                fs::create_directories(dir / "set/ONE.RES");
+                fs::create_directories(dir / "idx");
+                writeTree(dir.path(), {{"in/A.TXT", "new text"},
+                                       {"old.res", text(resourceFile({plainEntry("A.TXT", bytesOf("old"))}))},
+                                       {"set/ONE.RES/A.TXT", "new text"},
+                                       {"idx/vol.cnf", std::string("\0\1\0\x08ONE.RES\0", 12)},
+                                       {"idx/one.res", text(resourceFile({plainEntry("A.TXT", bytesOf("one"))}))},
+                                       {"secret", secret}});
+                if (fifo)
+                    ASSERT_EQ(mkfifo((dir / "swap").c_str(), 0600), 0);
+                else
+                    fs::create_symlink(dir / "secret", dir / "swap");
+                // Only restool is given the interposer: timeout and the shell
+                // it runs have their own calls.
+                const std::string injection =
+                    opens == 0 ? "FAULT_INJECT_COUNTS=\"" + (counted / "counts").string() + "\" "
+                               : "FAULT_INJECT_KIND=open FAULT_INJECT_AT=" + std::to_string(k) +
+                                     " FAULT_INJECT_ACTION=rename FAULT_INJECT_PATH=swap FAULT_INJECT_PATH2=" +
+                                     c.swapped + " ";
+                const ProgramResult result =
+                    shell(dir.path(), "export RESTOOL; timeout 10 sh -c 'LD_PRELOAD=\"" FAULT_INJECTION_PATH "\" " +
+                                          injection + "exec " + c.commandLine + "'");
+                ASSERT_NE(result.status, 124) << "the run waited on the FIFO";
+                if (opens == 0) {
+                    ASSERT_EQ(result.status, 0) << result.err;
+                    opens = readCallCounts(counted / "counts").at("open");
+                    k = 0;
+                    continue;
+                }
+                EXPECT_TRUE(result.status == 0 || result.status == 2) << result.err;
+                for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+                    if (!fs::is_regular_file(fs::symlink_status(entry.path())) || entry.path().filename() == "secret")
+                        continue;
+                    EXPECT_EQ(text(readFile(entry.path())).find(secret), std::string::npos) << entry.path();
+                }
+                const std::string told = "restool: " + c.swapped +
+                                         ": not a regular file when opened (it was replaced after its folder "
+                                         "was read), not read\n";
+                if (result.err.find(told) != std::string::npos) {
+                    toldOnce = true;
+                    EXPECT_EQ(result.status, 2);
+                }
+            }
+            EXPECT_TRUE(toldOnce) << "no open met the swap";
+        }
+    }
+}
+
 }  // namespace
