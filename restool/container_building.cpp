@@ -37,6 +37,7 @@ Result<Blueprint> blueprintOf(const OpenedContainer& opened) {
         blueprint.entries.push_back(
             entryFromStored(entry.name, {begin, begin + entry.storedSize}, entry.method, entry.size));
     }
+    stopIfShortened(opened);  // the bytes kept were the file's
     return blueprint;
 }
 

@@ -158,10 +158,17 @@ struct Extraction {
             report.failed(path, which + entryResultText(extracted.result) + ", not extracted");
             return;
         }
+        // What was read of the input is checked against its size again
+        // before it goes anywhere: a stored entry's bytes are read from the
+        // input as they are written, a decoded one's were before.
+        const auto inputStillWhole = [&] { stopIfShortened(opened, entry); };
         if (options.toStandardOutput) {
             const ByteView decoded = extracted.decoded.bytes;
             const std::string_view bytes(reinterpret_cast<const char*>(decoded.data()), decoded.size());
-            if (!writeStandardOutput(bytes) || !flushStandardOutput()) {
+            inputStillWhole();
+            const bool written = writeStandardOutput(bytes) && flushStandardOutput();
+            if (!extracted.decoded.buffer) inputStillWhole();
+            if (!written) {
                 // Said once; the entries after it are not written either.
                 standardOutputFailed = true;
                 report.standardOutputFailed();
@@ -170,9 +177,11 @@ struct Extraction {
         }
         if (!directoryReady()) return;
         const std::filesystem::path target = targetOf(entry);
-        const WriteOutcome outcome = extracted.prepared
-                                         ? extracted.prepared->moveIntoPlace()
-                                         : writeFileSafely(target, extracted.decoded.bytes, options.force);
+        if (extracted.prepared) inputStillWhole();
+        const WriteOutcome outcome =
+            extracted.prepared ? extracted.prepared->moveIntoPlace()
+                               : writeFileSafely(target, extracted.decoded.bytes, WriteOptions{options.force},
+                                                 inputStillWhole);
         if (!outcome.written) {
             report.failed(platform::textOfPath(target), outcome.reason);
             return;

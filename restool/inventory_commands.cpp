@@ -43,6 +43,7 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const std::ve
     };
     const auto use = [&](std::size_t k, DecodedEntry& decoded) {
         const std::size_t i = selected[k];
+        if (!refused(i)) stopIfShortened(opened, entries[i]);  // what was decoded was the file's
         const EntryCheck check{decoded.result, refused(i)};
         const std::string& path = opened.input.path;
         if (check.sharedNotDecoded) {
@@ -96,6 +97,11 @@ int runInventory(const InventoryOptions& options, bool decode) {
             if (selection->selects(opened.container.entries[i].name)) selected.push_back(i);
         std::vector<EntryCheck> results;
         if (decode) results = testEntries(opened, selected, options, report);
+        // What the table alone shows to be damaged (test finds it decoding).
+        for (const std::size_t i : selected)
+            if (!decode && opened.container.entries[i].dataOutsideFile)
+                report.failed(opened.input.path,
+                              entryLabel(i, opened.container.entries[i].name) + ": data outside the file");
         if (everyEntry)
             show(opened, decode ? &results : nullptr);
         else

@@ -45,6 +45,13 @@ Result<ContainerFormat> formatForNewContainer(const std::string& output, bool re
     return failure("cannot tell the format from the name; give --format res, arc or vol");
 }
 
+void stopIfShortened(const OpenedContainer& opened) {
+    std::uint64_t farthest = 0;
+    for (const ContainerEntry& entry : opened.container.entries)
+        farthest = std::max(farthest, std::uint64_t{entry.offset} + entry.storedSize);
+    stopIfShortened(opened.input, std::min<std::uint64_t>(farthest, opened.input.bytes.size()));
+}
+
 void stopIfShortened(const OpenedContainer& opened, const ContainerEntry& entry) {
     const std::uint64_t end = std::uint64_t{entry.offset} + entry.storedSize;
     stopIfShortened(opened.input, std::min<std::uint64_t>(end, opened.input.bytes.size()));

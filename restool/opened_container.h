@@ -42,6 +42,10 @@ Result<OpenedFile> openContainer(const std::string& path, std::optional<Containe
 // place, or the entry reported as good.
 void stopIfShortened(const OpenedContainer& opened, const ContainerEntry& entry);
 
+// The same for the stored data of every entry of `opened`, once their bytes
+// have been copied out (one look at the file).
+void stopIfShortened(const OpenedContainer& opened);
+
 
 // The format of a new container written to `output` when no --format and
 // no --like gives one: the one its name gives (formatForOutputName), else,

@@ -114,6 +114,13 @@ WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes
     return prepared.moveIntoPlace();
 }
 
+WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options,
+                             const std::function<void()>& beforeMove) {
+    PreparedWrite prepared(target, bytes, options, PreparedWrite::Turn::Now);
+    beforeMove();
+    return prepared.moveIntoPlace();
+}
+
 void installTemporaryFileCleanup() {
     platform::removeTemporariesOnInterruption();
     if (std::get_terminate() != removeTemporariesAndTerminate)

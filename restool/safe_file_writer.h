@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -63,6 +64,8 @@ public:
 
 private:
     friend WriteOutcome writeFileSafely(const std::filesystem::path&, ByteView, const WriteOptions&);
+    friend WriteOutcome writeFileSafely(const std::filesystem::path&, ByteView, const WriteOptions&,
+                                        const std::function<void()>&);
     enum class Turn { Ahead, Now };  // Now: the writer's own turn, which counts against no limit
     PreparedWrite(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options, Turn turn);
 
@@ -71,6 +74,12 @@ private:
     bool waiting_ = false;  // holds one of the kMostWaitingWrites places
     std::optional<platform::PreparedFile> file_;  // none when there was no room
 };
+
+// writeFileSafely, with `beforeMove` called once the bytes are in the
+// temporary file and before it is moved into place: a last check of what
+// was read, which may end the run.
+WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, const WriteOptions& options,
+                             const std::function<void()>& beforeMove);
 
 inline WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite) {
     return writeFileSafely(target, bytes, WriteOptions{overwrite});

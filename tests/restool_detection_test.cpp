@@ -198,6 +198,49 @@ TEST(RestoolDetection, CreateOverAContainerKeepsItsFormat) {
     EXPECT_EQ(listed["containers"][0]["entries"].size(), 1u);
 }
 
+// An archive cut to 60 % of its length: list shows every entry, says of
+// each whose stored data lies past the end, from the table alone, that it
+// is damaged (a message each; "damaged": true in JSON), and ends with
+// status 1. Entries left out by name are not judged.
+TEST(RestoolDetection, ListFlagsEntriesWhoseDataLiesOutsideTheFile) {
+    std::vector<ArchiveFixtureEntry> entries;
+    for (const char* name : {"E0.TXT", "E1.TXT", "E2.TXT", "E3.TXT", "E4.TXT"})
+        entries.emplace_back(name, Bytes(100, static_cast<std::uint8_t>(name[1])));
+    const Bytes whole = archiveFile(entries);  // data from 112, 100 bytes each
+    const std::string cutArchive = text(cut(whole, whole.size() * 6 / 10));  // 367 bytes: E2.TXT is cut
+    const std::string table = "cut.arc: archive, 5 entries\n"
+                              "Size  Stored  Method  Offset  Name\n"
+                              "----  ------  ------  ------  ---------\n"
+                              " 100     100  stored     112  E0.TXT\n"
+                              " 100     100  stored     212  E1.TXT\n"
+                              " 100     100  stored     312  E2.TXT\n"
+                              " 100     100  stored     412  E3.TXT\n"
+                              " 100     100  stored     512  E4.TXT\n"
+                              "----  ------                  ---------\n"
+                              " 500     500                  5 entries\n";
+    const std::string damaged = "restool: cut.arc: entry 3 'E2.TXT': data outside the file\n"
+                                "restool: cut.arc: entry 4 'E3.TXT': data outside the file\n"
+                                "restool: cut.arc: entry 5 'E4.TXT': data outside the file\n";
+    const Files files{{"cut.arc", cutArchive}, {"whole.arc", text(whole)}};
+    const ReadOnlyRun runs[] = {
+        {"the cut archive", {"list", "cut.arc"}, table, damaged, 1},
+        {"the whole archive", {"list", "-q", "whole.arc"}, "", "", 0},
+        {"only entries that lie inside", {"list", "-q", "-n", "E[01].TXT", "cut.arc"}, "", "", 0},
+        {"one entry that does not", {"list", "-q", "-n", "E3.TXT", "cut.arc"}, "",
+         "restool: cut.arc: entry 4 'E3.TXT': data outside the file\n", 1},
+    };
+    for (const ReadOnlyRun& run : runs) expectReadOnlyRun(files, run);
+
+    ScratchDir dir;
+    writeTree(dir.path(), files);
+    const ProgramResult json = restool(dir.path(), {"list", "--json", "cut.arc"});
+    EXPECT_EQ(json.status, 1);
+    const nlohmann::json listed = nlohmann::json::parse(json.out)["containers"][0]["entries"];
+    ASSERT_EQ(listed.size(), 5u);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(listed[i].value("damaged", false), i >= 2) << i;
+}
+
 }  // namespace
 
 // The files a volume index lists are found as the games' file systems find

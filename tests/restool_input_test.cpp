@@ -392,4 +392,74 @@ TEST(RestoolInput, AFileSwappedInAfterItsFolderWasReadIsNotRead) {
     }
 }
 
+// An input shortened inside a page while it is read gives zeros past its
+// new end, not a fault: before an output is put in place, and before test
+// says ok, the input's size is looked at again, and a shortened input stops
+// the run with the message of an unreadable input. The file is cut 48 bytes
+// into SMALL.TXT's data, which lies in its last page, at the k-th call of
+// a kind (the input's mapping for test, extract and replace; every open,
+// write and link of extract -j 1):
+// no run writes a file that is not exactly its entry, none says all went
+// well with a file missing, and the cut is met and told.
+TEST(RestoolInput, AnInputShortenedWhileItIsReadStopsTheRun) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    const Bytes big(9000, 7);
+    const Bytes small = bytesOf("small text here!small text here!small text here!small text here!");
+    const Bytes container = resourceFile({plainEntry("BIG.BIN", big), plainEntry("SMALL.TXT", small)});
+    ASSERT_EQ(container.size(), 9128u);  // SMALL.TXT at 9064 to 9127, in the page from 8192
+    const std::string stopped = "restool: an input file was shortened while it was read, or a read of it failed\n";
+    const auto cutAt = [](const std::string& kind, unsigned k) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", kind}, {"FAULT_INJECT_AT", std::to_string(k)},
+            {"FAULT_INJECT_ACTION", "truncate:9080"}, {"FAULT_INJECT_PATH", "in.res"}};
+    };
+
+    // Cut once its size is taken, just before it is mapped.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"test", "-j", "1", "in.res"},
+          {"extract", "-q", "-j", "1", "-d", "out", "in.res"},
+          {"replace", "-q", "-o", "new.res", "in.res", "--remove", "BIG.BIN"}}) {
+        SCOPED_TRACE(command[0]);
+        ScratchDir dir;
+        writeFile(dir / "in.res", container);
+        RunOptions options;
+        options.environment = cutAt("mmap", 1);
+        const ProgramResult result = runProgram(RESTOOL_PATH, command, dir.path(), options);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, stopped);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_FALSE(fs::exists(dir / "out/SMALL.TXT"));
+        EXPECT_FALSE(fs::exists(dir / "new.res"));
+    }
+
+    // Cut at every open, write and link of an extract.
+    bool told = false;
+    for (const char* kind : {"open", "write", "link"}) {
+        for (unsigned k = 1; k <= 6; ++k) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(k));
+            ScratchDir dir;
+            writeFile(dir / "in.res", container);
+            RunOptions options;
+            options.environment = cutAt(kind, k);
+            const ProgramResult result =
+                runProgram(RESTOOL_PATH, {"extract", "-q", "-j", "1", "-d", "out", "in.res"}, dir.path(), options);
+            const std::map<std::string, Bytes> entries{{"BIG.BIN", big}, {"SMALL.TXT", small}};
+            for (const auto& [name, bytes] : entries) {
+                if (fs::exists(dir / "out" / name))
+                    EXPECT_EQ(readFile(dir / "out" / name), bytes) << name;
+                else
+                    EXPECT_NE(result.status, 0) << name << " missing";
+            }
+            // Cut before it is opened, the file is read as it is then.
+            const std::string outside = "restool: in.res: entry 2 'SMALL.TXT': data outside the file, not extracted\n";
+            EXPECT_TRUE(result.err.empty() || result.err == stopped || result.err == outside) << result.err;
+            if (result.err == stopped) {
+                told = true;
+                EXPECT_EQ(result.status, 2);
+            }
+        }
+    }
+    EXPECT_TRUE(told);
+}
+
 }  // namespace
