@@ -66,6 +66,9 @@ struct Extraction {
     std::string directoryFailure{};  // why it could not be made
     bool directoryFailureTold = false;
     std::mutex directoryMutex{};  // guards the three above
+    // Bytes written to standard output since the input was last checked.
+    static constexpr std::uint64_t kCheckedEvery = std::uint64_t{1} << 20;
+    std::uint64_t writtenUnchecked = 0;
 
     void extractFrom(const OpenedContainer& opened) {
         const std::vector<ContainerEntry>& entries = opened.container.entries;
@@ -110,6 +113,8 @@ struct Extraction {
             progress.update(i + 1);
         };
         runInOrder(work);
+        if (options.toStandardOutput) stopIfShortened(opened);
+        writtenUnchecked = 0;
     }
 
     std::filesystem::path targetOf(const ContainerEntry& entry) const {
@@ -159,15 +164,18 @@ struct Extraction {
             return;
         }
         // What was read of the input is checked against its size again
-        // before it goes anywhere: a stored entry's bytes are read from the
-        // input as they are written, a decoded one's were before.
+        // before a file goes into place. Standard output is one stream: it
+        // is checked after each MiB written and once the container is done.
         const auto inputStillWhole = [&] { stopIfShortened(opened, entry); };
         if (options.toStandardOutput) {
             const ByteView decoded = extracted.decoded.bytes;
             const std::string_view bytes(reinterpret_cast<const char*>(decoded.data()), decoded.size());
-            inputStillWhole();
             const bool written = writeStandardOutput(bytes) && flushStandardOutput();
-            if (!extracted.decoded.buffer) inputStillWhole();
+            writtenUnchecked += bytes.size();
+            if (writtenUnchecked >= kCheckedEvery) {
+                inputStillWhole();
+                writtenUnchecked = 0;
+            }
             if (!written) {
                 // Said once; the entries after it are not written either.
                 standardOutputFailed = true;

@@ -43,7 +43,6 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const std::ve
     };
     const auto use = [&](std::size_t k, DecodedEntry& decoded) {
         const std::size_t i = selected[k];
-        if (!refused(i)) stopIfShortened(opened, entries[i]);  // what was decoded was the file's
         const EntryCheck check{decoded.result, refused(i)};
         const std::string& path = opened.input.path;
         if (check.sharedNotDecoded) {
@@ -62,6 +61,7 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const std::ve
     chosen.reserve(selected.size());
     for (const std::size_t i : selected) chosen.push_back(entries[i]);
     decodeInOrder(opened.input.bytes, chosen, options.jobs, decode, use);
+    stopIfShortened(opened);  // what was decoded was the file's, before any is reported ok
     return results;
 }
 

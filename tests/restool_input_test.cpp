@@ -397,8 +397,8 @@ TEST(RestoolInput, AFileSwappedInAfterItsFolderWasReadIsNotRead) {
 // says ok, the input's size is looked at again, and a shortened input stops
 // the run with the message of an unreadable input. The file is cut 48 bytes
 // into SMALL.TXT's data, which lies in its last page, at the k-th call of
-// a kind (the input's mapping for test, extract and replace; every open,
-// write and link of extract -j 1):
+// a kind (the input's mapping for test, extract, extract --stdout and
+// replace; every open, write and link of extract -j 1):
 // no run writes a file that is not exactly its entry, none says all went
 // well with a file missing, and the cut is met and told.
 TEST(RestoolInput, AnInputShortenedWhileItIsReadStopsTheRun) {
@@ -430,6 +430,19 @@ TEST(RestoolInput, AnInputShortenedWhileItIsReadStopsTheRun) {
         EXPECT_EQ(result.status, 2);
         EXPECT_FALSE(fs::exists(dir / "out/SMALL.TXT"));
         EXPECT_FALSE(fs::exists(dir / "new.res"));
+    }
+
+    // Standard output is one stream: what was written stays written, and
+    // the status says it was not the file's.
+    {
+        ScratchDir dir;
+        writeFile(dir / "in.res", container);
+        RunOptions options;
+        options.environment = cutAt("mmap", 1);
+        const ProgramResult result =
+            runProgram(RESTOOL_PATH, {"extract", "--stdout", "-j", "1", "in.res"}, dir.path(), options);
+        EXPECT_EQ(result.err, stopped);
+        EXPECT_EQ(result.status, 2);
     }
 
     // Cut at every open, write and link of an extract.
