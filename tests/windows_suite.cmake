@@ -52,6 +52,7 @@ set(WINDOWS_SKIPS
   "RestoolPlatform\\.AnInputThatCannotBeReadGivesTheFailingCallsReason"
   "RestoolCommandLine\\.StandardOutputThatFailedIsNotWrittenAgain"
   "RestoolCreate\\.ARunWhoseFileIsInPlaceSucceeds"
+  "RestoolInput\\.(AFileSwappedInAfterItsFolderWasReadIsNotRead|AnInputShortenedWhileItIsReadStopsTheRun)"
   # Address-space and stack limits (setrlimit, ulimit -v), the file-size
   # limit with SIGXFSZ (ulimit -f), umask: POSIX process limits and modes a
   # Windows program does not have.
