@@ -421,7 +421,7 @@ TEST(FaultInjection, AnActionRunsJustBeforeTheChosenCall) {
                                {"FAULT_INJECT_AT", "1"}};
         for (const auto& [name, value] : c.settings) {
             auto at = std::find_if(options.environment.begin(), options.environment.end(),
-                                   [&](const auto& setting) { return setting.first == name; });
+                                   [&key = name](const auto& setting) { return setting.first == key; });
             if (at != options.environment.end()) at->second = value;
             else options.environment.push_back({name, value});
         }
