@@ -71,6 +71,7 @@ TEST(RestoolDetection, EachRuleOfTheTableDecides) {
         int status;
         std::vector<std::string> options = {};
         std::string listed = "RES1";  // the resource file the volume indexes list
+        std::string name = "in";      // of the file
     };
     const Bytes mp4 = hex("00 00 00 18 66 74 79 70 69 73 6F 6D 00 00 02 00 69 73 6F 6D 69 73 6F 32");
     const Bytes rawZeros(64, 0);
@@ -85,6 +86,14 @@ TEST(RestoolDetection, EachRuleOfTheTableDecides) {
         {"--format res on an MP4", mp4, "", aboutIn("damaged resource file: entry size 24, not 30"), 2,
          {"--format", "res"}},
         {"--format arc on two zero bytes and more: an empty archive", mp4, "arc", "", 0, {"--format", "arc"}},
+        // 3: the name vol.cnf, in any letter case, whatever the content.
+        {"named Vol.Cnf, an index of entry size 30 that also reads as a resource file",
+         withTail(hex("00 01 00 1E"), std::string("RES1").append(26, '\0')), "vol", "", 0, {}, "RES1", "Vol.Cnf"},
+        {"the same under another name", withTail(hex("00 01 00 1E"), std::string("RES1").append(26, '\0')), "res",
+         "", 0},
+        {"named VOL.CNF, an archive", workedArchive(), "",
+         "restool: VOL.CNF: damaged volume index: index of 59 bytes does not hold the entries it counts\n", 2, {},
+         "RES1", "VOL.CNF"},
         // 4: the packed-index header, when its sizes agree and it reads.
         {"plain index behind the header", behindHeader(plainIndex({"RES1"}), 12, 12), "vol", "", 0},
         {"archive of 16961 entries, its first name starting with ASECP", archiveStartingWithTheIndexMagic(), "arc",
@@ -146,11 +155,11 @@ TEST(RestoolDetection, EachRuleOfTheTableDecides) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        writeFile(dir / "in", c.file);
+        writeFile(dir / c.name, c.file);
         writeFile(dir / c.listed, workedResourceFile());  // what the volume indexes list
         std::vector<std::string> arguments{"test", "--json"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        arguments.push_back("in");
+        arguments.push_back(c.name);
         const ProgramResult result = restool(dir.path(), arguments);
         const nlohmann::json first = nlohmann::json::parse(result.out)["containers"][0];
         EXPECT_EQ(first.contains("format") ? first["format"].get<std::string>() : "", c.format);
