@@ -183,6 +183,8 @@ int runDiff(const DiffOptions& options) {
         const Side a = openSide(options.first, options.format, report);
         const Side b = openSide(options.second, options.format, report);
         if (!a.unreadable && !b.unreadable) found = Comparison{options, report}.differences(a, b);
+        for (const Side* side : {&a, &b})
+            for (const OpenedContainer& opened : side->containers) stopIfShortened(opened);  // compared as they are
     }
     if (!found.empty()) report.raise(ExitStatus::EntriesFailed);
     if (options.json) {

@@ -397,8 +397,8 @@ TEST(RestoolInput, AFileSwappedInAfterItsFolderWasReadIsNotRead) {
 // says ok, the input's size is looked at again, and a shortened input stops
 // the run with the message of an unreadable input. The file is cut 48 bytes
 // into SMALL.TXT's data, which lies in its last page, at the k-th call of
-// a kind (the input's mapping for test, extract, extract --stdout and
-// replace; every open, write and link of extract -j 1):
+// a kind (the input's mapping for test, extract, extract --stdout, replace
+// and diff; every open, write and link of extract -j 1):
 // no run writes a file that is not exactly its entry, none says all went
 // well with a file missing, and the cut is met and told.
 TEST(RestoolInput, AnInputShortenedWhileItIsReadStopsTheRun) {
@@ -418,10 +418,12 @@ TEST(RestoolInput, AnInputShortenedWhileItIsReadStopsTheRun) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"test", "-j", "1", "in.res"},
           {"extract", "-q", "-j", "1", "-d", "out", "in.res"},
-          {"replace", "-q", "-o", "new.res", "in.res", "--remove", "BIG.BIN"}}) {
+          {"replace", "-q", "-o", "new.res", "in.res", "--remove", "BIG.BIN"},
+          {"diff", "in.res", "copy.res"}}) {
         SCOPED_TRACE(command[0]);
         ScratchDir dir;
         writeFile(dir / "in.res", container);
+        writeFile(dir / "copy.res", container);
         RunOptions options;
         options.environment = cutAt("mmap", 1);
         const ProgramResult result = runProgram(RESTOOL_PATH, command, dir.path(), options);
