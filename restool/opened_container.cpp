@@ -1,6 +1,7 @@
 #include "opened_container.h"
 
 #include "format_detection.h"
+#include "stream_extent.h"
 
 #include <algorithm>
 
