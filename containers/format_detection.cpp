@@ -1,6 +1,5 @@
 #include "format_detection.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -74,10 +73,10 @@ bool consistentVolumeHeader(ByteView file) {
 }
 
 // A resource file or an archive that the detection takes as it stands: its
-// reader reads it, every entry's data lies inside the file (an archive's
-// after its directory too), and one of no entries is only its header, as
-// the writers write it (any bytes after an empty table belong to no entry:
-// two zero bytes start many files that are not archives).
+// reader reads it, an archive's every entry's data lies after its directory
+// and inside the file, and one of no entries is only its header, as the
+// writers write it (any bytes after an empty table belong to no entry: two
+// zero bytes start many files that are not archives).
 bool readsWholly(const Container& container, ByteView file) {
     if (container.entries.empty()) {
         return file.size() ==
