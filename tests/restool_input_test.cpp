@@ -334,60 +334,66 @@ TEST(RestoolInput, AFileSwappedInAfterItsFolderWasReadIsNotRead) {
         {"a listed file found in another letter case", "$RESTOOL extract -q -d out idx/vol.cnf", "idx/one.res"},
     };
     const std::string secret = "SECRET-BYTES";
+    // The files of every case, and the link or the FIFO "swap" beside them.
+    const auto layOut = [&](const ScratchDir& dir, bool fifo) {
+        fs::create_directories(dir / "in");
+        fs::create_directories(dir / "set/ONE.RES");
+        fs::create_directories(dir / "idx");
+        writeTree(dir.path(), {{"in/A.TXT", "new text"},
+                               {"old.res", text(resourceFile({plainEntry("A.TXT", bytesOf("old"))}))},
+                               {"set/ONE.RES/A.TXT", "new text"},
+                               {"idx/vol.cnf", std::string("\0\1\0\x08ONE.RES\0", 12)},
+                               {"idx/one.res", text(resourceFile({plainEntry("A.TXT", bytesOf("one"))}))},
+                               {"secret", secret}});
+        if (fifo)
+            ASSERT_EQ(mkfifo((dir / "swap").c_str(), 0600), 0);
+        else
+            fs::create_symlink(dir / "secret", dir / "swap");
+    };
+    // Only restool is given the interposer: timeout and the shell it runs
+    // have their own calls.
+    const auto run = [](const ScratchDir& dir, const std::string& commandLine, const std::string& injection) {
+        return shell(dir.path(), "export RESTOOL; timeout 10 sh -c 'LD_PRELOAD=\"" FAULT_INJECTION_PATH "\" " +
+                                     injection + " exec " + commandLine + "'");
+    };
     for (const Case& c : cases) {
         for (const bool fifo : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (fifo ? ", a FIFO" : ", a link"));
-            ScratchDir counted;
             unsigned opens = 0;
-            bool toldOnce = false;
-            for (unsigned k = 1; k == 1 || k <= opens + 1; ++k) {
+            {
+                ScratchDir dir;
+                ScratchDir counted;
+                layOut(dir, fifo);
+                const ProgramResult clean =
+                    run(dir, c.commandLine, "FAULT_INJECT_COUNTS=\"" + (counted / "counts").string() + "\"");
+                ASSERT_EQ(clean.status, 0) << clean.err;
+                opens = readCallCounts(counted / "counts").at("open");
+            }
+            bool told = false;
+            for (unsigned k = 1; k <= opens; ++k) {
                 SCOPED_TRACE(k);
                 ScratchDir dir;
-                fs::create_directories(dir / "in");
-                fs::create_directories(dir / "set/ONE.RES");
-                fs::create_directories(dir / "idx");
-                writeTree(dir.path(), {{"in/A.TXT", "new text"},
-                                       {"old.res", text(resourceFile({plainEntry("A.TXT", bytesOf("old"))}))},
-                                       {"set/ONE.RES/A.TXT", "new text"},
-                                       {"idx/vol.cnf", std::string("\0\1\0\x08ONE.RES\0", 12)},
-                                       {"idx/one.res", text(resourceFile({plainEntry("A.TXT", bytesOf("one"))}))},
-                                       {"secret", secret}});
-                if (fifo)
-                    ASSERT_EQ(mkfifo((dir / "swap").c_str(), 0600), 0);
-                else
-                    fs::create_symlink(dir / "secret", dir / "swap");
-                // Only restool is given the interposer: timeout and the shell
-                // it runs have their own calls.
-                const std::string injection =
-                    opens == 0 ? "FAULT_INJECT_COUNTS=\"" + (counted / "counts").string() + "\" "
-                               : "FAULT_INJECT_KIND=open FAULT_INJECT_AT=" + std::to_string(k) +
-                                     " FAULT_INJECT_ACTION=rename FAULT_INJECT_PATH=swap FAULT_INJECT_PATH2=" +
-                                     c.swapped + " ";
+                layOut(dir, fifo);
                 const ProgramResult result =
-                    shell(dir.path(), "export RESTOOL; timeout 10 sh -c 'LD_PRELOAD=\"" FAULT_INJECTION_PATH "\" " +
-                                          injection + "exec " + c.commandLine + "'");
+                    run(dir, c.commandLine,
+                        "FAULT_INJECT_KIND=open FAULT_INJECT_AT=" + std::to_string(k) +
+                            " FAULT_INJECT_ACTION=rename FAULT_INJECT_PATH=swap FAULT_INJECT_PATH2=" + c.swapped);
                 ASSERT_NE(result.status, 124) << "the run waited on the FIFO";
-                if (opens == 0) {
-                    ASSERT_EQ(result.status, 0) << result.err;
-                    opens = readCallCounts(counted / "counts").at("open");
-                    k = 0;
-                    continue;
-                }
                 EXPECT_TRUE(result.status == 0 || result.status == 2) << result.err;
                 for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
                     if (!fs::is_regular_file(fs::symlink_status(entry.path())) || entry.path().filename() == "secret")
                         continue;
                     EXPECT_EQ(text(readFile(entry.path())).find(secret), std::string::npos) << entry.path();
                 }
-                const std::string told = "restool: " + c.swapped +
-                                         ": not a regular file when opened (it was replaced after its folder "
-                                         "was read), not read\n";
-                if (result.err.find(told) != std::string::npos) {
-                    toldOnce = true;
+                const std::string swapTold = "restool: " + c.swapped +
+                                             ": not a regular file when opened (it was replaced after its folder "
+                                             "was read), not read\n";
+                if (result.err.find(swapTold) != std::string::npos) {
+                    told = true;
                     EXPECT_EQ(result.status, 2);
                 }
             }
-            EXPECT_TRUE(toldOnce) << "no open met the swap";
+            EXPECT_TRUE(told) << "no open met the swap";
         }
     }
 }
