@@ -37,7 +37,7 @@ Result<Container> readArchive(ByteView file, const ScatteredRead& scattered) {
         const ArchiveRecord record = recordAt(file, i);
         ContainerEntry entry{record.name, record.size, record.size,
                              record.compressed ? EntryMethod::Lzss : EntryMethod::Stored,
-                             record.offset};
+                             record.offset, std::uint64_t{record.offset} + record.size > file.size()};
         if (record.compressed) {
             const bool lengthInFile = record.size >= kLzssLengthFieldSize &&
                                       std::uint64_t{record.offset} + kLzssLengthFieldSize <= file.size();

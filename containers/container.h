@@ -43,6 +43,9 @@ struct ContainerEntry {
     std::uint32_t storedSize = 0;  // bytes of stored data in the file
     EntryMethod method = EntryMethod::Stored;
     std::uint32_t offset = 0;      // of the stored data, from the start of the file
+    // The table puts the stored data, or part of it, past the end of the
+    // file read (a file cut short): known from the table alone.
+    bool dataOutsideFile = false;
 };
 
 // A resource file or an archive: its format and its entries, in table

@@ -9,21 +9,26 @@
 #include "container.h"
 #include "result.h"
 
-// The reason when no format is plausible.
+// The reason when no format is plausible, and for a file of no bytes.
 extern const char* const kNotAContainer;
+extern const char* const kEmptyFile;
 
 // The container in `file`, read as `format`, or when none is given as the
-// format the file shows. A volume index when the file's name is vol.cnf in
-// any case or its bytes start with "ABASECP". Otherwise a resource file when
-// its count and entrySize 30 give a table that fits; an archive when its
-// little-endian count gives a directory that fits and every record's data
-// lies after the directory and inside the file. Failing both, the format
-// whose header and table checks pass furthest (format_detection.cpp scores
-// them; a plain volume index scores by its entrySize of at least 8 and its
-// plain names) is read: its container when its reader reads it (a plain
-// volume index restool wrote, an archive whose data runs past the end), or
-// "damaged FORMAT: " and what its reader found wrong. kNotAContainer when
-// no format scores at all. `scattered`: as readArchive takes it.
+// format the file shows, by the rules of the table under "Format detection"
+// in the README, tried in its order: an empty file is none; a file named
+// vol.cnf in any letter case is a volume index; "ABASECP" with a header
+// whose sizes agree with each other and the file, and that reads, is a
+// packed volume index; a resource file or an archive whose reader reads it,
+// every entry's data inside the file (an archive's after its directory),
+// is one (one of no entries only when the file is its header alone); a
+// plain volume index laid out as restool writes one is one; "ABASECP"
+// otherwise is a damaged volume index; a file of a well-known other kind
+// (ZIP, PNG, an executable, ...) is named as such; failing all these, the
+// format whose header and table checks pass furthest (format_detection.cpp
+// scores them) is read: its container when its reader reads it (an archive
+// whose data runs past the end), or "damaged FORMAT: " and what its reader
+// found wrong. kNotAContainer when no format scores at all. `scattered`: as
+// readArchive takes it.
 Result<AnyContainer> readContainerFile(const std::string& fileName, ByteView file,
                                        std::optional<ContainerFormat> format = std::nullopt,
                                        const ScatteredRead& scattered = {});
@@ -32,6 +37,7 @@ Result<AnyContainer> readContainerFile(const std::string& fileName, ByteView fil
 Result<AnyContainer> readContainer(ContainerFormat format, ByteView file, const ScatteredRead& scattered = {});
 
 // The format a new container named `output` has: a volume index for
-// vol.cnf in any case, an archive for a name ending in .arc in any case
-// (more than the extension alone), a resource file otherwise.
-ContainerFormat formatForOutputName(const std::string& output);
+// vol.cnf in any case, an archive for a name ending in .arc, a resource
+// file for one ending in .res (in any case, more than the extension
+// alone); none for any other name.
+std::optional<ContainerFormat> formatForOutputName(const std::string& output);

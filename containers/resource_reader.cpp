@@ -20,7 +20,8 @@ Result<Container> readResourceFile(ByteView file) {
             parseResourceEntry(file.data() + kResourceHeaderSize + i * kResourceEntrySize);
         container.entries.push_back(ContainerEntry{
             raw.name, raw.unpackedSize, raw.packedSize,
-            raw.isStored() ? EntryMethod::Stored : EntryMethod::Packed, raw.offset});
+            raw.isStored() ? EntryMethod::Stored : EntryMethod::Packed, raw.offset,
+            std::uint64_t{raw.offset} + raw.packedSize > file.size()});
     }
     return container;
 }

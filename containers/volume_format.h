@@ -35,6 +35,11 @@ bool isVolumeIndexName(const std::string& name);
 // True when the `size` bytes at `bytes` start with the packed-index magic.
 bool hasVolumeMagic(const std::uint8_t* bytes, std::size_t size);
 
+// True when the 8 bytes at `field` are a name field as restool's writer
+// fills it from a name it takes: a plain file name of bytes from the space
+// up (UTF-8 letters too), no DEL, padded with NULs to the end of the field.
+bool volumeNameAsWritten(const std::uint8_t* field);
+
 // The name held in the 8 bytes at `raw`.
 std::string volumeNameAt(const std::uint8_t* raw);
 

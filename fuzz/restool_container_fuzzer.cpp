@@ -196,7 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Result<AnyContainer> again = readContainer(formatOf(*detected), file);
         require(again && entryCount(*again) == entryCount(*detected),
                 "detection gives what reading as the detected format gives");
-    } else if (detected.reason() != kNotAContainer) {
+        const ContainerFormat found = formatOf(*detected);
+        require(found == ContainerFormat::VolumeIndex || entryCount(*detected) > 0 ||
+                    file.size() == (found == ContainerFormat::Resource ? 4u : 2u),
+                "a container of no entries is detected only when it is its header alone");
+    } else if (detected.reason() != kNotAContainer && detected.reason() != kEmptyFile &&
+               !detected.reason().starts_with("looks like ")) {
         // Taken as a damaged FORMAT: reading as that format fails the same way.
         bool named = false;
         for (ContainerFormat format :

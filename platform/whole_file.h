@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -91,6 +92,16 @@ public:
     // open for them is closed (copyOut then copies from the mapping), so
     // that inputs held at once (a volume set's files) keep no file open.
     void closeFile();
+    // False when the file this maps is known to hold fewer than `length`
+    // bytes now (another program shortened it since it was mapped), or
+    // cannot be looked at: the bytes past its new end read as zeros in its
+    // last page, as no fault. Asked before what was read of it is used. A
+    // buffer holds its bytes: true. POSIX: the descriptor kept while there
+    // is one, else the file at the path it was opened by, when that is still
+    // the same file (a file removed or replaced under that name can no
+    // longer be shortened through it). Windows refuses to shorten a file
+    // while a view of it exists: true.
+    bool stillHolds(std::uint64_t length) const;
 
 private:
     friend struct InputMapping;  // the system's side, which maps and lets go
@@ -103,15 +114,33 @@ private:
     const std::uint8_t* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
     int descriptor_ = -1;  // POSIX: the mapped file, kept open for copyOut; -1: none
+    std::string path_;          // POSIX: the path the mapped file was opened by
+    std::uint64_t device_ = 0;  // POSIX: and its identity then
+    std::uint64_t inode_ = 0;
     mutable bool readsAround_ = false;  // the mapping reads ahead on its own (expectReadingMost)
 };
 
 enum class ReadFailure {
     None,
-    CannotOpen,  // `error` says why
-    CannotRead,  // `error` says why
-    TooLarge,    // more than the most bytes taken
+    CannotOpen,      // `error` says why
+    CannotRead,      // `error` says why
+    TooLarge,        // more than the most bytes taken
+    NotRegularFile,  // Opening::RegularFileOnly, and the name holds something else
 };
+
+// How much of a stream (a pipe, a device, standard input: anything but a
+// regular file) is wanted: given the bytes read so far, how many are wanted
+// in all. The stream is read until it has that many or ends, and asked
+// again then. Empty: the whole stream.
+using StreamReach = std::function<std::uint64_t(std::span<const std::uint8_t> soFar)>;
+
+// How a path is opened. AsNamed: as the system resolves it, links
+// followed, anything that opens read. RegularFileOnly: for a file found in
+// a folder's listing as a regular file, so that what is read is what was
+// listed: a symbolic link at the name is not followed, and what opens is
+// read only when it is a regular file (a FIFO or a device swapped in is
+// neither waited for nor read).
+enum class Opening { AsNamed, RegularFileOnly };
 
 struct WholeRead {
     InputBytes bytes;  // all of them, when `failure` is None
@@ -124,9 +153,11 @@ struct WholeRead {
 // once one byte more has come. A regular file is mapped; one that cannot
 // be, or that grows meanwhile, is read. Memory that runs out throws
 // std::bad_alloc.
-WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes);
+// A stream is read as far as `reach` wants.
+WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes, const StreamReach& reach = {},
+                        Opening opening = Opening::AsNamed);
 
 // The same for what remains of standard input, which is always read.
-WholeRead readWholeStandardInput(std::uint64_t maxBytes);
+WholeRead readWholeStandardInput(std::uint64_t maxBytes, const StreamReach& reach = {});
 
 }  // namespace platform

@@ -72,11 +72,12 @@ Result<Blueprint> blueprintOf(const OpenedContainer& opened) {
         kept.keptRecord.assign(record, record + size);
         blueprint.entries.push_back(std::move(kept));
     }
+    stopIfShortened(opened);  // the bytes kept were the file's
     return blueprint;
 }
 
-Result<NewEntry> entryFromFile(const std::string& name, const std::string& path) {
-    Result<InputFile> input = readWholeFile(path, kLargestEntryData);
+Result<NewEntry> entryFromFile(const std::string& name, const std::string& path, platform::Opening opening) {
+    Result<InputFile> input = readWholeFile(path, kLargestEntryData, opening);
     if (!input) return failure(input.reason());
     try {
         return entryFromData(name, {input->bytes.begin(), input->bytes.end()});

@@ -39,7 +39,8 @@ Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened);
 
 // A fresh entry called `name`, with the bytes of the file at `path`; the
 // reason is for a message about `path`.
-Result<NewEntry> entryFromFile(const std::string& name, const std::string& path);
+Result<NewEntry> entryFromFile(const std::string& name, const std::string& path,
+                               platform::Opening opening = platform::Opening::AsNamed);
 
 // The layout of an existing container that a new one mirrors (create
 // --like): the names in their order, those whose data the original stores

@@ -145,6 +145,7 @@ nlohmann::json containerJson(const OpenedContainer& opened, const std::vector<En
                            {"method", methodName(entry.method)},
                            {"offset", entry.offset}};
         putText(row, "name", entry.name);
+        if (entry.dataOutsideFile) row["damaged"] = true;
         if (results) row["result"] = entryCheckKey((*results)[i]);
         entries.push_back(std::move(row));
     }

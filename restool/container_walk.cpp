@@ -31,7 +31,7 @@ void unusable(const std::string& path, const std::string& reason, Reporter& repo
 }
 
 void visitOne(const std::string& path, std::optional<ContainerFormat> format, Reporter& report,
-              const ContainerVisitor& visitor);
+              const ContainerVisitor& visitor, platform::Opening opening = platform::Opening::AsNamed);
 
 // Every resource file the volume index `opened` lists, each once.
 void visitListed(const OpenedVolumeIndex& opened, Reporter& report, const ContainerVisitor& visitor) {
@@ -52,16 +52,17 @@ void visitListed(const OpenedVolumeIndex& opened, Reporter& report, const Contai
             unusable(path, found.ambiguity, report, visitor);
             continue;
         }
-        visitOne(found.path, ContainerFormat::Resource, report, visitor);
+        visitOne(found.path, ContainerFormat::Resource, report, visitor,
+                 found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
     }
 }
 
 void visitOne(const std::string& path, std::optional<ContainerFormat> format, Reporter& report,
-              const ContainerVisitor& visitor) {
+              const ContainerVisitor& visitor, platform::Opening opening) {
     std::optional<OpenedFile> opened;
     const OpenedVolumeIndex* index = nullptr;  // its files are visited after it
     try {
-        Result<OpenedFile> read = openContainer(path, format);
+        Result<OpenedFile> read = openContainer(path, format, opening);
         if (!read) {
             unusable(path, read.reason(), report, visitor);
             return;
@@ -100,7 +101,7 @@ ListedFileLookup findListedFile(const std::string& indexPath, const std::string&
                                 const platform::DirectoryListing& beside) {
     const std::string exact = listedFilePath(indexPath, listed);
     const FileLookup lookup = findInListing(beside, platform::textOfPath(listingDirectory(indexPath)), listed);
-    if (lookup.outcome == FileLookup::Outcome::Exact) return {exact, {}};
+    if (lookup.outcome == FileLookup::Outcome::Exact) return {exact, {}, true};
     // Anything else that stands at the exact name (a link, a directory) is
     // read as it always was. A regular file that stands there under another
     // name is a file system that ignores letter case: it is shown by the
@@ -109,7 +110,7 @@ ListedFileLookup findListedFile(const std::string& indexPath, const std::string&
     const std::filesystem::file_status status = std::filesystem::symlink_status(platform::pathFromText(exact), error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {exact, {}};
     switch (lookup.outcome) {
-    case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, platform::fileNameInPath(lookup.path)), {}};
+    case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, platform::fileNameInPath(lookup.path)), {}, true};
     case FileLookup::Outcome::Ambiguous: {
         std::string candidates;
         for (const std::string& name : lookup.candidates) candidates += (candidates.empty() ? "'" : ", '") + name + "'";

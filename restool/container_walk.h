@@ -44,6 +44,7 @@ extern const char* const kFormatHint;
 struct ListedFileLookup {
     std::string path;        // listedFilePath() of the name found
     std::string ambiguity;   // empty: `path` is the one to read
+    bool listed = false;     // `path` is a regular file of the listing: opened as one (RegularFileOnly)
 };
 // `beside`: filesBesideIndex(indexPath), read once for every name it lists.
 ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed,

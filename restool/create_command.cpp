@@ -10,6 +10,7 @@
 #include "opened_container.h"
 #include "platform/path_text.h"
 #include "rebuild_run.h"
+#include "safe_file_writer.h"
 #include "volume_set_building.h"
 
 namespace {
@@ -40,8 +41,22 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
         }
         like = layoutOf(*original);
     }
-    const ContainerFormat format =
-        options.format.value_or(like ? like->format : formatForOutputName(platform::fileNameInPath(options.output)));
+    // What stands at OUTPUT is told first when --force may not replace it:
+    // its kind says more than its name.
+    if (options.force) {
+        if (const std::string refusal = replacementRefusal(platform::pathFromText(options.output)); !refusal.empty()) {
+            report.unusable(options.output, refusal + "; nothing written");
+            return report.status();
+        }
+    }
+    const Result<ContainerFormat> chosen = options.format ? *options.format
+                                           : like         ? like->format
+                                                          : formatForNewContainer(options.output, options.force);
+    if (!chosen) {
+        report.unusable(options.output, chosen.reason());
+        return report.status();
+    }
+    const ContainerFormat format = *chosen;
     Blueprint blueprint = emptyBlueprint(format);
     blueprint.write.storeOnly = options.storeOnly;
     if (options.entrySize && !blueprint.namesOnly) {
@@ -50,6 +65,7 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
     }
     if (blueprint.namesOnly && !options.fromDirectory.empty()) return createVolumeSet(options, like, report, record);
     std::vector<std::string> paths = options.files;
+    const std::size_t firstFromFolder = paths.size();  // the folder's files, opened as found there
     if (!options.fromDirectory.empty()) {
         const std::optional<std::vector<std::string>> found = filesIn(options.fromDirectory, report);
         if (!found) return report.status();
@@ -60,8 +76,11 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
         return report.status();
     }
     blueprint.write.jobs = packingThreads(options.jobs, paths.size());
-    for (const std::string& path : paths)
-        if (!addFile(blueprint, path, report)) return report.status();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const platform::Opening opening =
+            i >= firstFromFolder ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed;
+        if (!addFile(blueprint, paths[i], report, opening)) return report.status();
+    }
     if (like) arrangeLike(blueprint.entries, *like);
     if (blueprint.namesOnly)
         blueprint.write.entrySize = options.entrySize.value_or(like && like->entrySize ? *like->entrySize : 8);

@@ -233,6 +233,8 @@ int runDiff(const DiffOptions& options) {
             for (const std::string& name : selection.unmatched())
                 report.failed(options.first + ", " + options.second, "no entry matches '" + name + "'");
         }
+        for (const Side* side : {&a, &b})
+            for (const OpenedContainer& opened : side->containers) stopIfShortened(opened);  // compared as they are
     }
     if (!found.empty()) report.raise(ExitStatus::EntriesFailed);
     if (options.json) {

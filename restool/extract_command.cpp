@@ -11,6 +11,7 @@
 // message.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -97,6 +98,9 @@ struct Extraction {
     SetLayout layout{options.directory, options.flat};
     std::string outputFolder = options.directory;
     bool setRefused = false;
+    // Bytes written to standard output since the input was last checked.
+    static constexpr std::uint64_t kCheckedEvery = std::uint64_t{1} << 20;
+    std::uint64_t writtenUnchecked = 0;
 
     void extractFrom(const OpenedContainer& opened) {
         if (setRefused) return;
@@ -149,6 +153,8 @@ struct Extraction {
             progress.update(i + 1);
         };
         runInOrder(work);
+        if (options.toStandardOutput) stopIfShortened(opened);
+        writtenUnchecked = 0;
     }
 
     std::filesystem::path targetOf(const ContainerEntry& entry) const {
@@ -235,18 +241,25 @@ struct Extraction {
 
     // Entry i's file in place: written ahead, or written now; a failure for
     // want of descriptors or room is tried again alone.
-    WriteOutcome place(const OpenedContainer& opened, std::size_t i, std::vector<ExtractedEntry>& all) {
+    WriteOutcome place(const OpenedContainer& opened, std::size_t i, std::vector<ExtractedEntry>& all,
+                       const std::function<void()>& beforeMove) {
         ExtractedEntry& extracted = all[i];
         const std::filesystem::path name = platform::pathFromText(opened.container.entries[i].name);
-        WriteOutcome outcome = extracted.prepared
-                                   ? extracted.prepared->moveIntoPlace()
-                                   : writeFileSafely(output, name, extracted.decoded.bytes, options.force);
+        const WriteOptions writing{options.force};
+        WriteOutcome outcome;
+        if (extracted.prepared) {
+            beforeMove();
+            outcome = extracted.prepared->moveIntoPlace();
+        } else {
+            outcome = writeFileSafely(output, name, extracted.decoded.bytes, writing, beforeMove);
+        }
         if (outcome.written || !wantOfResources(outcome)) return outcome;
         stopWritingAhead(all, i);
         holdBytes(opened, i, extracted);
         if (extracted.result != EntryResult::Ok && !extracted.salvaged) return outcome;
-        return writeFileSafely(output, name, extracted.decoded.bytes, options.force);
+        return writeFileSafely(output, name, extracted.decoded.bytes, writing, beforeMove);
     }
+
 
 
     void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, std::vector<ExtractedEntry>& all,
@@ -281,10 +294,20 @@ struct Extraction {
         if (damage != EntryResult::Ok)
             report.failed(path, entryLabel(i, entry.name) + ": " + entryResultText(damage) +
                                     ", written as far as it decodes");
+        // What was read of the input is checked against its size again
+        // before a file goes into place. Standard output is one stream: it
+        // is checked after each MiB written and once the container is done.
+        const auto inputStillWhole = [&] { stopIfShortened(opened, entry); };
         if (options.toStandardOutput) {
             const ByteView decoded = extracted.decoded.bytes;
             const std::string_view bytes(reinterpret_cast<const char*>(decoded.data()), decoded.size());
-            if (!writeStandardOutput(bytes) || !flushStandardOutput()) {
+            const bool written = writeStandardOutput(bytes) && flushStandardOutput();
+            writtenUnchecked += bytes.size();
+            if (writtenUnchecked >= kCheckedEvery) {
+                inputStillWhole();
+                writtenUnchecked = 0;
+            }
+            if (!written) {
                 // Said once; the entries after it are not written either.
                 standardOutputFailed = true;
                 report.standardOutputFailed();
@@ -293,7 +316,7 @@ struct Extraction {
         }
         if (!directoryReady()) return;
         const std::string target = platform::textOfPath(targetOf(entry));
-        const WriteOutcome outcome = place(opened, i, all);
+        const WriteOutcome outcome = place(opened, i, all, inputStillWhole);
         if (!outcome.written) {
             if (folderRefuses(outcome)) {
                 // Said once for the folder, not once for every entry.

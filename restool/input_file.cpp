@@ -14,6 +14,13 @@ std::string tooLarge(std::uint64_t maxBytes) {
 
 }  // namespace
 
+const char* const kNoLongerARegularFile =
+    "not a regular file when opened (it was replaced after its folder was read), not read";
+
+void stopIfShortened(const InputFile& input, std::uint64_t length) {
+    if (!input.bytes.stillHolds(length)) stopOnUnreadableInput();
+}
+
 // The run ends as a container that cannot be read does, and takes no
 // half-written output with it. Only async-signal-safe calls here.
 void stopOnUnreadableInput() {
@@ -23,19 +30,22 @@ void stopOnUnreadableInput() {
     platform::endProcessNow(static_cast<int>(ExitStatus::Unusable));
 }
 
-std::optional<InputFile> readInputFile(const std::string& path, std::string& error, std::uint64_t maxBytes) {
+std::optional<InputFile> readInputFile(const std::string& path, std::string& error, std::uint64_t maxBytes,
+                                       const platform::StreamReach& reach, platform::Opening opening) {
     // A page of a mapped file that cannot be read (the file was shortened
     // after it was mapped, or the device failed) stops the run.
     platform::setUnreadableInputStop(stopOnUnreadableInput);
     try {
         platform::WholeRead read =
-            path == "-" ? platform::readWholeStandardInput(maxBytes) : platform::readWholeFile(path, maxBytes);
+            path == "-" ? platform::readWholeStandardInput(maxBytes, reach)
+                        : platform::readWholeFile(path, maxBytes, reach, opening);
         const auto because = [&](const char* what) { return std::string(what) + platform::describe(read.error); };
         switch (read.failure) {
         case platform::ReadFailure::None: return InputFile{path, std::move(read.bytes)};
         case platform::ReadFailure::CannotOpen: error = because("cannot open: "); break;
         case platform::ReadFailure::CannotRead: error = because("cannot read: "); break;
         case platform::ReadFailure::TooLarge: error = tooLarge(maxBytes); break;
+        case platform::ReadFailure::NotRegularFile: error = kNoLongerARegularFile; break;
         }
     } catch (const std::bad_alloc&) {
         error = "out of memory";

@@ -33,8 +33,24 @@ constexpr std::uint64_t kLargestEntryData = 0xFFFFFFFF;
 // cannot be, or that grows meanwhile, is read. A mapped file that cannot be
 // read where it is touched (it was shortened meanwhile, or the device
 // failed) ends the process as stopOnUnreadableInput does.
+// A stream (not "-" alone: a pipe or a device named) is read only as far as
+// `reach` wants. `opening`: as readWholeFile takes it; a file found in a
+// folder that is no longer a regular file when opened is not read, with
+// `error` kNoLongerARegularFile.
 std::optional<InputFile> readInputFile(const std::string& path, std::string& error,
-                                       std::uint64_t maxBytes = kLargestContainer);
+                                       std::uint64_t maxBytes = kLargestContainer,
+                                       const platform::StreamReach& reach = {},
+                                       platform::Opening opening = platform::Opening::AsNamed);
+
+extern const char* const kNoLongerARegularFile;
+
+// Ends the run as stopOnUnreadableInput does when `input` is a mapped file
+// that no longer holds `length` bytes (another program shortened it; the
+// part of its last page past its new end reads as zeros, not as a fault),
+// or that cannot be looked at. Asked before anything read of those bytes
+// is put in place or reported as good: one look at the file (fstat or
+// stat) each time.
+void stopIfShortened(const InputFile& input, std::uint64_t length);
 
 // Ends the process because a mapped input cannot be read where it is
 // touched: every temporary file of a write in progress is removed, the

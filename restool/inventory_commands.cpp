@@ -61,6 +61,7 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const std::ve
     chosen.reserve(selected.size());
     for (const std::size_t i : selected) chosen.push_back(entries[i]);
     decodeInOrder(opened.input.bytes, chosen, options.jobs, decode, use);
+    stopIfShortened(opened);  // what was decoded was the file's, before any is reported ok
     return results;
 }
 
@@ -96,6 +97,11 @@ int runInventory(const InventoryOptions& options, bool decode) {
             if (selection->selects(opened.container.entries[i].name)) selected.push_back(i);
         std::vector<EntryCheck> results;
         if (decode) results = testEntries(opened, selected, options, report);
+        // What the table alone shows to be damaged (test finds it decoding).
+        for (const std::size_t i : selected)
+            if (!decode && opened.container.entries[i].dataOutsideFile)
+                report.failed(opened.input.path,
+                              entryLabel(i, opened.container.entries[i].name) + ": data outside the file");
         if (everyEntry)
             show(opened, decode ? &results : nullptr);
         else

@@ -3,23 +3,33 @@
 #include "format_detection.h"
 #include "platform/path_text.h"
 #include "set_recovery.h"
+#include "stream_extent.h"
 
-Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes, platform::Opening opening) {
     std::string error;
-    std::optional<InputFile> input = readInputFile(path, error, maxBytes);
+    std::optional<InputFile> input = readInputFile(path, error, maxBytes, {}, opening);
     if (!input) return failure(std::move(error));
     return std::move(*input);
 }
 
-Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format) {
+Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
+                                 platform::Opening opening) {
     // A volume set whose write a stopped run left unfinished, this file's
     // or one beside it, is made whole first (a listed resource file is
     // reached through its index, which was).
     if (format != ContainerFormat::Resource) {
         if (std::string problem = recoverUnfinishedSetWritesOf(path); !problem.empty()) return failure(std::move(problem));
     }
-    Result<InputFile> input = readWholeFile(path);
-    if (!input) return failure(input.reason());
+    const platform::StreamReach reach = [&](std::span<const std::uint8_t> soFar) {
+        return bytesWantedFromStream(path, soFar, format);
+    };
+    std::string error;
+    std::optional<InputFile> input = readInputFile(path, error, kLargestContainer, reach, opening);
+    if (!input) return failure(std::move(error));
     // An archive's length fields, one at the start of each block, are read
     // through the file, not by touching its mapping a page at a time.
     const InputBytes& bytes = input->bytes;
@@ -33,4 +43,32 @@ Result<OpenedFile> openContainer(const std::string& path, std::optional<Containe
     if (Container* container = std::get_if<Container>(&*read))
         return OpenedContainer{std::move(*input), std::move(*container)};
     return OpenedVolumeIndex{std::move(*input), std::move(std::get<VolumeIndex>(*read))};
+}
+
+Result<ContainerFormat> formatForNewContainer(const std::string& output, bool replacing) {
+    if (const std::optional<ContainerFormat> named = formatForOutputName(platform::fileNameInPath(output)))
+        return *named;
+    // Only a regular file that is replaced is looked at: a FIFO or a
+    // device there would be read (or waited on), and is not replaced anyway.
+    std::error_code error;
+    if (replacing && output != "-" && std::filesystem::is_regular_file(platform::pathFromText(output), error)) {
+        Result<OpenedFile> existing = openContainer(output, std::nullopt);
+        if (existing) {
+            if (const auto* opened = std::get_if<OpenedContainer>(&*existing)) return opened->container.format;
+            return ContainerFormat::VolumeIndex;
+        }
+    }
+    return failure("cannot tell the format from the name; give --format res, arc or vol");
+}
+
+void stopIfShortened(const OpenedContainer& opened) {
+    std::uint64_t farthest = 0;
+    for (const ContainerEntry& entry : opened.container.entries)
+        farthest = std::max(farthest, std::uint64_t{entry.offset} + entry.storedSize);
+    stopIfShortened(opened.input, std::min<std::uint64_t>(farthest, opened.input.bytes.size()));
+}
+
+void stopIfShortened(const OpenedContainer& opened, const ContainerEntry& entry) {
+    const std::uint64_t end = std::uint64_t{entry.offset} + entry.storedSize;
+    stopIfShortened(opened.input, std::min<std::uint64_t>(end, opened.input.bytes.size()));
 }

@@ -25,8 +25,31 @@ struct OpenedVolumeIndex {
 using OpenedFile = std::variant<OpenedContainer, OpenedVolumeIndex>;
 
 // The whole file at `path` (readInputFile), or the reason it cannot be had.
-Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes = kLargestContainer);
+// `opening`: RegularFileOnly for a file found in a folder's listing.
+Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes = kLargestContainer,
+                                platform::Opening opening = platform::Opening::AsNamed);
 
 // Reads `path` whole and as `format` (detected from its content when
 // none); the reason, when it cannot be, is for the message about `path`.
-Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format);
+// A stream is read only as far as the container it holds reaches
+// (bytesWantedFromStream).
+// `opening`: as readWholeFile takes it.
+Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
+                                 platform::Opening opening = platform::Opening::AsNamed);
+
+// Ends the run (stopIfShortened) when the file of `opened` no longer holds
+// the stored data of `entry`: before an output of that entry is put in
+// place, or the entry reported as good.
+void stopIfShortened(const OpenedContainer& opened, const ContainerEntry& entry);
+
+// The same for the stored data of every entry of `opened`, once their bytes
+// have been copied out (one look at the file).
+void stopIfShortened(const OpenedContainer& opened);
+
+
+// The format of a new container written to `output` when no --format and
+// no --like gives one: the one its name gives (formatForOutputName), else,
+// when `replacing` (--force) an OUTPUT that is there and reads as a
+// container, that container's format; otherwise the reason to refuse:
+// "cannot tell the format from the name; give --format res, arc or vol".
+Result<ContainerFormat> formatForNewContainer(const std::string& output, bool replacing);

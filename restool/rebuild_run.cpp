@@ -29,12 +29,12 @@ bool looksLikePair(const std::string& value) {
     return value.find('=') != std::string::npos && !std::filesystem::exists(platform::pathFromText(value), error);
 }
 
-bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report) {
+bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report, platform::Opening opening) {
     if (blueprint.namesOnly) {
         blueprint.entries.push_back(entryFromData(platform::fileNameInPath(path), {}));
         return true;
     }
-    Result<NewEntry> entry = entryFromFile(platform::fileNameInPath(path), path);
+    Result<NewEntry> entry = entryFromFile(platform::fileNameInPath(path), path, opening);
     if (!entry) {
         report.unusable(path, entry.reason());
         return false;

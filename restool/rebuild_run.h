@@ -32,7 +32,8 @@ std::optional<std::vector<std::string>> filesIn(const std::string& directory, Re
 // Appends the entry that the file at `path` gives, named after its file
 // name (all after the last '/'); false, with the problem reported, when its
 // bytes cannot be had.
-bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report);
+bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report,
+             platform::Opening opening = platform::Opening::AsNamed);
 
 // A value of --add or --remove that holds '=' and names no file or entry
 // was most likely meant as NAME=FILE, which takes no option.

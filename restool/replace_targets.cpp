@@ -82,15 +82,16 @@ bool removeEverywhere(Targets& targets, const std::string& name, Reporter& repor
 
 }  // namespace
 
-bool replaceEntry(Target& target, std::size_t at, const std::string& path, Reporter& report) {
+bool replaceEntry(Target& target, std::size_t at, const std::string& path, Reporter& report,
+                  platform::Opening opening) {
     NewEntry& entry = target.blueprint.entries[at];
-    Result<InputFile> input = readWholeFile(path, kLargestEntryData);
+    Result<InputFile> input = readWholeFile(path, kLargestEntryData, opening);
     if (!input) {
         report.unusable(path, input.reason());
         return false;
     }
     if (holdsTheBytes(entry, ByteView(input->bytes))) return true;
-    Result<NewEntry> fresh = entryFromFile(entry.name, path);
+    Result<NewEntry> fresh = entryFromFile(entry.name, path, opening);
     if (!fresh) {
         report.unusable(path, fresh.reason());
         return false;

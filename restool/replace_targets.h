@@ -44,7 +44,8 @@ struct Targets {
 
 // Gives entry `at` of `target` the bytes of the file at `path`, unless it
 // holds them already; false, reported, when the file cannot be read.
-bool replaceEntry(Target& target, std::size_t at, const std::string& path, Reporter& report);
+bool replaceEntry(Target& target, std::size_t at, const std::string& path, Reporter& report,
+                  platform::Opening opening = platform::Opening::AsNamed);
 
 // The changes of the command line, in this order: --from-dir, NAME=FILE,
 // --update, --remove, --add. False, reported, when one cannot be made.

@@ -162,6 +162,13 @@ WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesy
     return prepared.moveIntoPlace();
 }
 
+WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesystem::path& name, ByteView bytes,
+                             const WriteOptions& options, const std::function<void()>& beforeMove) {
+    PreparedWrite prepared(&directory, name, bytes, options, PreparedWrite::Turn::Now);
+    beforeMove();
+    return prepared.moveIntoPlace();
+}
+
 void takeBrokenPipesAsWriteFailures() { platform::takeBrokenPipesAsWriteFailures(); }
 
 void installTemporaryFileCleanup() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,6 +104,8 @@ private:
     friend WriteOutcome writeFileSafely(const std::filesystem::path&, ByteView, const WriteOptions&);
     friend WriteOutcome writeFileSafely(const OutputDirectory&, const std::filesystem::path&, ByteView,
                                         const WriteOptions&);
+    friend WriteOutcome writeFileSafely(const OutputDirectory&, const std::filesystem::path&, ByteView,
+                                        const WriteOptions&, const std::function<void()>&);
     enum class Turn { Ahead, Now };  // Now: the writer's own turn, which counts against no limit
     // `directory` none: the directory of `target`, opened for it alone.
     PreparedWrite(const OutputDirectory* directory, const std::filesystem::path& target, ByteView bytes,
@@ -113,6 +116,12 @@ private:
     bool waiting_ = false;  // holds one of the kMostWaitingWrites places
     std::optional<platform::PreparedFile> file_;  // none when there was no room
 };
+
+// writeFileSafely, with `beforeMove` called once the bytes are in the
+// temporary file and before it is moved into place: a last check of what
+// was read, which may end the run.
+WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesystem::path& name, ByteView bytes,
+                             const WriteOptions& options, const std::function<void()>& beforeMove);
 
 inline WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite) {
     return writeFileSafely(target, bytes, WriteOptions{overwrite});

@@ -22,7 +22,7 @@ bool listedLayout(const VolumeSetRequest& request, const std::string& name, std:
                                               "written");
         return false;
     }
-    Result<OpenedFile> opened = openContainer(found.path, ContainerFormat::Resource);
+    Result<OpenedFile> opened = openContainer(found.path, ContainerFormat::Resource, platform::Opening::RegularFileOnly);
     if (!opened) {
         report.unusable(found.path, opened.reason());
         return false;
@@ -75,7 +75,7 @@ std::optional<std::vector<PlannedFile>> planVolumeSet(const VolumeSetRequest& re
         resource.write.storeOnly = request.storeOnly;
         resource.write.jobs = packingThreads(request.jobs, files->regularFiles.size());
         for (const std::string& name : files->regularFiles) {
-            Result<NewEntry> entry = entryFromFile(name, joinedPath(folder, name));
+            Result<NewEntry> entry = entryFromFile(name, joinedPath(folder, name), platform::Opening::RegularFileOnly);
             if (!entry) {
                 report.unusable(joinedPath(folder, name), entry.reason());
                 return std::nullopt;

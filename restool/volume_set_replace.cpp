@@ -80,7 +80,9 @@ bool addListedFiles(Targets& targets, const std::string& indexPath, Reporter& re
             return false;
         }
         const std::string& path = found.path;
-        Result<OpenedFile> opened = openContainer(path, ContainerFormat::Resource);
+        Result<OpenedFile> opened = openContainer(
+            path, ContainerFormat::Resource,
+            found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
         if (!opened) {
             report.unusable(path, opened.reason());
             return false;
@@ -133,6 +135,8 @@ bool replaceFromDirectory(Targets& targets, const std::string& directory, Report
     }
     // Every match is known good before any file is read.
     for (const Match& match : matches)
-        if (!replaceEntry(targets.all[match.target], match.entry, match.path, report)) return false;
+        if (!replaceEntry(targets.all[match.target], match.entry, match.path, report,
+                          platform::Opening::RegularFileOnly))
+            return false;
     return true;
 }

@@ -497,17 +497,21 @@ TEST(ContainerWriters, ReadBackFindsWhatDiffers) {
     }
 }
 
+// A name that says nothing gives no format: create asks for --format.
 TEST(ContainerWriters, OutputNameGivesTheFormat) {
-    const std::vector<std::pair<std::string, ContainerFormat>> cases = {
-        {"new.arc", ContainerFormat::Archive},       {"DIR/NEW.ARC", ContainerFormat::Archive},
-        {"x.Arc", ContainerFormat::Archive},         {".arc", ContainerFormat::Resource},
-        {"new.arc.bak", ContainerFormat::Resource},  {"dir.arc/new.res", ContainerFormat::Resource},
-        {"vol.cnf", ContainerFormat::VolumeIndex},   {"data/VOL.CNF", ContainerFormat::VolumeIndex},
-        {"x\\vol.cnf", ContainerFormat::Resource},   {"vol.cnf.old", ContainerFormat::Resource},
-        {"new.res", ContainerFormat::Resource},      {"archive", ContainerFormat::Resource},
+    using F = ContainerFormat;
+    const std::vector<std::pair<std::string, std::optional<F>>> cases = {
+        {"new.arc", F::Archive},      {"DIR/NEW.ARC", F::Archive},  {"x.Arc", F::Archive},
+        {".arc", std::nullopt},       {"new.arc.bak", std::nullopt}, {"dir.arc/new.res", F::Resource},
+        {"vol.cnf", F::VolumeIndex},  {"data/VOL.CNF", F::VolumeIndex}, {"x\\vol.cnf", std::nullopt},
+        {"vol.cnf.old", std::nullopt}, {"new.res", F::Resource},    {"X.Res", F::Resource},
+        {".res", std::nullopt},       {"archive", std::nullopt},    {"new.zip", std::nullopt},
     };
-    for (const auto& [name, format] : cases)
-        EXPECT_STREQ(formatKey(formatForOutputName(name)), formatKey(format)) << name;
+    for (const auto& [name, format] : cases) {
+        const std::optional<F> given = formatForOutputName(name);
+        EXPECT_EQ(std::string(given ? formatKey(*given) : "none"), std::string(format ? formatKey(*format) : "none"))
+            << name;
+    }
 }
 
 }  // namespace

@@ -425,7 +425,7 @@ TEST(FaultInjection, AnActionRunsJustBeforeTheChosenCall) {
             const std::string& name = given.first;  // a plain reference: clang 14 captures no binding
             const std::string& value = given.second;
             auto at = std::find_if(options.environment.begin(), options.environment.end(),
-                                   [&](const auto& setting) { return setting.first == name; });
+                                   [&key = name](const auto& setting) { return setting.first == key; });
             if (at != options.environment.end()) at->second = value;
             else options.environment.push_back({name, value});
         }

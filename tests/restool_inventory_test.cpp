@@ -511,7 +511,7 @@ TEST(RestoolList, UnreadableContainers) {
     const std::string notAContainer =
         "not a resource file, archive or volume index\nTry --format res, arc or vol to read it as one of them.";
     const Unreadable cases[] = {
-        {"empty file", "in", {}, {}, notAContainer},
+        {"empty file", "in", {}, {}, "empty file"},
         {"garbage", "in", bytesOf("hello, world"), {}, notAContainer},
         // A directory that fits is not enough to be taken for an archive.
         {"archive-like, data inside the directory", "in",
@@ -524,8 +524,7 @@ TEST(RestoolList, UnreadableContainers) {
          "damaged resource file: too short for a resource file header (1 bytes)"},
         {"a resource file read as an archive", "in", workedResourceFile(), {"--format", "arc"},
          "damaged archive: directory of 512 records needs 11266 bytes, the file has 83"},
-        {"empty vol.cnf", "VOL.CNF", {}, {},
-         "damaged volume index: index of 0 bytes does not hold the entries it counts"},
+        {"empty vol.cnf", "VOL.CNF", {}, {}, "empty file"},
         {"packed index data past the end", "vol.cnf", packedIndex, {},
          "damaged volume index: index data of 16 bytes does not fit the file"},
         {"packed index with a bad checksum", "x.idx", damagedIndex, {},

@@ -83,9 +83,15 @@ TEST(RestoolMemory, EveryFailedAllocationEndsTheRunWithAMessage) {
 // message names it.
 TEST(RestoolMemory, AContainerTooLargeForMemoryIsNamed) {
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "ASan cannot run under an address-space limit";
+    // A stream is read as far as its table says: here one stored entry of
+    // 400000000 bytes.
     ScratchDir dir;
+    Bytes head = resourceFile({plainEntry("A", {})});
+    for (const std::size_t at : {std::size_t{18}, std::size_t{22}})
+        for (int i = 0; i < 4; ++i) head[at + i] = static_cast<std::uint8_t>(400000000u >> (24 - 8 * i));
+    writeFile(dir / "head.res", head);
     const ProgramResult result =
-        shell(dir.path(), "head -c 400000000 /dev/zero | (ulimit -v 200000; exec \"$RESTOOL\" list -)");
+        shell(dir.path(), "cat head.res /dev/zero | (ulimit -v 200000; exec \"$RESTOOL\" list -)");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "restool: -: out of memory\n");
     EXPECT_EQ(result.status, 2);

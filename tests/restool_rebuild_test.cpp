@@ -192,8 +192,8 @@ TEST(RestoolCreate, LegacyProgramsGiveBackEveryFile) {
 TEST(RestoolCreate, VolumeIndexListsTheNamesForUnpackres) {
     ScratchDir dir;
     writeFile(dir / "A.TXT", bytesOf(kText));
-    ASSERT_EQ(restool(dir.path(), {"create", "RES1", "A.TXT"}).status, 0);
-    ASSERT_EQ(restool(dir.path(), {"create", "RES2", "A.TXT"}).status, 0);
+    ASSERT_EQ(restool(dir.path(), {"create", "--format", "res", "RES1", "A.TXT"}).status, 0);
+    ASSERT_EQ(restool(dir.path(), {"create", "--format", "res", "RES2", "A.TXT"}).status, 0);
     for (const char* entrySize : {"8", "20"}) {
         SCOPED_TRACE(entrySize);
         const ProgramResult created =
@@ -215,15 +215,14 @@ TEST(RestoolCreate, VolumeIndexListsTheNamesForUnpackres) {
 }
 
 // A '\\' is an ordinary byte of a file name: "x\\vol.cnf" is not named
-// vol.cnf, so create makes it a resource file, and it is read back as one.
+// vol.cnf, so its name gives create no format, and it is refused.
 TEST(RestoolCreate, BackslashDoesNotSplitTheOutputName) {
     ScratchDir dir;
     writeFile(dir / "A.TXT", bytesOf(kText));
     const ProgramResult created = restool(dir.path(), {"create", "x\\vol.cnf", "A.TXT"});
-    ASSERT_EQ(created.status, 0) << created.err;
-    const nlohmann::json listed = listing(dir.path(), "x\\vol.cnf");
-    EXPECT_EQ(listed["format"], "res");
-    EXPECT_EQ(listed["entries"][0]["name"], "A.TXT");
+    EXPECT_EQ(created.err, "restool: x\\\\vol.cnf: cannot tell the format from the name; give --format res, arc or vol\n");
+    EXPECT_EQ(created.status, 2);
+    EXPECT_FALSE(fs::exists(dir / "x\\vol.cnf"));
 }
 
 // A request that is refused: nothing on standard output, its message and

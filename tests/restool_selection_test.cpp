@@ -81,6 +81,7 @@ TEST(RestoolSelection, NamesAndExclusions) {
         {"ls -n", {"ls", "-q", "-n", "a.bin", "in.res"}, "", "", 0, {}},
         // A word after FILE of list and test is a FILE, as it always was.
         {"list: every word after the options is a FILE", {"list", "-q", "in.res", "A.BIN"}, "",
+         "restool: in.res: entry 4 'BAD.BIN': data outside the file\n"
          "restool: A.BIN: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2, {}},
     };
     for (const Case& c : cases) {

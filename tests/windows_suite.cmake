@@ -59,6 +59,7 @@ set(WINDOWS_SKIPS
   # removal of stale temporary files are checked by the case that runs.
   "RestoolSignals\\..*"
   "RestoolOutputDirectory\\.(ForceReplacesOnlyRegularFiles|ATemporaryFileInUseIsLeftAlone)"
+  "RestoolInput\\.(AFileSwappedInAfterItsFolderWasReadIsNotRead|AnInputShortenedWhileItIsReadStopsTheRun)"
   # Address-space and stack limits (setrlimit, ulimit -v), the file-size
   # limit with SIGXFSZ (ulimit -f), umask: POSIX process limits and modes a
   # Windows program does not have.

@@ -41,6 +41,16 @@ struct InputMapping {
         return bytes;
     }
 
+    // What stillHolds() looks at again: the path the mapped file was opened
+    // by and the file's identity then.
+    static void identify(InputBytes& bytes, const std::string& path, int fd) {
+        struct stat status;
+        if (!bytes.mapped() || fstat(fd, &status) != 0) return;
+        bytes.path_ = path;
+        bytes.device_ = static_cast<std::uint64_t>(status.st_dev);
+        bytes.inode_ = static_cast<std::uint64_t>(status.st_ino);
+    }
+
     static void unmap(InputBytes& bytes) {
         if (bytes.mapping_ == nullptr) return;
         posix::forgetInputMapping(bytes.mapping_);
@@ -56,6 +66,17 @@ void InputBytes::unmap() { InputMapping::unmap(*this); }
 void InputBytes::closeFile() {
     if (descriptor_ >= 0) close(descriptor_);
     descriptor_ = -1;
+}
+
+bool InputBytes::stillHolds(std::uint64_t length) const {
+    if (mapping_ == nullptr) return true;
+    struct stat status;
+    if (descriptor_ >= 0) return fstat(descriptor_, &status) == 0 && static_cast<std::uint64_t>(status.st_size) >= length;
+    if (path_.empty()) return true;
+    if (stat(path_.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR;
+    if (static_cast<std::uint64_t>(status.st_dev) != device_ || static_cast<std::uint64_t>(status.st_ino) != inode_)
+        return true;
+    return static_cast<std::uint64_t>(status.st_size) >= length;
 }
 
 void InputBytes::readAhead(std::size_t offset, std::size_t length) const {
@@ -148,20 +169,36 @@ std::size_t InputBytes::readThroughFile(std::size_t offset, std::span<std::uint8
 
 namespace {
 
-WholeRead readAll(int fd, std::int64_t length, std::uint64_t maxBytes) {
+WholeRead readAll(int fd, std::int64_t length, std::uint64_t maxBytes, const StreamReach& reach) {
     const auto map = [](int handle, std::size_t size) { return InputMapping::map(handle, size); };
-    return shared::readAll(fd, length, maxBytes, map, readSome);
+    return shared::readAll(fd, length, maxBytes, map, readSome, reach);
 }
 
 }  // namespace
 
-WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes, const StreamReach& reach, Opening opening) {
+    // A file found in a folder is opened without following a link and
+    // without waiting (a FIFO swapped in opens at once), and read only when
+    // what opened is a regular file; then it reads as any file does.
+    const bool regularOnly = opening == Opening::RegularFileOnly;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NOFOLLOW | O_NONBLOCK : 0));
+    if (fd < 0 && regularOnly && errno == ELOOP) return shared::failedRead(ReadFailure::NotRegularFile);
     if (fd < 0) return shared::failedRead(ReadFailure::CannotOpen, errno);
     const OwnedDescriptor owned(fd);
-    return readAll(fd, regularFileLength(fd), maxBytes);
+    const std::int64_t length = regularFileLength(fd);
+    if (regularOnly) {
+        if (length < 0) return shared::failedRead(ReadFailure::NotRegularFile);
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            return shared::failedRead(ReadFailure::CannotRead, errno);
+    }
+    WholeRead read = readAll(fd, length, maxBytes, reach);
+    InputMapping::identify(read.bytes, path, fd);
+    return read;
 }
 
-WholeRead readWholeStandardInput(std::uint64_t maxBytes) { return readAll(STDIN_FILENO, -1, maxBytes); }
+WholeRead readWholeStandardInput(std::uint64_t maxBytes, const StreamReach& reach) {
+    return readAll(STDIN_FILENO, -1, maxBytes, reach);
+}
 
 }  // namespace platform

@@ -15,6 +15,9 @@ InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
         mapping_ = std::exchange(other.mapping_, nullptr);
         mappingSize_ = std::exchange(other.mappingSize_, 0);
         descriptor_ = std::exchange(other.descriptor_, -1);
+        path_ = std::move(other.path_);
+        device_ = other.device_;
+        inode_ = other.inode_;
         readsAround_ = std::exchange(other.readsAround_, false);
     }
     return *this;

@@ -1,11 +1,13 @@
 // What both sides of readWholeFile do alike, over the system's own calls:
 // a regular file mapped unless it grows meanwhile, else read whole, and
-// anything else read in chunks up to one byte past the most taken.
+// anything else read in chunks up to one byte past the most taken, or up to
+// what the caller wants of it.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/whole_file.h"
 
@@ -25,8 +27,10 @@ inline WholeRead failedRead(ReadFailure failure, int error = 0) {
 // cannot be); `readSome(handle, regular, offset, into, size)` gives a
 // transfer of `got` bytes and the `error` that stopped it (0: none, or the
 // end).
+// Anything else is read up to the bytes `reach` wants of it, when given.
 template <typename Handle, typename Map, typename ReadSome>
-WholeRead readAll(Handle handle, std::int64_t length, std::uint64_t maxBytes, Map map, ReadSome readSome) {
+WholeRead readAll(Handle handle, std::int64_t length, std::uint64_t maxBytes, Map map, ReadSome readSome,
+                  const StreamReach& reach = {}) {
     if (length > 0 && static_cast<std::uint64_t>(length) > maxBytes) return failedRead(ReadFailure::TooLarge);
     const bool regular = length >= 0;
     WholeRead whole;
@@ -49,9 +53,20 @@ WholeRead readAll(Handle handle, std::int64_t length, std::uint64_t maxBytes, Ma
         if (first.error != 0) return failedRead(ReadFailure::CannotRead, static_cast<int>(first.error));
         if (first.got < static_cast<std::size_t>(length)) return whole;  // shortened meanwhile: what is there
     }
+    // A stream is read up to what `reach` wants of it (asked again each time
+    // that many have come, as what it wants may grow with what it sees),
+    // so that an endless one is not read for ever.
+    const bool bounded = !regular && reach;
+    std::uint64_t target = bounded ? reach(std::span<const std::uint8_t>(buffer.data(), buffer.size())) : 0;
     std::uint8_t chunk[65536];
     while (buffer.size() <= maxBytes) {
-        const std::size_t wanted = std::min<std::uint64_t>(sizeof chunk, maxBytes + 1 - buffer.size());
+        if (bounded && buffer.size() >= target) {
+            target = reach(std::span<const std::uint8_t>(buffer.data(), buffer.size()));
+            if (buffer.size() >= target) break;
+        }
+        std::uint64_t room = maxBytes + 1 - buffer.size();
+        if (bounded) room = std::min(room, target - buffer.size());
+        const std::size_t wanted = std::min<std::uint64_t>(sizeof chunk, room);
         const auto more = readSome(handle, regular, buffer.size(), chunk, wanted);
         buffer.insert(buffer.end(), chunk, chunk + more.got);
         if (more.error != 0) return failedRead(ReadFailure::CannotRead, static_cast<int>(more.error));

@@ -72,6 +72,9 @@ void InputBytes::doneWith(std::size_t, std::size_t) const {}
 // No handle is kept beside the view.
 void InputBytes::closeFile() {}
 
+// While a view of a file exists the system refuses to shorten it.
+bool InputBytes::stillHolds(std::uint64_t) const { return true; }
+
 // The mapping serves: no handle is kept beside the view.
 std::size_t InputBytes::readThroughFile(std::size_t, std::span<std::uint8_t>) const { return 0; }
 
@@ -125,9 +128,17 @@ Transfer readSome(HANDLE file, bool regular, std::uint64_t offset, std::uint8_t*
     return transfer;
 }
 
-WholeRead readAll(HANDLE file, std::int64_t length, std::uint64_t maxBytes) {
+WholeRead readAll(HANDLE file, std::int64_t length, std::uint64_t maxBytes, const StreamReach& reach) {
     const auto map = [](HANDLE handle, std::size_t size) { return InputMapping::map(handle, size); };
-    return shared::readAll(file, length, maxBytes, map, readSome);
+    return shared::readAll(file, length, maxBytes, map, readSome, reach);
+}
+
+// A file on a disk that is neither a directory nor a reparse point (a
+// symbolic link or a junction, opened as itself).
+bool regularFileByHandle(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) return false;
+    return (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
 }  // namespace
@@ -136,10 +147,15 @@ WholeRead readAll(HANDLE file, std::int64_t length, std::uint64_t maxBytes) {
 // POSIX. A directory cannot be opened this way (access denied): it is
 // told as a read that fails, as on POSIX, where it opens and then cannot
 // be read.
-WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+// A file found in a folder (Opening::RegularFileOnly) is opened as the
+// reparse point itself when it is one, and read only when what opened is a
+// regular file.
+WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes, const StreamReach& reach, Opening opening) {
     const std::wstring name = windows::widened(path);
+    const bool regularOnly = opening == Opening::RegularFileOnly;
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | (regularOnly ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -154,11 +170,12 @@ WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes) {
         return shared::failedRead(ReadFailure::CannotOpen, static_cast<int>(error));
     }
     const OwnedHandle owned(file);
-    return readAll(file, regularFileLength(file), maxBytes);
+    if (regularOnly && !regularFileByHandle(file)) return shared::failedRead(ReadFailure::NotRegularFile);
+    return readAll(file, regularFileLength(file), maxBytes, reach);
 }
 
-WholeRead readWholeStandardInput(std::uint64_t maxBytes) {
-    return readAll(GetStdHandle(STD_INPUT_HANDLE), -1, maxBytes);
+WholeRead readWholeStandardInput(std::uint64_t maxBytes, const StreamReach& reach) {
+    return readAll(GetStdHandle(STD_INPUT_HANDLE), -1, maxBytes, reach);
 }
 
 }  // namespace platform
