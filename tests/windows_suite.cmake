@@ -60,6 +60,9 @@ set(WINDOWS_SKIPS
   "RestoolSignals\\..*"
   "RestoolOutputDirectory\\.(ForceReplacesOnlyRegularFiles|ATemporaryFileInUseIsLeftAlone)"
   "RestoolInput\\.(AFileSwappedInAfterItsFolderWasReadIsNotRead|AnInputShortenedWhileItIsReadStopsTheRun)"
+  # Endless streams from /dev/zero under an address-space limit (ulimit -v),
+  # run through the shell: POSIX devices and limits.
+  "RestoolInput\\.AStreamIsReadAsFarAsItsContainerReaches"
   # Address-space and stack limits (setrlimit, ulimit -v), the file-size
   # limit with SIGXFSZ (ulimit -f), umask: POSIX process limits and modes a
   # Windows program does not have.
