@@ -40,18 +40,9 @@ bool storedDataInFile(ByteView file, const ContainerEntry& entry) {
 
 namespace {
 
-DecodedEntry failure(EntryResult result) {
-    DecodedEntry decoded;
-    decoded.result = result;
-    return decoded;
-}
+DecodedEntry failure(EntryResult result) { return DecodedEntry::failed(result); }
 
-DecodedEntry decoded(ByteBuffer buffer, std::size_t length) {
-    DecodedEntry entry;
-    entry.bytes = ByteView(buffer.get(), length);
-    entry.buffer = std::move(buffer);
-    return entry;
-}
+DecodedEntry decoded(ByteBuffer buffer, std::size_t length) { return DecodedEntry::held(std::move(buffer), length); }
 
 DecodedEntry unpackPacked(ByteView stored, const ContainerEntry& entry) {
     if (entry.size < stored.size()) return failure(EntryResult::SizesInconsistent);

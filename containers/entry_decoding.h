@@ -4,7 +4,9 @@
 // side by side.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "byte_buffer.h"
 #include "container.h"
@@ -31,6 +33,20 @@ struct DecodedEntry {
     EntryResult result = EntryResult::Ok;
     ByteView bytes;     // the entry's bytes; empty unless Ok
     ByteBuffer buffer;  // holds `bytes` when they were decoded; null otherwise
+
+    // An entry that gives no bytes, for `why`.
+    static DecodedEntry failed(EntryResult why) {
+        DecodedEntry entry;
+        entry.result = why;
+        return entry;
+    }
+    // The first `length` bytes of `decoded`, which it holds.
+    static DecodedEntry held(ByteBuffer decoded, std::size_t length) {
+        DecodedEntry entry;
+        entry.bytes = ByteView(decoded.get(), length);
+        entry.buffer = std::move(decoded);
+        return entry;
+    }
 };
 
 // Decodes `entry` of the container whose whole file is `file`. Nothing is

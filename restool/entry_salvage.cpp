@@ -10,19 +10,6 @@
 
 namespace {
 
-DecodedEntry damaged(EntryResult damage) {
-    DecodedEntry entry;
-    entry.result = damage;
-    return entry;
-}
-
-DecodedEntry held(ByteBuffer buffer, std::size_t length) {
-    DecodedEntry entry;
-    entry.bytes = ByteView(buffer.get(), length);
-    entry.buffer = std::move(buffer);
-    return entry;
-}
-
 // The stored block as a file that ends early gives it: the bytes there,
 // zeros for the rest.
 ByteBuffer paddedBlock(ByteView file, const ContainerEntry& entry) {
@@ -37,12 +24,13 @@ ByteBuffer paddedBlock(ByteView file, const ContainerEntry& entry) {
 
 // unpackedSize bytes: what the decoder writes of them, zeros elsewhere.
 DecodedEntry unpackedAsFarAsItGoes(const std::uint8_t* block, const ContainerEntry& entry, EntryResult damage) {
-    if (entry.size < entry.storedSize || entry.size > maxPackedOutput(entry.storedSize)) return damaged(damage);
+    if (entry.size < entry.storedSize || entry.size > maxPackedOutput(entry.storedSize))
+        return DecodedEntry::failed(damage);
     ByteBuffer output = allocateZeroed(entry.size);
-    if (!output) return damaged(damage);
+    if (!output) return DecodedEntry::failed(damage);
     ReverseUnpacker state{};
     unpackFast(state, block, entry.storedSize, output.get(), static_cast<std::uint32_t>(entry.size));
-    return held(std::move(output), static_cast<std::size_t>(entry.size));
+    return DecodedEntry::held(std::move(output), static_cast<std::size_t>(entry.size));
 }
 
 }  // namespace
@@ -57,7 +45,7 @@ DecodedEntry salvageEntry(ByteView file, ContainerFormat format, const Container
         if (entry.method == EntryMethod::Stored && entry.size != entry.storedSize) break;
         ByteBuffer block = paddedBlock(file, entry);
         if (!block) break;
-        if (entry.method == EntryMethod::Stored) return held(std::move(block), entry.storedSize);
+        if (entry.method == EntryMethod::Stored) return DecodedEntry::held(std::move(block), entry.storedSize);
         return unpackedAsFarAsItGoes(block.get(), entry, damage);
     }
     case EntryResult::DataEndsEarly: {
@@ -66,13 +54,13 @@ DecodedEntry salvageEntry(ByteView file, ContainerFormat format, const Container
         const auto most = static_cast<std::uint32_t>(std::min<std::uint64_t>(maxLzssOutput(blockLength), UINT32_MAX));
         LzssResult lzss = decodeLzssFastUpTo(file.data() + entry.offset, blockLength, most);
         if (lzss.status != LzssStatus::BlockEnded) break;
-        if (!lzss.bytes) return held(ByteBuffer{}, 0);
-        return held(std::move(lzss.bytes), lzss.length);
+        if (!lzss.bytes) return DecodedEntry::held(ByteBuffer{}, 0);
+        return DecodedEntry::held(std::move(lzss.bytes), lzss.length);
     }
     case EntryResult::Ok:
     case EntryResult::SizesInconsistent:
     case EntryResult::SizeImpossible:
     case EntryResult::OutOfMemory: break;
     }
-    return damaged(damage);
+    return DecodedEntry::failed(damage);
 }
