@@ -138,11 +138,8 @@ std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory&
             // file of that name (a run that created it meanwhile gives it up).
             if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                 fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev &&
-                named.st_ino == status.st_ino && unlinkat(dirfd, name.c_str(), 0) == 0) {
-                close(fd);
+                named.st_ino == status.st_ino && unlinkat(dirfd, name.c_str(), 0) == 0)
                 removed.push_back(name);
-                continue;
-            }
             close(fd);
         }
     } catch (...) {
