@@ -227,7 +227,8 @@ TEST(RestoolSetWrite, AnotherRunLeavesTheWaitingFilesOfASetAlone) {
         "FAULT_INJECT_KIND=write FAULT_INJECT_AT=200 FAULT_INJECT_ACTION=signal:STOP LD_PRELOAD='" FAULT_INJECTION_PATH
         "' \"$RESTOOL\" replace -q --store vol.cnf --from-dir set &\n"
         "restool=$!\n"
-        "timeout 10 sh -c \"until grep -q ') T ' /proc/$restool/stat; do :; done\" || exit 91\n"
+        "timeout 10 sh -c \"until grep -q ') [TZ] ' /proc/$restool/stat; do :; done\" || exit 91\n"
+        "grep -q ') T ' /proc/$restool/stat || { wait $restool; exit 93; }\n"
         "\"$RESTOOL\" create -q OTHER.RES ONE.TXT || exit 92\n"
         "ls -a | grep -c '^\\.F[0-9]*\\.RES\\.'\n"
         "kill -CONT $restool\n"
