@@ -109,8 +109,9 @@ TEST(RestoolSetWrite, TwoPlannedFilesThatAreOneAreRefused) {
 // it for a stale one. So a set of 300 listed files (F001.RES ... F300.RES,
 // each from its folder set/FNNN.RES holding A.TXT) is written whole within
 // 64 descriptors, and an interruption while its files wait removes them
-// all.
-constexpr int kManyListed = 300;
+// all. Under wine, where every new file takes milliseconds, the set has 70:
+// more than the 64 places kept for single writes all the same.
+int manyListedCount() { return programsRunUnderLauncher() ? 70 : 300; }
 
 std::string listedName(int i) {
     char name[16];
@@ -121,7 +122,7 @@ std::string listedName(int i) {
 // The folders of the set, each A.TXT holding `word` and the file's number.
 Files setFolders(const std::string& word) {
     Files folders;
-    for (int i = 1; i <= kManyListed; ++i)
+    for (int i = 1; i <= manyListedCount(); ++i)
         folders["set/" + listedName(i) + "/A.TXT"] = word + " " + std::to_string(i);
     return folders;
 }
@@ -130,7 +131,7 @@ Files setFolders(const std::string& word) {
 Files manyListed(const std::string& word) {
     std::vector<std::string> names;
     Files files;
-    for (int i = 1; i <= kManyListed; ++i) {
+    for (int i = 1; i <= manyListedCount(); ++i) {
         names.push_back(listedName(i));
         files[listedName(i)] = resourceOf("A.TXT", word + " " + std::to_string(i));
     }
