@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "names.h"
-#include "platform/directory_lock.h"
 #include "platform/file_identity.h"
 #include "platform/interruption.h"
 #include "platform/path_text.h"
