@@ -10,7 +10,9 @@
 // Every temporary file that exists is known to the interruption handlers
 // (interruption.h), which remove them all before the process ends, and
 // holds an advisory lock for its life, by which a later run tells the
-// temporary files of a run that was killed (removeStaleTemporaries).
+// temporary files of a run that was killed (removeStaleTemporaries); a
+// file of a set written whole waits under its set's lock instead
+// (waiting_set.h).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,8 @@
 
 namespace platform {
 
+class WaitingSet;
+
 struct AtomicWriteOptions {
     bool replace = false;  // replace an existing name
     // Read the closed temporary file again and move it into place only when
@@ -36,6 +40,10 @@ struct AtomicWriteOptions {
     // An existing regular file that is replaced passes its mode, and its
     // owner and group where this user may set them, to the new one.
     bool keepAttributes = false;
+    // The set the file is one of, which gives its temporary file a place
+    // (and, where it locks the directory, its lock) while it waits; none
+    // for a file written by itself.
+    const WaitingSet* set = nullptr;
 };
 
 // Where a write stopped.
@@ -85,13 +93,15 @@ AtomicWrite writeFileAtomically(const OutputDirectory& directory, const std::fil
 // constructed, unless `failure()` says why not, and removed when destroyed
 // unless it was moved into place. An interruption handler that ends the
 // process removes it as well, whatever thread it runs on. It holds its
-// advisory lock from its creation until its name is given up.
+// advisory lock from its creation until its name is given up, or until it
+// is written when it is one of a set that locks its directory.
 class TemporaryFile {
 public:
     // Beside `target`, in its directory opened for this file alone.
     explicit TemporaryFile(const std::filesystem::path& target);
-    // Beside the file `name` of `directory`.
-    TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name);
+    // Beside the file `name` of `directory`; in a place of `set`, when given.
+    TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name,
+                  const WaitingSet* set = nullptr);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -106,9 +116,10 @@ public:
 private:
     friend struct TemporaryFileAccess;  // the system's side
 
-    void create(const std::filesystem::path& name);
+    void create(const std::filesystem::path& name, const WaitingSet* set);
 
     OutputDirectory directory_;
+    std::string path_;           // its directory as given and its name, for messages
     int slot_ = -1;              // in the registry of temporary files; -1 when none is held
     std::intptr_t handle_ = -1;  // the open file; -1 once closed, or when not created
     std::intptr_t lock_ = -1;    // what holds its lock; -1 when none

@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/output_directory.h"
+
 namespace platform {
 
 class DirectoryLock {
 public:
     explicit DirectoryLock(const std::filesystem::path& directory);
+    // The directory opened once (output_directory.h), not looked up again.
+    explicit DirectoryLock(const OutputDirectory& directory);
     ~DirectoryLock();
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "names.h"
-#include "platform/directory_lock.h"
 #include "platform/file_identity.h"
 #include "platform/interruption.h"
 #include "platform/path_text.h"
@@ -121,26 +120,32 @@ bool commitSet(std::vector<PlannedFile>& planned, const std::vector<OutputDirect
     const SetJournal journal = planSetJournal(journalPath, targets);
 
     // Each file to its temporary, flushed; an interruption meanwhile
-    // removes the temporaries and leaves every old file.
+    // removes the temporaries and leaves every old file. The set's places
+    // and the locks of its directories and the journal's are had first:
+    // from here to the journal's removal, another run on the set waits (a
+    // lock not had, where there are none, leaves that to chance), and
+    // removes no temporary of this one.
+    std::vector<std::pair<OutputDirectory, fs::path>> files;
+    files.reserve(planned.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) files.emplace_back(directories[i], planned[i].target.filename());
+    const WaitingSet waiting(files, {OutputDirectory::open(journal.directory, true)});
     std::vector<std::unique_ptr<PreparedWrite>> prepared;
     for (std::size_t i = 0; i < planned.size(); ++i) {
         const PlannedFile& file = planned[i];
-        prepared.push_back(
-            std::make_unique<PreparedWrite>(directories[i], file.target.filename(), file.bytes, optionsFor(file)));
-        // Past the temporaries that may wait at once: refused before any move.
-        if (prepared.back()->tooManyAtOnce()) {
+        WriteOptions options = optionsFor(file);
+        options.set = &waiting;
+        prepared.push_back(std::make_unique<PreparedWrite>(directories[i], file.target.filename(), file.bytes, options));
+        // A file that cannot wait refuses the set before any move.
+        if (!prepared.back()->readyToMove()) {
+            const std::string reason = prepared.back()->moveIntoPlace().reason;
             prepared.clear();
-            report.failed(file.report.path,
-                          "cannot create a temporary file: too many files being written at once; nothing written");
+            report.failed(file.report.path, reason + "; nothing written");
             return false;
         }
     }
 
     // From the journal on, every step is done before an interruption ends
     // the run; a machine that stops leaves the journal for the next run.
-    // Another run on the set waits meanwhile (a lock not had, where there
-    // are none, leaves that to chance).
-    const platform::DirectoryLock lock(journal.directory);
     const platform::InterruptionsHeld held;
     const auto takeBack = [&](const std::string& path, const std::string& reason) {
         const std::string problem = rollBackSet(journal);

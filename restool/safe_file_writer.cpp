@@ -87,7 +87,7 @@ PreparedWrite::PreparedWrite(const OutputDirectory* directory, const std::filesy
                              const WriteOptions& options, Turn turn)
     : targetLength_((directory != nullptr ? directory->path() / target : target).native().size()),
       durable_(options.durable) {
-    if (turn == Turn::Ahead) {
+    if (turn == Turn::Ahead && options.set == nullptr) {
         if (++waitingWrites > kMostWaitingWrites) {
             --waitingWrites;
             return;
@@ -96,7 +96,7 @@ PreparedWrite::PreparedWrite(const OutputDirectory* directory, const std::filesy
     }
     try {
         const platform::AtomicWriteOptions atomic{options.overwrite, options.readBack, options.durable,
-                                                  options.keepAttributes};
+                                                  options.keepAttributes, options.set};
         if (directory != nullptr)
             file_.emplace(*directory, target, bytes, atomic);
         else
@@ -115,6 +115,8 @@ PreparedWrite::~PreparedWrite() {
 bool PreparedWrite::tooManyAtOnce() const {
     return !file_ || file_->stopped().failed == platform::WriteStep::TooManyAtOnce;
 }
+
+bool PreparedWrite::readyToMove() const { return file_ && file_->stopped().failed == platform::WriteStep::None; }
 
 WriteOutcome PreparedWrite::moveIntoPlace() {
     // The texts told once the file is in place are built in room taken

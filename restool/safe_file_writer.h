@@ -12,6 +12,7 @@
 
 #include "byte_buffer.h"
 #include "platform/atomic_file.h"
+#include "platform/waiting_set.h"
 
 struct WriteOptions {
     bool overwrite = false;  // replace an existing name
@@ -25,7 +26,15 @@ struct WriteOptions {
     // An existing regular file that is replaced passes its mode, and its
     // owner and group where this user may set them, to the new one.
     bool keepAttributes = false;
+    // The set of files written whole that the file is one of: its
+    // temporary file waits in a place of the set's, apart from the
+    // kMostWaitingWrites of PreparedWrite (platform/waiting_set.h).
+    const platform::WaitingSet* set = nullptr;
 };
+
+// Places for the temporary files of a set that all wait before the first
+// is moved, and the locks of their directories (platform/waiting_set.h).
+using WaitingSet = platform::WaitingSet;
 
 struct WriteOutcome {
     bool written = false;  // in place, and nothing went wrong on the way
@@ -81,7 +90,8 @@ WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesy
 // which is what writeFileSafely would have given. Destroyed unmoved, it
 // removes its temporary file. At most kMostWaitingWrites of them hold a
 // file at once, half the places the platform keeps for temporary files, so
-// that writeFileSafely always finds one while they wait.
+// that writeFileSafely always finds one while they wait; the files of a set
+// (WriteOptions::set) wait in the set's places instead, as many as it has.
 class PreparedWrite {
 public:
     static constexpr int kMostWaitingWrites = 32;
@@ -98,6 +108,9 @@ public:
     // place for a temporary file was taken. The bytes are to be written
     // later (writeFileSafely).
     bool tooManyAtOnce() const;
+    // The temporary file is written and waits for its move; otherwise
+    // moveIntoPlace() tells why not, and moves nothing.
+    bool readyToMove() const;
     WriteOutcome moveIntoPlace();
 
 private:

@@ -36,7 +36,7 @@ struct JournalEntry {
 // running out cannot stop them half-way.
 struct SetJournal {
     std::filesystem::path path;
-    std::filesystem::path directory;  // the journal's, which the lock of a set's write is on
+    std::filesystem::path directory;  // the journal's, which a set's write locks with its files' own
     std::vector<JournalEntry> entries;
     std::vector<std::filesystem::path> directories;  // of the journal and the targets, each once
     std::string moving;  // the journal's text in each state

@@ -5,7 +5,6 @@
 // next command that opens the index or writes the set, which says which.
 // (restool_fault_sweep_test.cpp stops a set's write at every step.)
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -20,7 +19,7 @@ namespace {
 
 // A plain volume index listing `names`, 8 bytes an entry.
 std::string plainIndex(const std::vector<std::string>& names) {
-    std::string index = {'\0', static_cast<char>(names.size()), '\0', '\10'};
+    std::string index = {static_cast<char>(names.size() >> 8), static_cast<char>(names.size() & 0xff), '\0', '\10'};
     for (const std::string& name : names) index += name + std::string(8 - name.size(), '\0');
     return index;
 }
@@ -102,35 +101,145 @@ TEST(RestoolSetWrite, TwoPlannedFilesThatAreOneAreRefused) {
     }
 }
 
+// --- A set of many files ----------------------------------------------------
+
 // Every file of a set waits under its temporary name before the first is
-// moved; a set of more files than may wait at once (32) is refused before
-// any is moved.
-TEST(RestoolSetWrite, ASetOfMoreFilesThanMayWaitAtOnceIsRefusedWhole) {
-    ScratchDir dir;
-    Files files = {{"vol.cnf", plainIndex({"F01.RES"})}, {"F01.RES", resourceOf("OLD.TXT", "old")}};
-    for (int i = 1; i <= 33; ++i) {
-        char number[3];
-        std::snprintf(number, sizeof number, "%02d", i);
-        files[std::string("set/F").append(number).append(".RES/A.TXT")] = number;
+// moved, in a place of the set's own and, once written, with no descriptor
+// of its own: the set's lock on its directory keeps other runs from taking
+// it for a stale one. So a set of 300 listed files (F001.RES ... F300.RES,
+// each from its folder set/FNNN.RES holding A.TXT) is written whole within
+// 64 descriptors, and an interruption while its files wait removes them
+// all. Under wine, where every new file takes milliseconds, the set has 70:
+// more than the 64 places kept for single writes all the same.
+int manyListedCount() { return programsRunUnderLauncher() ? 70 : 300; }
+
+std::string listedName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.RES", i);
+    return name;
+}
+
+// The folders of the set, each A.TXT holding `word` and the file's number.
+Files setFolders(const std::string& word) {
+    Files folders;
+    for (int i = 1; i <= manyListedCount(); ++i)
+        folders["set/" + listedName(i) + "/A.TXT"] = word + " " + std::to_string(i);
+    return folders;
+}
+
+// The set `create --store` and `replace --store` write from setFolders(word).
+Files manyListed(const std::string& word) {
+    std::vector<std::string> names;
+    Files files;
+    for (int i = 1; i <= manyListedCount(); ++i) {
+        names.push_back(listedName(i));
+        files[listedName(i)] = resourceOf("A.TXT", word + " " + std::to_string(i));
     }
-    layOut(dir.path(), {files});
-    const Files before = snapshot(dir.path());
-    // Untouched, not put back: a file given a second name, or moved, has a
-    // new change time.
-    const auto changed = [&] {
-        struct stat status {};
-        EXPECT_EQ(stat((dir / "F01.RES").c_str(), &status), 0);
-        return std::pair(status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
-    };
-    const auto changedBefore = changed();
-    const ProgramResult result = restool(dir.path(), {"create", "--force", "vol.cnf", "--from-dir", "set"});
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "restool: F33.RES: cannot create a temporary file: too many files being written at once; nothing "
-              "written\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(snapshot(dir.path()), before);
-    EXPECT_EQ(changed(), changedBefore);
+    files["vol.cnf"] = plainIndex(names);
+    return files;
+}
+
+// The temporary names in `files` (`.NAME.XXXXXX`), in name order.
+std::vector<std::string> temporaryNames(const Files& files) {
+    std::vector<std::string> names;
+    for (const auto& [name, node] : files)
+        if (name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.' && name.find('/') == std::string::npos)
+            names.push_back(name);
+    return names;
+}
+
+// Under wine the limit would be the Windows program's launcher's: there
+// the set is written without it.
+std::string fewDescriptors() { return programsRunUnderLauncher() ? "" : "ulimit -n 64; "; }
+
+TEST(RestoolSetWrite, ASetOfManyFilesIsWrittenWholeWithinFewDescriptors) {
+    ScratchDir dir;
+    layOut(dir.path(), {setFolders("old")});
+    const ProgramResult created =
+        shell(dir.path(), fewDescriptors() + "exec \"$RESTOOL\" create -q --store vol.cnf --from-dir set");
+    EXPECT_EQ(created.out, "");
+    EXPECT_EQ(created.err, "");
+    EXPECT_EQ(created.status, 0);
+    EXPECT_EQ(snapshot(dir.path()), withFolders(with(setFolders("old"), manyListed("old"))));
+
+    // Every listed file changed through the index.
+    writeTree(dir.path(), setFolders("new"));
+    const ProgramResult replaced =
+        shell(dir.path(), fewDescriptors() + "exec \"$RESTOOL\" replace -q --store vol.cnf --from-dir set");
+    EXPECT_EQ(replaced.out, "");
+    EXPECT_EQ(replaced.err, "");
+    EXPECT_EQ(replaced.status, 0);
+    EXPECT_EQ(snapshot(dir.path()), withFolders(with(setFolders("new"), manyListed("new"))));
+}
+
+// A replace of every file of the set stopped at the write of its 200th
+// temporary file, 199 of them waiting: a handled signal removes every one
+// and leaves the old set; a kill leaves them, and the next write of the set
+// removes them as a stopped run's, then writes the set whole.
+TEST(RestoolSetWrite, AStopWhileTheFilesOfALargeSetWaitLeavesTheOldSet) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
+    if (programsRunUnderLauncher()) GTEST_SKIP() << "the interposer is loaded into Linux programs only";
+    const std::string replace = "\"$RESTOOL\" replace -q --store vol.cnf --from-dir set";
+    const Files before = withFolders(with(manyListed("old"), setFolders("new")));
+    const struct {
+        const char* signal;
+        int status;
+    } stops[] = {{"TERM", 128 + SIGTERM}, {"KILL", 128 + SIGKILL}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.signal);
+        ScratchDir dir;
+        layOut(dir.path(), {with(manyListed("old"), setFolders("new"))});
+        const ProgramResult result =
+            shell(dir.path(), fewDescriptors() + "FAULT_INJECT_KIND=write FAULT_INJECT_AT=200 FAULT_INJECT_ACTION=signal:" +
+                                  stop.signal + " LD_PRELOAD='" FAULT_INJECTION_PATH "' exec " + replace);
+        EXPECT_EQ(result.status, stop.status) << result.err;
+        Files after = snapshot(dir.path());
+        const std::vector<std::string> left = temporaryNames(after);
+        if (stop.status != 128 + SIGKILL) {
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(left.size(), 200u);
+        for (const std::string& name : left) after.erase(name);
+        EXPECT_EQ(after, before);
+        const ProgramResult next = shell(dir.path(), replace);
+        std::string notes;
+        for (const std::string& name : left)
+            notes += "restool: " + name + ": a temporary file a stopped run left behind; removed\n";
+        EXPECT_EQ(next.err, notes);
+        EXPECT_EQ(next.status, 0);
+        EXPECT_EQ(snapshot(dir.path()), withFolders(with(manyListed("new"), setFolders("new"))));
+    }
+}
+
+// While the files of a set wait, another run that writes into their
+// directory removes none of them as a stopped run's: it cannot have the
+// directory's lock, and leaves its stale temporaries for a later run. Here
+// the set's replace stops itself at its 200th temporary file (SIGSTOP) and
+// goes on once the other run is done.
+TEST(RestoolSetWrite, AnotherRunLeavesTheWaitingFilesOfASetAlone) {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
+    if (programsRunUnderLauncher()) GTEST_SKIP() << "the interposer is loaded into Linux programs only";
+    ScratchDir dir;
+    layOut(dir.path(), {with(with(manyListed("old"), setFolders("new")), {{"ONE.TXT", "one"}})});
+    const ProgramResult result = shell(
+        dir.path(),
+        "FAULT_INJECT_KIND=write FAULT_INJECT_AT=200 FAULT_INJECT_ACTION=signal:STOP LD_PRELOAD='" FAULT_INJECTION_PATH
+        "' \"$RESTOOL\" replace -q --store vol.cnf --from-dir set &\n"
+        "restool=$!\n"
+        "timeout 10 sh -c \"until grep -q ') [TZ] ' /proc/$restool/stat; do :; done\" || exit 91\n"
+        "grep -q ') T ' /proc/$restool/stat || { wait $restool; exit 93; }\n"
+        "\"$RESTOOL\" create -q OTHER.RES ONE.TXT || exit 92\n"
+        "ls -a | grep -c '^\\.F[0-9]*\\.RES\\.'\n"
+        "kill -CONT $restool\n"
+        "wait $restool");
+    EXPECT_EQ(result.out, "200\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(snapshot(dir.path()),
+              withFolders(with(with(manyListed("new"), setFolders("new")),
+                               {{"ONE.TXT", "one"}, {"OTHER.RES", resourceOf("ONE.TXT", "one")}})));
 }
 
 // --- A write stopped after its first file ------------------------------------

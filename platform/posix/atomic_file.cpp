@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "output_directory.h"
+#include "platform/waiting_set.h"
 #include "signal_owner.h"
 #include "temporary_registry.h"
 
@@ -48,6 +49,13 @@ struct TemporaryFileAccess {
         return ::close(fd) == 0;
     }
 
+    // Its lock is held by its set, which locks its directory: the file
+    // needs no descriptor of its own while it waits.
+    static void leaveLockToSet(TemporaryFile& file) {
+        if (file.lock_ >= 0) ::close(static_cast<int>(file.lock_));
+        file.lock_ = -1;
+    }
+
     // The name is no longer this file's to remove (moved into place, or
     // left for the caller to report), nor its lock to hold.
     static void forget(TemporaryFile& file) {
@@ -60,15 +68,16 @@ struct TemporaryFileAccess {
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target)
     : directory_(OutputDirectory::open(directoryOf(target), true)) {
-    create(target.filename());
+    create(target.filename(), nullptr);
 }
 
-TemporaryFile::TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name)
+TemporaryFile::TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name,
+                             const WaitingSet* set)
     : directory_(directory) {
-    create(name);
+    create(name, set);
 }
 
-void TemporaryFile::create(const std::filesystem::path& target) {
+void TemporaryFile::create(const std::filesystem::path& target, const WaitingSet* set) {
     if (!directory_.opened()) {
         failure_ = WriteStep::CreateTemporary;
         error_ = directory_.error();
@@ -84,7 +93,11 @@ void TemporaryFile::create(const std::filesystem::path& target) {
         failure_ = WriteStep::PathTooLong;
         return;
     }
-    slot_ = posix::claimTemporarySlot();
+    // Its path has its room before the file exists: a std::bad_alloc then
+    // would leave it behind.
+    path_ = pathPrefix;
+    path_.resize(pathPrefix.size() + posix::kTemporaryRandomLetters);
+    slot_ = set != nullptr ? posix::claimSetSlot() : posix::claimTemporarySlot();
     if (slot_ < 0) {
         failure_ = WriteStep::TooManyAtOnce;
         return;
@@ -93,7 +106,7 @@ void TemporaryFile::create(const std::filesystem::path& target) {
     // The lock is held by a descriptor of its own, which outlives the
     // closing of the written one.
     int lock = -1;
-    const int fd = posix::createRegisteredTemporary(slot_, directory, prefix, pathPrefix, lock);
+    const int fd = posix::createRegisteredTemporary(slot_, directory, prefix, path_.data() + pathPrefix.size(), lock);
     if (fd < 0) {
         failure_ = WriteStep::CreateTemporary;
         error_ = lastError();
@@ -119,7 +132,7 @@ TemporaryFile::~TemporaryFile() {
     if (lock_ >= 0) ::close(static_cast<int>(lock_));
 }
 
-const char* TemporaryFile::path() const { return slot_ >= 0 ? posix::temporarySlotPath(slot_) : ""; }
+const char* TemporaryFile::path() const { return slot_ >= 0 ? path_.c_str() : ""; }
 
 namespace {
 
@@ -308,7 +321,7 @@ void PreparedFile::prepare(std::span<const std::uint8_t> bytes) {
     replacesFile_ = exists && S_ISREG(existing.st_mode);
     if (replacesFile_) replacedLinks_ = existing.st_nlink;
 
-    TemporaryFile& temporary = temporary_.emplace(directory_, name_);
+    TemporaryFile& temporary = temporary_.emplace(directory_, name_, options_.set);
     if (!temporary.created()) {
         stopped_ = stoppedAt(temporary.failure(), temporary.error());
         return;
@@ -328,6 +341,7 @@ void PreparedFile::prepare(std::span<const std::uint8_t> bytes) {
     }
     // A write that stopped leaves no temporary file while it waits to be told.
     if (stopped_.failed != WriteStep::None) temporary_.reset();
+    else if (options_.set != nullptr && options_.set->locks(directory_)) TemporaryFileAccess::leaveLockToSet(temporary);
 }
 
 AtomicWrite PreparedFile::moveIntoPlace() {

@@ -107,6 +107,16 @@ std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory&
     const int dirfd = posix::descriptorOf(directory);
     const int listing = posix::openToRead(dirfd);
     if (listing < 0) return removed;
+    // The directory's lock is held shared for the whole removal: a run that
+    // writes a set there holds it for as long as the set's files wait, and
+    // they hold no lock of their own meanwhile (waiting_set.h), so nothing
+    // is removed from a directory so locked; they are left for a later run.
+    // A file system without these locks goes on: the temporaries' own
+    // locks tell there, where it has them.
+    if (flock(listing, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        close(listing);
+        return removed;
+    }
     DIR* const entries = fdopendir(listing);
     if (entries == nullptr) {
         close(listing);
@@ -117,26 +127,26 @@ std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory&
         while (const dirent* entry = readdir(entries)) {
             if (shared::isTemporaryName(std::string_view(entry->d_name))) candidates.emplace_back(entry->d_name);
         }
+        std::sort(candidates.begin(), candidates.end());  // told in name order
+        for (const std::string& name : candidates) {
+            // Never a link, never blocking on a FIFO; a regular file only.
+            const int fd = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat status;
+            struct stat named;
+            // Its lock taken: no run holds it. Removed while it is still the
+            // file of that name (a run that created it meanwhile gives it up).
+            if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev &&
+                named.st_ino == status.st_ino && unlinkat(dirfd, name.c_str(), 0) == 0)
+                removed.push_back(name);
+            close(fd);
+        }
     } catch (...) {
-        closedir(entries);
+        closedir(entries);  // and the directory's lock with it
         throw;
     }
     closedir(entries);
-    std::sort(candidates.begin(), candidates.end());  // told in name order
-    for (const std::string& name : candidates) {
-        // Never a link, never blocking on a FIFO; a regular file only.
-        const int fd = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat status;
-        struct stat named;
-        // Its lock taken: no run holds it. Removed while it is still the
-        // file of that name (a run that created it meanwhile gives it up).
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev &&
-            named.st_ino == status.st_ino && unlinkat(dirfd, name.c_str(), 0) == 0)
-            removed.push_back(name);
-        close(fd);
-    }
     return removed;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/shared/temporary_names.h"
@@ -20,7 +21,7 @@ namespace {
 
 // A slot is Free; Claimed by a TemporaryFile (no file of its name exists,
 // or the owner has given its file up); Registered (a file exists under the
-// name in `path`); GivingUp (its owner is moving or removing that name); or
+// name in `name`); GivingUp (its owner is moving or removing that name); or
 // Removing (a handler took it to unlink that name; only a removal for a
 // run that goes on gives it back, as Claimed).
 //
@@ -53,7 +54,6 @@ struct Slot {
     std::atomic<int> state{Free};
     int directory = -1;  // a descriptor of the directory that holds the name
     char name[kTemporaryNameRoom] = {};
-    char path[kTemporaryPathRoom] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -61,6 +61,35 @@ constexpr std::size_t kSlots = 64;  // files written at the same time; extract k
 Slot slots[kSlots];
 std::atomic_flag creating = ATOMIC_FLAG_INIT;
 std::atomic<bool> stopping{false};
+
+// The slots of a set's files, indexed after the fixed ones. A handler
+// counts itself in `lookingAtSets` before it loads `setSlots`, and out once
+// it is done with them; the table is freed only after it was taken from
+// `setSlots` and no handler was counted in (both sequentially consistent,
+// so a handler counted in later loads the pointer emptied).
+struct SetSlots {
+    std::size_t count = 0;
+    std::unique_ptr<Slot[]> slots;
+    std::atomic<std::size_t> next{0};  // where the next claim begins to look
+};
+std::atomic<SetSlots*> setSlots{nullptr};
+std::atomic<int> lookingAtSets{0};
+static_assert(std::atomic<SetSlots*>::is_always_lock_free);
+
+Slot& slotAt(int index) {
+    const auto at = static_cast<std::size_t>(index);
+    return at < kSlots ? slots[at] : setSlots.load()->slots[at - kSlots];
+}
+
+// Calls `step` on every slot, the fixed ones and those of a set's table.
+template <typename Step>
+void forEverySlot(Step step) {
+    for (Slot& slot : slots) step(slot);
+    ++lookingAtSets;
+    if (SetSlots* const table = setSlots.load(); table != nullptr)
+        for (std::size_t i = 0; i < table->count; ++i) step(table->slots[i]);
+    --lookingAtSets;
+}
 
 static_assert(kTemporaryRandomLetters == shared::kTemporaryLetters);
 
@@ -136,12 +165,45 @@ int claimTemporarySlot() {
     return -1;
 }
 
-const char* temporarySlotPath(int slot) { return slots[slot].path; }
-const char* temporarySlotName(int slot) { return slots[slot].name; }
+bool openSetSlots(std::size_t count) {
+    auto table = std::make_unique<SetSlots>();
+    table->count = count;
+    table->slots = std::make_unique<Slot[]>(count);
+    SetSlots* expected = nullptr;
+    if (!setSlots.compare_exchange_strong(expected, table.get())) return false;
+    table.release();
+    return true;
+}
 
-int createRegisteredTemporary(int slotIndex, int directory, const std::string& prefix, const std::string& pathPrefix,
-                              int& lock) {
-    Slot& slot = slots[slotIndex];
+int claimSetSlot() {
+    SetSlots* const table = setSlots.load();
+    if (table == nullptr) return -1;
+    // Files claim their slots in turn and give them back at the end: the
+    // search begins where the last claim ended.
+    const std::size_t from = table->next.load();
+    for (std::size_t k = 0; k < table->count; ++k) {
+        const std::size_t i = (from + k) % table->count;
+        int expected = Free;
+        if (table->slots[i].state.compare_exchange_strong(expected, Claimed)) {
+            table->next.store(i + 1);
+            return static_cast<int>(kSlots + i);
+        }
+    }
+    return -1;
+}
+
+void closeSetSlots() {
+    SetSlots* const table = setSlots.exchange(nullptr);
+    while (lookingAtSets.load() != 0) {
+        // A handler on another thread is going through the table.
+    }
+    delete table;
+}
+
+const char* temporarySlotName(int slot) { return slotAt(slot).name; }
+
+int createRegisteredTemporary(int slotIndex, int directory, const std::string& prefix, char* letters, int& lock) {
+    Slot& slot = slotAt(slotIndex);
     // The name without its leading dot and the dot before the letters.
     const std::string_view name = std::string_view(prefix).substr(1, prefix.size() - 2);
     int fd = -1;
@@ -181,8 +243,7 @@ int createRegisteredTemporary(int slotIndex, int directory, const std::string& p
                 if (fd >= 0 || error != EEXIST) break;
             }
             if (fd >= 0) {
-                std::memcpy(slot.path, pathPrefix.data(), pathPrefix.size());
-                std::memcpy(slot.path + pathPrefix.size(), slot.name + prefix.size(), kTemporaryRandomLetters + 1);
+                std::memcpy(letters, slot.name + prefix.size(), kTemporaryRandomLetters);
                 slot.state.store(Registered);
             }
         }
@@ -195,15 +256,15 @@ int createRegisteredTemporary(int slotIndex, int directory, const std::string& p
 
 bool beginGivingUp(int slot) {
     int expected = Registered;
-    return slots[slot].state.compare_exchange_strong(expected, GivingUp);
+    return slotAt(slot).state.compare_exchange_strong(expected, GivingUp);
 }
 
-void endGivingUp(int slot, bool forgotten) { slots[slot].state.store(forgotten ? Claimed : Registered); }
+void endGivingUp(int slot, bool forgotten) { slotAt(slot).state.store(forgotten ? Claimed : Registered); }
 
 void releaseTemporarySlot(int slot) {
     // A slot a handler holds (Removing) stays with it.
     int expected = Claimed;
-    slots[slot].state.compare_exchange_strong(expected, Free);
+    slotAt(slot).state.compare_exchange_strong(expected, Free);
 }
 
 void awaitTheEndIfStopping() {
@@ -231,7 +292,7 @@ void removeKnownTemporaries(bool stop) {
     }
     while (creating.test()) {
     }
-    for (Slot& slot : slots) {
+    forEverySlot([](Slot& slot) {
         for (;;) {
             int expected = Registered;
             if (slot.state.compare_exchange_strong(expected, Removing)) {
@@ -241,14 +302,14 @@ void removeKnownTemporaries(bool stop) {
             if (expected != GivingUp) break;
             // Its owner, on another thread, is moving or removing it.
         }
-    }
+    });
     // For a run that goes on the slots taken are given back: their names
     // are gone.
     if (!stopping.load()) {
-        for (Slot& slot : slots) {
+        forEverySlot([](Slot& slot) {
             int expected = Removing;
             slot.state.compare_exchange_strong(expected, Claimed);
-        }
+        });
     }
     errno = savedErrno;
 }

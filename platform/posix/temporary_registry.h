@@ -1,7 +1,10 @@
 // The registry of temporary files (atomic_file.cpp writes them, the
 // handlers of signals.cpp remove them): fixed storage and lock-free
 // atomics, so that a signal handler on any thread can find every temporary
-// file that exists with async-signal-safe calls only.
+// file that exists with async-signal-safe calls only. Beside the fixed
+// slots, a set written whole has a table of its own, one slot for each of
+// its files (openSetSlots), allocated when its write begins and known to
+// the handlers through an atomic pointer until it ends.
 #pragma once
 
 #include <limits.h>
@@ -22,21 +25,28 @@ constexpr std::size_t kTemporaryRandomLetters = 6;    // that end a temporary na
 // when all are taken.
 int claimTemporarySlot();
 
-// The path held in `slot` (for messages: its directory as given and its
-// name), and its name in its directory.
-const char* temporarySlotPath(int slot);
+// The table of slots of a set's files, `count` of them, allocated now (a
+// std::bad_alloc leaves none) and known to the handlers from here on;
+// false when a table is open already. One at a time in a process.
+bool openSetSlots(std::size_t count);
+// A slot of that table: its index, or -1 when there is no table or all
+// of its slots are taken.
+int claimSetSlot();
+// The table is no longer needed (each of its slots given back): no
+// handler knows it from here on, and it is freed once none looks at it.
+void closeSetSlots();
+
+// The name held in `slot`, in its directory.
 const char* temporarySlotName(int slot);
 
 // Creates a fresh file in the directory `directory` (a descriptor, open
 // as long as the slot knows the file), named `prefix` and six letters
 // (platform/shared/temporary_names.h), and takes its lock; its name in
-// `slot`, which then knows it, and `pathPrefix` and the same letters as
-// its path. The descriptor, or -1 with errno set; `lock` is then the
-// descriptor that holds its lock (-1 where the file system has none). When
-// the process is being ended, it does not return: the thread waits for
-// that end.
-int createRegisteredTemporary(int slot, int directory, const std::string& prefix, const std::string& pathPrefix,
-                              int& lock);
+// `slot`, which then knows it, and the six letters in `letters`. The
+// descriptor, or -1 with errno set; `lock` is then the descriptor that
+// holds its lock (-1 where the file system has none). When the process is
+// being ended, it does not return: the thread waits for that end.
+int createRegisteredTemporary(int slot, int directory, const std::string& prefix, char* letters, int& lock);
 
 // When the process is being ended (a handler or a stop has begun removing
 // every temporary file), waits for that end and never returns.

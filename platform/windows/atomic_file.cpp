@@ -11,6 +11,7 @@
 #include "output_directory.h"
 #include "platform/interruption.h"
 #include "platform/shared/temporary_names.h"
+#include "platform/waiting_set.h"
 #include "temporary_registry.h"
 #include "wide_text.h"
 
@@ -61,30 +62,43 @@ struct TemporaryFileAccess {
     }
 };
 
+std::wstring windows::temporaryPrefixFor(const OutputDirectory& directory, const std::filesystem::path& target,
+                                         std::wstring* cutName) {
+    std::wstring name = target.wstring();
+    if (name.size() > kNameRoom) name.resize(kNameRoom);
+    std::wstring prefix = pathIn(directory, L"." + name + L".");
+    if (cutName != nullptr) *cutName = std::move(name);
+    return prefix;
+}
+
 TemporaryFile::TemporaryFile(const std::filesystem::path& target)
     : directory_(OutputDirectory::open(directoryOf(target), true)) {
-    create(target.filename());
+    create(target.filename(), nullptr);
 }
 
-TemporaryFile::TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name)
+TemporaryFile::TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name,
+                             const WaitingSet* set)
     : directory_(directory) {
-    create(name);
+    create(name, set);
 }
 
-void TemporaryFile::create(const std::filesystem::path& target) {
+void TemporaryFile::create(const std::filesystem::path& target, const WaitingSet* set) {
     if (!directory_.opened()) {
         failure_ = WriteStep::CreateTemporary;
         error_ = directory_.error();
         return;
     }
-    std::wstring name = target.wstring();
-    if (name.size() > kNameRoom) name.resize(kNameRoom);
-    const std::wstring prefix = pathIn(directory_, L"." + name + L".");
-    if (prefix.size() + windows::kTemporaryRandomLetters >= windows::kTemporaryPathRoom) {
+    std::wstring name;
+    const std::wstring prefix = windows::temporaryPrefixFor(directory_, target, &name);
+    const std::size_t units = prefix.size() + windows::kTemporaryRandomLetters + 1;  // its NUL too
+    if (units > windows::kTemporaryPathRoom) {
         failure_ = WriteStep::PathTooLong;
         return;
     }
-    slot_ = windows::claimTemporarySlot();
+    // Room for its path in UTF-8 before the file exists: a std::bad_alloc
+    // then would leave it behind.
+    path_.resize(units * 3);
+    slot_ = set != nullptr ? windows::claimSetSlot(units) : windows::claimTemporarySlot();
     if (slot_ < 0) {
         failure_ = WriteStep::TooManyAtOnce;
         return;
@@ -100,6 +114,8 @@ void TemporaryFile::create(const std::filesystem::path& target) {
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
     lock_ = lock;
+    const wchar_t* const path = windows::temporarySlotPath(slot_);
+    path_.resize(windows::narrowInto(path, std::wcslen(path), path_.data(), path_.size()));
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -115,7 +131,7 @@ TemporaryFile::~TemporaryFile() {
     if (lock_ != -1) CloseHandle(asHandle(lock_));
 }
 
-const char* TemporaryFile::path() const { return slot_ >= 0 ? windows::temporarySlotPathText(slot_) : ""; }
+const char* TemporaryFile::path() const { return slot_ >= 0 ? path_.c_str() : ""; }
 
 namespace {
 
@@ -325,7 +341,7 @@ void PreparedFile::prepare(std::span<const std::uint8_t> bytes) {
     replacesFile_ = existing.exists && existing.plainFile;
     if (replacesFile_) replacedLinks_ = prepareReplaced(name);
 
-    TemporaryFile& temporary = temporary_.emplace(directory_, name_);
+    TemporaryFile& temporary = temporary_.emplace(directory_, name_, options_.set);
     if (!temporary.created()) {
         stopped_ = stoppedAt(temporary.failure(), temporary.error());
         return;

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "platform/shared/temporary_names.h"
-#include "wide_text.h"
 
 namespace platform::windows {
 
@@ -28,7 +28,6 @@ enum SlotState : int { Free, Claimed, Registered, GivingUp, Removing };
 struct Slot {
     std::atomic<int> state{Free};
     wchar_t path[kTemporaryPathRoom] = {};
-    char text[kTemporaryPathRoom * 3] = {};  // the path in UTF-8
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -36,6 +35,45 @@ constexpr std::size_t kSlots = 64;  // files written at the same time; extract k
 Slot slots[kSlots];
 std::atomic_flag creating = ATOMIC_FLAG_INIT;
 std::atomic<bool> stopping{false};
+
+// The slots of a set's files, indexed after the fixed ones: their states,
+// and their paths of `room` units each. The handler counts itself in
+// `lookingAtSets` before it loads `setSlots`, and out once it is done with
+// them; the table is freed only after it was taken from `setSlots` and the
+// handler was not counted in (both sequentially consistent).
+struct SetSlots {
+    std::size_t count = 0;
+    std::size_t room = 0;
+    std::unique_ptr<std::atomic<int>[]> states;
+    std::unique_ptr<wchar_t[]> paths;
+    std::atomic<std::size_t> next{0};  // where the next claim begins to look
+};
+std::atomic<SetSlots*> setSlots{nullptr};
+std::atomic<int> lookingAtSets{0};
+static_assert(std::atomic<SetSlots*>::is_always_lock_free);
+
+std::atomic<int>& stateOf(int index) {
+    const auto at = static_cast<std::size_t>(index);
+    return at < kSlots ? slots[at].state : setSlots.load()->states[at - kSlots];
+}
+
+wchar_t* pathOf(int index) {
+    const auto at = static_cast<std::size_t>(index);
+    if (at < kSlots) return slots[at].path;
+    SetSlots* const table = setSlots.load();
+    return table->paths.get() + (at - kSlots) * table->room;
+}
+
+// Calls `step(state, path)` on every slot, the fixed ones and those of a
+// set's table.
+template <typename Step>
+void forEverySlot(Step step) {
+    for (Slot& slot : slots) step(slot.state, slot.path);
+    ++lookingAtSets;
+    if (SetSlots* const table = setSlots.load(); table != nullptr)
+        for (std::size_t i = 0; i < table->count; ++i) step(table->states[i], table->paths.get() + i * table->room);
+    --lookingAtSets;
+}
 
 static_assert(kTemporaryRandomLetters == shared::kTemporaryLetters);
 
@@ -76,8 +114,44 @@ int claimTemporarySlot() {
     return -1;
 }
 
-const wchar_t* temporarySlotPath(int slot) { return slots[slot].path; }
-const char* temporarySlotPathText(int slot) { return slots[slot].text; }
+bool openSetSlots(std::size_t count, std::size_t room) {
+    auto table = std::make_unique<SetSlots>();
+    table->count = count;
+    table->room = room;
+    table->states = std::make_unique<std::atomic<int>[]>(count);
+    table->paths = std::make_unique<wchar_t[]>(count * room);
+    SetSlots* expected = nullptr;
+    if (!setSlots.compare_exchange_strong(expected, table.get())) return false;
+    table.release();
+    return true;
+}
+
+int claimSetSlot(std::size_t units) {
+    SetSlots* const table = setSlots.load();
+    if (table == nullptr || units > table->room) return -1;
+    // Files claim their slots in turn and give them back at the end: the
+    // search begins where the last claim ended.
+    const std::size_t from = table->next.load();
+    for (std::size_t k = 0; k < table->count; ++k) {
+        const std::size_t i = (from + k) % table->count;
+        int expected = Free;
+        if (table->states[i].compare_exchange_strong(expected, Claimed)) {
+            table->next.store(i + 1);
+            return static_cast<int>(kSlots + i);
+        }
+    }
+    return -1;
+}
+
+void closeSetSlots() {
+    SetSlots* const table = setSlots.exchange(nullptr);
+    while (lookingAtSets.load() != 0) {
+        // The handler is going through the table.
+    }
+    delete table;
+}
+
+const wchar_t* temporarySlotPath(int slot) { return pathOf(slot); }
 
 bool lockTemporary(std::intptr_t handle) {
     OVERLAPPED at{};
@@ -94,7 +168,7 @@ void awaitTheEndIfStopping() {
 
 std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefix, std::wstring_view name,
                                         std::intptr_t& lock) {
-    Slot& slot = slots[slotIndex];
+    wchar_t* const path = pathOf(slotIndex);
     lock = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     while (creating.test_and_set()) {
         // Another thread is creating a file: a few calls at most.
@@ -104,19 +178,19 @@ std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefi
     const bool ending = stopping.load();
     if (!ending) {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::memcpy(slot.path, prefix.data(), prefix.size() * sizeof(wchar_t));
-            fillLetters(name, slot.path + prefix.size());
-            slot.path[prefix.size() + kTemporaryRandomLetters] = L'\0';
+            std::memcpy(path, prefix.data(), prefix.size() * sizeof(wchar_t));
+            fillLetters(name, path + prefix.size());
+            path[prefix.size() + kTemporaryRandomLetters] = L'\0';
             // CREATE_NEW: nothing that exists is opened, a link neither.
             // Others may read it (the read-back does) and remove it: a
             // handler on another thread removes it while it is open here.
-            file = CreateFileW(slot.path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER,
+            file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER,
                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
             if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
                 // WRITE_OWNER is for passing an owner on, which only some
                 // users may do: without it the file can still be written.
-                file = CreateFileW(slot.path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
+                file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
             error = GetLastError();
@@ -124,7 +198,7 @@ std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefi
                 // The lock is held by a handle of its own, which outlives
                 // the closing of the written one; a file another run took
                 // for a stale one meanwhile is given up for another name.
-                const HANDLE locking = CreateFileW(slot.path, GENERIC_READ,
+                const HANDLE locking = CreateFileW(path, GENERIC_READ,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
                 error = GetLastError();
@@ -139,17 +213,14 @@ std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefi
                     // A file this run could not lock is removed (it may be
                     // removed already); a name lost to another run, tried
                     // again under another.
-                    DeleteFileW(slot.path);
+                    DeleteFileW(path);
                     if (locking == INVALID_HANDLE_VALUE) break;
                     error = ERROR_FILE_EXISTS;
                 }
             }
             if (file != INVALID_HANDLE_VALUE || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)) break;
         }
-        if (file != INVALID_HANDLE_VALUE) {
-            narrowInto(slot.path, std::wcslen(slot.path), slot.text, sizeof slot.text);
-            slot.state.store(Registered);
-        }
+        if (file != INVALID_HANDLE_VALUE) stateOf(slotIndex).store(Registered);
     }
     creating.clear();
     if (ending) awaitTheEndIfStopping();
@@ -159,14 +230,14 @@ std::intptr_t createRegisteredTemporary(int slotIndex, const std::wstring& prefi
 
 bool beginGivingUp(int slot) {
     int expected = Registered;
-    return slots[slot].state.compare_exchange_strong(expected, GivingUp);
+    return stateOf(slot).compare_exchange_strong(expected, GivingUp);
 }
 
-void endGivingUp(int slot, bool forgotten) { slots[slot].state.store(forgotten ? Claimed : Registered); }
+void endGivingUp(int slot, bool forgotten) { stateOf(slot).store(forgotten ? Claimed : Registered); }
 
 void releaseTemporarySlot(int slot) {
     int expected = Claimed;
-    slots[slot].state.compare_exchange_strong(expected, Free);
+    stateOf(slot).compare_exchange_strong(expected, Free);
 }
 
 void removeKnownTemporaries(bool stop) {
@@ -174,28 +245,28 @@ void removeKnownTemporaries(bool stop) {
     if (stop && stopping.exchange(true)) awaitTheEndIfStopping();
     while (creating.test()) {
     }
-    for (Slot& slot : slots) {
+    forEverySlot([](std::atomic<int>& state, const wchar_t* path) {
         for (;;) {
             int expected = Registered;
-            if (slot.state.compare_exchange_strong(expected, Removing)) {
+            if (state.compare_exchange_strong(expected, Removing)) {
                 // Open elsewhere (it is being written), the file is
                 // removed once its last handle is closed, at the latest
                 // when the process ends.
                 // A temporary given the read-only attribute of the file
                 // it replaces cannot be removed with it.
-                if (!DeleteFileW(slot.path) && GetLastError() == ERROR_ACCESS_DENIED &&
-                    SetFileAttributesW(slot.path, FILE_ATTRIBUTE_NORMAL))
-                    DeleteFileW(slot.path);
+                if (!DeleteFileW(path) && GetLastError() == ERROR_ACCESS_DENIED &&
+                    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL))
+                    DeleteFileW(path);
                 break;
             }
             if (expected != GivingUp) break;
         }
-    }
+    });
     if (!stopping.load()) {
-        for (Slot& slot : slots) {
+        forEverySlot([](std::atomic<int>& state, const wchar_t*) {
             int expected = Removing;
-            slot.state.compare_exchange_strong(expected, Claimed);
-        }
+            state.compare_exchange_strong(expected, Claimed);
+        });
     }
     SetLastError(savedError);
 }

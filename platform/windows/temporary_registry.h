@@ -2,13 +2,19 @@
 // console control handler of interruption.cpp removes them): fixed storage
 // and lock-free atomics, so that the handler, which Windows runs on a
 // thread of its own, finds every temporary file that exists without taking
-// a lock or allocating.
+// a lock or allocating. Beside the fixed slots, a set written whole has a
+// table of its own, one slot for each of its files (openSetSlots),
+// allocated when its write begins and known to the handler through an
+// atomic pointer until it ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/output_directory.h"
 
 namespace platform::windows {
 
@@ -19,9 +25,28 @@ constexpr std::size_t kTemporaryRandomLetters = 6;  // that end a temporary name
 // when all are taken.
 int claimTemporarySlot();
 
-// The path held in `slot`: in UTF-16 for the system, in UTF-8 for messages.
+// The table of slots of a set's files, `count` of them with room for
+// paths of `room` units (their NUL included), allocated now (a
+// std::bad_alloc leaves none) and known to the handler from here on; false
+// when a table is open already. One at a time in a process.
+bool openSetSlots(std::size_t count, std::size_t room);
+// A slot of that table for a path of `units` units, its NUL included: its
+// index, or -1 when there is no table, all of its slots are taken or the
+// path does not fit.
+int claimSetSlot(std::size_t units);
+// The table is no longer needed (each of its slots given back): the
+// handler no longer knows it from here on, and it is freed once the
+// handler no longer looks at it.
+void closeSetSlots();
+
+// The path held in `slot`.
 const wchar_t* temporarySlotPath(int slot);
-const char* temporarySlotPathText(int slot);
+
+// `.NAME.` (NAME cut to fit) beside the file `name` of `directory`, as a
+// path, and the name as cut: what a temporary name of that file begins
+// with and what its letters check.
+std::wstring temporaryPrefixFor(const OutputDirectory& directory, const std::filesystem::path& name,
+                                std::wstring* cutName = nullptr);
 
 // Creates a fresh file named `prefix` and six letters (the last three a
 // check of `name`, the target's name as cut, and the first three:

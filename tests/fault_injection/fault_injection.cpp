@@ -40,8 +40,9 @@
 //                        the world just before it runs (once, also with k+),
 //                        so that a race is met at one exact call:
 //                          signal:NAME  the signal NAME (TERM, INT, HUP, QUIT,
-//                                       PIPE, XFSZ, KILL, BUS) is raised in the
-//                                       calling thread
+//                                       PIPE, XFSZ, KILL, BUS, STOP) is raised
+//                                       in the calling thread (STOP: the
+//                                       process waits there for a SIGCONT)
 //                          rename       FAULT_INJECT_PATH is renamed over
 //                                       FAULT_INJECT_PATH2 (a link or a
 //                                       directory swapped in)
@@ -264,6 +265,7 @@ struct SignalName {
 const SignalName kSignalNames[] = {
     {"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT},
     {"PIPE", SIGPIPE}, {"XFSZ", SIGXFSZ}, {"KILL", SIGKILL}, {"BUS", SIGBUS},
+    {"STOP", SIGSTOP},
 };
 
 void parseAction(const char* value) {
