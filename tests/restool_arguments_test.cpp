@@ -36,11 +36,6 @@ Bytes storedEntries(const std::vector<std::string>& names) {
     return resourceFile(entries);
 }
 
-Files with(Files files, const Files& more) {
-    for (const auto& [path, node] : more) files[path] = node;
-    return files;
-}
-
 TEST(RestoolArguments, BracketsAndCommasReachTheProgramAsTyped) {
     const Files removable{{"c.res", text(storedEntries({"AB", "[AB]", "C"}))}};
     const Files classes{{"c.res", text(storedEntries({"A", "B", "AB", "[AB]"}))}};

@@ -98,16 +98,6 @@ void layOut(const fs::path& root, const Files& files) {
     writeTree(root, files);
 }
 
-// `files` as a snapshot shows them once laid out: with their folders.
-Files withFolders(Files files) {
-    Files folders;
-    for (const auto& [path, content] : files)
-        for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path())
-            folders.emplace(folder.string(), TreeNode::directory());
-    files.insert(folders.begin(), folders.end());
-    return files;
-}
-
 // A change that is carried out: what it prints, and the entries of every
 // container it writes; every other file stays byte for byte, its
 // modification time too.

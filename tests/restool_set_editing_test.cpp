@@ -40,21 +40,6 @@ std::string vol(const std::vector<std::string>& names, std::uint16_t entrySize =
     return text(index);
 }
 
-Files with(Files files, const Files& changes) {
-    for (const auto& [path, node] : changes) files.insert_or_assign(path, node);
-    return files;
-}
-
-// `files` with the folders that hold them, as a snapshot shows them.
-Files withFolders(Files files) {
-    Files folders;
-    for (const auto& [path, content] : files)
-        for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path())
-            folders.emplace(folder.string(), TreeNode::directory());
-    files.insert(folders.begin(), folders.end());
-    return files;
-}
-
 struct Case {
     const char* what;
     Files files;

@@ -24,11 +24,6 @@ std::string plainIndex(const std::vector<std::string>& names) {
     return index;
 }
 
-Files with(Files files, const Files& more) {
-    for (const auto& [name, node] : more) files.insert_or_assign(name, node);
-    return files;
-}
-
 std::string resourceOf(const std::string& name, const std::string& content) {
     return text(resourceFile({plainEntry(name, bytesOf(content))}));
 }
@@ -45,16 +40,6 @@ void layOut(const fs::path& root, const Layout& layout) {
     writeTree(root, layout.files);
     for (const auto& [name, target] : layout.symbolicLinks) fs::create_symlink(target, root / name);
     for (const auto& [name, existing] : layout.hardLinks) fs::create_hard_link(root / existing, root / name);
-}
-
-// `files` as a snapshot shows them once laid out: with their folders.
-Files withFolders(Files files) {
-    Files folders;
-    for (const auto& [path, content] : files)
-        for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path())
-            folders.emplace(folder.string(), TreeNode::directory());
-    files.insert(folders.begin(), folders.end());
-    return files;
 }
 
 // --- Two planned files that are one ------------------------------------------

@@ -23,6 +23,23 @@ inline ProgramResult restool(const std::filesystem::path& dir, const std::vector
     return runProgram(RESTOOL_PATH, arguments, dir);
 }
 
+// `files` with `more` laid over them: a path in both takes more's node.
+inline Files with(Files files, const Files& more) {
+    for (const auto& [path, node] : more) files.insert_or_assign(path, node);
+    return files;
+}
+
+// `files` as a snapshot shows them once laid out: with their folders.
+inline Files withFolders(Files files) {
+    Files folders;
+    for (const auto& [path, content] : files)
+        for (std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty();
+             folder = folder.parent_path())
+            folders.emplace(folder.string(), TreeNode::directory());
+    files.insert(folders.begin(), folders.end());
+    return files;
+}
+
 // A command line run on `files` in a scratch directory that it must leave
 // as it was (list, test, refused command lines): what it prints and its
 // status.
