@@ -28,6 +28,7 @@
 #include "name_matching.h"
 #include "names.h"
 #include "ordered_decoding.h"
+#include "output_folder.h"
 #include "platform/file_names.h"
 #include "platform/path_text.h"
 #include "progress.h"
@@ -84,19 +85,11 @@ struct Extraction {
     // Of the container being extracted: the entries whose temporary file
     // was removed, to be decoded again at their turn.
     std::vector<bool> decodeAgain{};
-    // -d DIR is made when the first file is to be written there, so that a
-    // run that writes nothing leaves no directory behind. A worker may make
-    // it; its failure is told at the turn of the first entry to be written.
-    enum class Directory { NotYetMade, Ready, Failed } directory = Directory::NotYetMade;
-    std::string directoryFailure{};  // why it could not be made
-    bool directoryFailureTold = false;
-    OutputDirectory output{};  // the folder below, opened once it is made; every file is written relative to it
-    std::vector<std::filesystem::path> staleTemporaries{};  // removed from it, not yet told
-    std::mutex directoryMutex{};  // guards the five above
+    // Where the entries of the container being extracted go (output_folder.h).
+    std::unique_ptr<OutputFolder> folder = std::make_unique<OutputFolder>(options.directory);
     // Where each container's entries go (a volume set: a folder a listed
     // file), and whether the set was refused before anything was written.
     SetLayout layout{options.directory, options.flat};
-    std::string outputFolder = options.directory;
     bool setRefused = false;
     // Bytes written to standard output since the input was last checked.
     static constexpr std::uint64_t kCheckedEvery = std::uint64_t{1} << 20;
@@ -104,12 +97,8 @@ struct Extraction {
 
     void extractFrom(const OpenedContainer& opened) {
         if (setRefused) return;
-        if (const std::string folder = layout.directoryFor(opened.input.path); folder != outputFolder) {
-            outputFolder = folder;
-            directory = Directory::NotYetMade;
-            directoryFailureTold = false;
-            output = OutputDirectory{};
-        }
+        if (const std::string path = layout.directoryFor(opened.input.path); path != folder->path())
+            folder = std::make_unique<OutputFolder>(path);
         const std::vector<ContainerEntry>& entries = opened.container.entries;
         const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
         // Which entries are wanted, and what becomes of each, is settled
@@ -159,7 +148,7 @@ struct Extraction {
 
     std::filesystem::path targetOf(const ContainerEntry& entry) const {
         const std::filesystem::path name = platform::pathFromText(entry.name);
-        return outputFolder == "." ? name : platform::pathFromText(outputFolder) / name;
+        return folder->path() == "." ? name : platform::pathFromText(folder->path()) / name;
     }
 
     // The entry's bytes (or, with --keep-damaged, what decodes of a damaged
@@ -186,9 +175,9 @@ struct Extraction {
         into.size = decoded.bytes.size();
         if (decoded.result == EntryResult::Ok && !into.salvaged && !options.toStandardOutput &&
             into.size >= kWrittenAheadFrom && ahead.begin()) {
-            if (makeDirectory()) {
-                auto prepared = std::make_unique<PreparedWrite>(output, platform::pathFromText(entry.name),
-                                                                decoded.bytes, WriteOptions{options.force});
+            if (folder->make()) {
+                auto prepared = std::make_unique<PreparedWrite>(
+                    folder->directory(), platform::pathFromText(entry.name), decoded.bytes, WriteOptions{options.force});
                 // With too many files waiting already, the bytes are kept
                 // (within the budget of held bytes) and written whole at
                 // their turn.
@@ -251,13 +240,13 @@ struct Extraction {
             beforeMove();
             outcome = extracted.prepared->moveIntoPlace();
         } else {
-            outcome = writeFileSafely(output, name, extracted.decoded.bytes, writing, beforeMove);
+            outcome = writeFileSafely(folder->directory(), name, extracted.decoded.bytes, writing, beforeMove);
         }
         if (outcome.written || !wantOfResources(outcome)) return outcome;
         stopWritingAhead(all, i);
         holdBytes(opened, i, extracted);
         if (extracted.result != EntryResult::Ok && !extracted.salvaged) return outcome;
-        return writeFileSafely(output, name, extracted.decoded.bytes, writing, beforeMove);
+        return writeFileSafely(folder->directory(), name, extracted.decoded.bytes, writing, beforeMove);
     }
 
 
@@ -314,7 +303,7 @@ struct Extraction {
             }
             return;
         }
-        if (!directoryReady()) return;
+        if (!folder->ready(report)) return;
         const std::string target = platform::textOfPath(targetOf(entry));
         const WriteOutcome outcome = place(opened, i, all, inputStillWhole);
         if (!outcome.written) {
@@ -332,39 +321,6 @@ struct Extraction {
             return;
         }
         told.written(path, entry.name, target, extracted.size, damage);
-    }
-
-    // On any thread: true once -d DIR exists.
-    bool makeDirectory() {
-        const std::lock_guard lock(directoryMutex);
-        if (directory == Directory::NotYetMade) {
-            std::error_code error;
-            std::filesystem::create_directories(platform::pathFromText(outputFolder), error);
-            if (error) directoryFailure = "cannot create the directory: " + error.message();
-            if (!error) output = openOutputDirectory(platform::pathFromText(outputFolder), false, directoryFailure);
-            directory = output.opened() ? Directory::Ready : Directory::Failed;
-            // Before any file of this run is created there, so that none of
-            // its own is taken for one a stopped run left; told at the
-            // first entry's turn.
-            if (output.opened()) staleTemporaries = removeStaleTemporaryFiles(output);
-        }
-        return directory == Directory::Ready;
-    }
-
-    // At an entry's turn: true once -d DIR exists; its failure is reported
-    // once, and no entry is written after it.
-    bool directoryReady() {
-        if (makeDirectory()) {
-            const std::lock_guard lock(directoryMutex);
-            for (const std::filesystem::path& stale : staleTemporaries)
-                report.note(platform::textOfPath(stale), kStaleTemporaryRemoved);
-            staleTemporaries.clear();
-            return true;
-        }
-        const std::lock_guard lock(directoryMutex);
-        if (!directoryFailureTold) report.failed(outputFolder, directoryFailure);
-        directoryFailureTold = true;
-        return false;
     }
 };
 
