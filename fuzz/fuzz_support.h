@@ -75,6 +75,23 @@ void startCapturingStandardOutput();
 // Everything printed on standard output since the last start.
 std::string capturedStandardOutput();
 
+// Standard error (file descriptor 2) goes to memory until the capture ends,
+// so that a target can read the messages restool's Reporter prints; the
+// messages of `require` go to the real standard error again afterwards.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    // What was printed since the capture began; ends the capture.
+    std::string finish();
+
+private:
+    int saved_ = -1;    // the real standard error
+    int memory_ = -1;   // where it goes meanwhile
+};
+
 
 // Takes a fuzz input apart front to back; past its end every field is
 // zero or empty.
