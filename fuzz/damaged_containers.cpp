@@ -6,6 +6,15 @@
 
 namespace {
 
+// E1.BIN, E2.BIN, ... (built in steps: g++ 12 warns of an overlapping
+// copy, wrongly, in "E" + std::to_string(n) + ".BIN").
+std::string entryName(std::size_t number) {
+    std::string name = "E";
+    name += std::to_string(number);
+    name += ".BIN";
+    return name;
+}
+
 struct Pending {
     std::uint8_t kind = 0;
     std::uint8_t a = 0, b = 0, c = 0;
@@ -44,7 +53,7 @@ DamagedContainer damagedContainer(InputCursor& input, ContainerFormat format, st
         p.b = input.byte();
         p.c = input.byte();
         ForgedEntry entry;
-        entry.name = "E" + std::to_string(entries.size() + 1) + ".BIN";
+        entry.name = entryName(entries.size() + 1);
         const auto setDeclared = [&](std::uint32_t size) {
             if (archive)
                 setN(entry.block, size);
@@ -130,7 +139,7 @@ void declareUpTo(DamagedContainer& container, std::int64_t delta,
         declared += e.size;
     }
     ForgedEntry filler;
-    filler.name = "E" + std::to_string(entries.size() + 1) + ".BIN";
+    filler.name = entryName(entries.size() + 1);
     // An archive's filler is an LZSS block of its 4-byte N alone; a
     // resource file's a packed entry of no stored bytes.
     if (archive) {

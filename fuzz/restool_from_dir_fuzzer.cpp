@@ -106,7 +106,12 @@ void replaceFromFolder(InputCursor& input, std::uint8_t settings) {
             name = flipCase(entry.name, mask);
             files[name] = length == 0 ? entry.bytes : bytesOf(input, length - 1);
         } else {
-            name = flipCase("x" + std::to_string(target & 0x7F) + ".new", mask);
+            // Built in steps: g++ 12 warns wrongly of an overlapping copy
+            // in "x" + std::to_string(n) + ".new".
+            name = "x";
+            name += std::to_string(target & 0x7F);
+            name += ".new";
+            name = flipCase(name, mask);
             files[name] = bytesOf(input, length);
         }
     }

@@ -38,7 +38,8 @@ bool parse(const std::vector<std::string>& typed, Parsed& parsed) {
     app.require_subcommand(1);
     CLI::App* extract = app.add_subcommand("extract", "");
     extract->add_option("-d,--directory", parsed.directory, "");
-    extract->add_flag("-f,--force", "");
+    bool force = false;
+    extract->add_flag("-f,--force", force, "");
     extract->add_option("--exclude", parsed.exclusions, "")->allow_extra_args(false);
     extract->add_option("FILE", parsed.file, "")->required();
     extract->add_option("NAME", parsed.names, "");
