@@ -19,14 +19,23 @@
 // case aside), an empty folder or no folder refuses the run, nothing
 // written.
 //
+// Through a volume index (`replace vol.cnf --from-dir DIR`): resource
+// files R1.RES.. listed by vol.cnf, entries whose names may stand in
+// several of them, and a folder as above: each file replaces the entry of
+// its name in every resource file that holds it, only the resource files
+// with a change are written, the index and the others keep their bytes.
+//
 // Input: a settings byte (bit 0: a volume set; bit 1: an archive; bit 2:
-// --store). Flat: an entry count (low 4 bits), entries (a name length, low
+// --store; bit 3: through a volume index). Flat: an entry count (low 4 bits), entries (a name length, low
 // 4 bits, the name, a length byte, the data), then files (a target byte: below
 // 0x80 entry t, else a name of no entry; a letter-case mask; a length byte,
 // 0 for the entry's own bytes, else one more than the data's, the data). A
 // volume set: a folder count (low 3 bits), each folder a name and a file
 // count (low 3 bits) of files (a name, a length byte, the data), then a
-// count of loose files (low 2 bits) and those. A name is a length byte
+// count of loose files (low 2 bits) and those. Through an index: a count of
+// resource files (1 + low 2 bits), each an entry count (1 + low 3 bits) and
+// entries (a name, a length byte, the data), then files as for flat, the
+// target byte choosing among all entries of all the files. A name is a length byte
 // (1 + low 4 bits) of letters from "AaBb1." (no '.' in folders).
 #include <algorithm>
 #include <cstdint>
@@ -287,6 +296,135 @@ void createVolumeSet(InputCursor& input, std::uint8_t settings) {
     }
 }
 
+
+// `replace vol.cnf --from-dir DIR`: the folder's files go to every listed
+// resource file that holds an entry of their name, in any letter case.
+void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
+    const std::size_t fileCount = 1 + (input.byte() & 3);
+    std::vector<std::string> listed;
+    std::vector<std::vector<NewEntry>> held(fileCount);
+    std::vector<std::pair<std::size_t, std::size_t>> all;  // (file, entry) of every entry
+    for (std::size_t f = 0; f < fileCount; ++f) {
+        std::string listedName = "R";  // in steps: see above
+        listedName += std::to_string(f + 1);
+        listedName += ".RES";
+        listed.push_back(listedName);
+        const std::size_t count = 1 + (input.byte() & 7);
+        for (std::size_t i = 0; i < count && !input.atEnd(); ++i) {
+            std::string name = generatedName(input, false);
+            Bytes data = bytesOf(input, input.byte());
+            held[f].push_back(entryFromData(std::move(name), std::move(data)));
+            all.emplace_back(f, held[f].size() - 1);
+        }
+    }
+    std::vector<Bytes> originals;
+    for (std::size_t f = 0; f < fileCount; ++f) {
+        const WriteResult written = writeContainer(ContainerFormat::Resource, held[f], {});
+        if (held[f].empty() || !written.ok()) return;  // names the writers refuse
+        originals.push_back(*written);
+    }
+    std::vector<NewEntry> listing;
+    for (const std::string& name : listed) listing.push_back(entryFromData(name, {}));
+    const WriteResult index = writeContainer(ContainerFormat::VolumeIndex, listing, {.storeOnly = true});
+    require(index.ok(), "an index of the resource files is written");
+
+    std::map<std::string, Bytes> files;
+    for (std::size_t i = 0; i < 16 && !input.atEnd(); ++i) {
+        const std::uint8_t target = input.byte();
+        const std::uint8_t mask = input.byte();
+        const std::uint8_t length = input.byte();
+        const auto [f, e] = all[target % all.size()];
+        const NewEntry& entry = held[f][e];
+        files[flipCase(entry.name, mask)] = length == 0 ? entry.bytes : bytesOf(input, length - 1);
+    }
+
+    ScratchArea& area = scratch();
+    area.clear();
+    const fs::path set = area / "set";
+    const fs::path folder = area / "dir";
+    fs::create_directory(set);
+    fs::create_directory(folder);
+    writeFile(set / "vol.cnf", *index);
+    for (std::size_t f = 0; f < fileCount; ++f) writeFile(set / listed[f], originals[f]);
+    for (const auto& [name, bytes] : files) writeFile(folder / name, bytes);
+    const Tree before = snapshot(set);
+
+    std::optional<std::string> refusal;
+    std::vector<std::string> used;
+    std::vector<std::vector<std::optional<Bytes>>> replacement(fileCount);
+    for (std::size_t f = 0; f < fileCount; ++f) {
+        replacement[f].resize(held[f].size());
+        for (std::size_t e = 0; e < held[f].size() && !refusal; ++e) {
+            std::vector<std::string> same;
+            for (const auto& file : files)
+                if (foldedName(file.first) == foldedName(held[f][e].name)) same.push_back(file.first);
+            if (same.size() > 1)
+                refusal = "restool: " + folder.string() + ": '" + same[0] + "' and '" + same[1] +
+                          "' both match entry '" + held[f][e].name + "'; nothing written\n";
+            if (same.size() != 1) continue;
+            used.push_back(same[0]);
+            if (files[same[0]] != held[f][e].bytes) replacement[f][e] = files[same[0]];
+        }
+    }
+    std::string messages;
+    if (!refusal)
+        for (const auto& file : files)
+            if (std::find(used.begin(), used.end(), file.first) == used.end())
+                messages += "restool: " + (folder / file.first).string() + ": matches no entry, not used\n";
+    std::size_t changedFiles = 0;
+    for (const auto& entries : replacement)
+        if (std::any_of(entries.begin(), entries.end(), [](const auto& r) { return r.has_value(); })) ++changedFiles;
+    if (!refusal && changedFiles == 0)
+        messages += "restool: " + (set / "vol.cnf").string() + ": no entry changed; nothing written\n";
+
+    ReplaceOptions options;
+    options.container = (set / "vol.cnf").string();
+    options.fromDirectory = folder.string();
+    options.storeOnly = settings & 4;
+    options.json = true;
+    startCapturingStandardOutput();
+    StandardErrorCapture errors;
+    const int status = runReplace(options);
+    const std::string told = errors.finish();
+    const nlohmann::json document = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
+    require(!document.is_discarded(), "replace --json prints one document");
+    const Tree after = snapshot(set);
+    if (refusal) {
+        require(status == 2 && told == *refusal && after == before, "two files that match one entry refuse the run");
+        return;
+    }
+    require(status == 0, "replace --from-dir through the index takes every file that matches an entry");
+    require(told == messages, "each file that matches no entry is noted, and a folder that changes nothing");
+    require(document["written"].size() == changedFiles, "only the resource files with a change are written");
+    require(after.at("vol.cnf") == before.at("vol.cnf"), "the index is not written");
+    for (std::size_t f = 0; f < fileCount; ++f) {
+        const std::string& content = after.at(listed[f]).content;
+        const Bytes now(content.begin(), content.end());
+        if (std::none_of(replacement[f].begin(), replacement[f].end(), [](const auto& r) { return r.has_value(); })) {
+            require(now == originals[f], "a resource file with no change keeps its bytes");
+            continue;
+        }
+        const auto oldTable = referenceResourceTable(originals[f]);
+        const auto newTable = referenceResourceTable(now);
+        require(oldTable && newTable && newTable->size() == held[f].size(), "a rebuilt resource file holds every entry");
+        for (std::size_t e = 0; e < held[f].size(); ++e) {
+            const ReferenceEntry& entry = (*newTable)[e];
+            const ReferenceEntry& old = (*oldTable)[e];
+            require(entry.name == held[f][e].name, "each entry keeps its name and place");
+            if (!replacement[f][e]) {
+                require(entry.method == old.method && entry.storedSize == old.storedSize && entry.size == old.size &&
+                            std::equal(now.begin() + entry.offset, now.begin() + entry.offset + entry.storedSize,
+                                       originals[f].begin() + old.offset),
+                        "an entry no file changed keeps its stored block");
+                continue;
+            }
+            const ReferenceDecoding decoded = referenceDecode(now, entry, kBudget);
+            require(decoded.kind == ReferenceDecoding::Decoded && decoded.bytes == *replacement[f][e],
+                    "an entry a file matches, in every resource file that holds it, decodes to the file's bytes");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
@@ -296,6 +434,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t settings = input.byte();
     if (settings & 1)
         createVolumeSet(input, settings);
+    else if (settings & 8)
+        replaceThroughIndex(input, settings);
     else
         replaceFromFolder(input, settings);
     return 0;
