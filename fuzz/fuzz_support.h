@@ -1,7 +1,8 @@
 // Shared pieces of the fuzz targets: a scratch directory per process, the
 // invariant check that turns a broken promise into a finding, standard
-// output captured for comparison, the cutting of an input into fields, and
-// the size budget that keeps a single input from asking for gigabytes.
+// output and standard error captured for comparison, the cutting of an
+// input into fields, and the size budget that keeps a single input from
+// asking for gigabytes.
 // Files and snapshots of the scratch directory come from the test support
 // shared with the tests (testing/file_tree.h).
 #pragma once
