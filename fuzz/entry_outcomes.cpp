@@ -64,7 +64,7 @@ std::uint64_t referenceBound(ContainerFormat format, std::uint64_t fileSize) {
 
 std::size_t ExpectedContainer::failed() const {
     std::size_t count = 0;
-    for (const ExpectedEntry& entry : entries) count += entry.failed() ? 1 : 0;
+    for (const ExpectedEntry& entry : entries) count += entry.shown && entry.failed() ? 1 : 0;
     return count;
 }
 
@@ -117,6 +117,7 @@ std::string expectedTestMessages(const std::string& path, const ExpectedContaine
     const std::string start = "restool: " + path + ": ";
     for (std::size_t i = 0; i < expected.entries.size(); ++i) {
         const ExpectedEntry& entry = expected.entries[i];
+        if (!entry.shown) continue;
         if (entry.sharedNotDecoded) {
             lines += start + sharingWords(expected, i) + ", not decoded (--allow-shared decodes it)\n";
             continue;

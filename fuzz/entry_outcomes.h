@@ -21,6 +21,7 @@ struct ExpectedEntry {
     Bytes bytes;             // when ok
     std::optional<std::size_t> sharesWith;  // the first earlier entry whose stored range overlaps
     bool sharedNotDecoded = false;          // past the bound, without --allow-shared
+    bool shown = true;  // not left out by --exclude: shown, decoded and told of
     bool failed() const { return sharedNotDecoded || resultKey != "ok"; }
     // The result test gives it, in JSON.
     std::string shownKey() const { return sharedNotDecoded ? "shared_not_decoded" : resultKey; }
@@ -31,7 +32,7 @@ struct ExpectedContainer {
     std::uint64_t declared = 0;  // the declared sizes of all entries together
     std::uint64_t bound = 0;     // B
     bool beyondBound = false;
-    std::size_t failed() const;
+    std::size_t failed() const;  // of the entries shown
 };
 
 // None when the table does not fit (no such container to test).
@@ -48,8 +49,10 @@ std::uint64_t referenceLzssMost(std::uint64_t storedSize);
 std::string entryWords(std::size_t index, const std::string& name);
 
 // Every line `test` prints on standard error for the container at `path`,
-// in entry order: a note for each entry that shares data (or, past the
-// bound, its refusal), a line for each failure.
+// in entry order: a note for each entry shown that shares data (or, past
+// the bound, its refusal), a line for each failure. Entries are numbered
+// in the whole table, and sharing is found over all of it, whatever is
+// shown.
 std::string expectedTestMessages(const std::string& path, const ExpectedContainer& expected);
 
 // Every line `extract` prints on standard error (names are plain and
