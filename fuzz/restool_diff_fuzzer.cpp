@@ -7,9 +7,13 @@
 // n-th of a name in A with the n-th in B) and compares what the plain
 // decoders give; and when the edits only moved entries of distinct names
 // or stored them another way, the contents are the same and the status 0.
+// Each side may also be a volume set: vol.cnf listing two resource files
+// that hold the entries between them, the split where the settings say.
 //
 // Input: a settings byte (bit 0: A an archive; bit 1: B an archive; bit
-// 2: A stores every entry; bit 3: B stores every entry), an entry count
+// 2: A stores every entry; bit 3: B stores every entry; bit 4: volume sets
+// of resource files, the first holding the entries before the one that
+// bits 5-7 number), an entry count
 // byte (low 4 bits), the entries (a name byte: length 1 to 3 from bits
 // 0-1, letters from "AaB." by the next bits; a length byte; the data),
 // then edits (a kind byte; an entry byte; for a change or an addition a
@@ -25,6 +29,7 @@
 
 #include "commands.h"
 #include "container_forging.h"
+#include "container_writer.h"
 #include "entry_outcomes.h"
 #include "fuzz_support.h"
 
@@ -86,38 +91,84 @@ struct ExpectedDiff {
     int status = 0;
 };
 
-ExpectedDiff expectedDiff(const std::string& pathA, const ExpectedContainer& a, const std::string& pathB,
-                          const ExpectedContainer& b) {
+// One side's entries in the order diff takes them: those of FILE, or of
+// every resource file a volume index lists, in the order listed; each with
+// the file it is in and its place there.
+struct SideEntry {
+    std::string path;
+    std::size_t index = 0;
+    ExpectedEntry entry;
+};
+
+std::vector<SideEntry> sideOf(const std::vector<std::pair<std::string, ExpectedContainer>>& files) {
+    std::vector<SideEntry> side;
+    for (const auto& [path, container] : files)
+        for (std::size_t i = 0; i < container.entries.size(); ++i) side.push_back({path, i, container.entries[i]});
+    return side;
+}
+
+ExpectedDiff expectedDiff(const std::vector<SideEntry>& a, const std::vector<SideEntry>& b) {
     ExpectedDiff expected;
-    std::vector<bool> paired(b.entries.size(), false);
+    std::vector<bool> paired(b.size(), false);
     bool trouble = false;
-    const auto tell = [&](const std::string& path, std::size_t i, const ExpectedEntry& entry) {
-        expected.messages += "restool: " + path + ": " + entryWords(i, entry.table.name) + ": " + entry.resultText + "\n";
+    const auto tell = [&](const SideEntry& at) {
+        expected.messages +=
+            "restool: " + at.path + ": " + entryWords(at.index, at.entry.table.name) + ": " + at.entry.resultText + "\n";
         trouble = true;
     };
-    for (std::size_t i = 0; i < a.entries.size(); ++i) {
-        const ExpectedEntry& ea = a.entries[i];
+    for (const SideEntry& atA : a) {
+        const ExpectedEntry& ea = atA.entry;
         std::optional<std::size_t> match;
-        for (std::size_t j = 0; j < b.entries.size() && !match; ++j)
-            if (!paired[j] && b.entries[j].table.name == ea.table.name) match = j;
+        for (std::size_t j = 0; j < b.size() && !match; ++j)
+            if (!paired[j] && b[j].entry.table.name == ea.table.name) match = j;
         if (!match) {
             expected.differences.push_back({"removed", ea.table.name, ea.table.size, std::nullopt});
             continue;
         }
         paired[*match] = true;
-        const ExpectedEntry& eb = b.entries[*match];
+        const ExpectedEntry& eb = b[*match].entry;
         if (ea.failed() || eb.failed()) {
-            if (ea.failed()) tell(pathA, i, ea);
-            if (eb.failed()) tell(pathB, *match, eb);
+            if (ea.failed()) tell(atA);
+            if (eb.failed()) tell(b[*match]);
             expected.differences.push_back({"damaged", ea.table.name, ea.table.size, eb.table.size});
         } else if (ea.bytes != eb.bytes) {
             expected.differences.push_back({"changed", ea.table.name, ea.bytes.size(), eb.bytes.size()});
         }
     }
-    for (std::size_t j = 0; j < b.entries.size(); ++j)
-        if (!paired[j]) expected.differences.push_back({"added", b.entries[j].table.name, std::nullopt, b.entries[j].table.size});
+    for (std::size_t j = 0; j < b.size(); ++j)
+        if (!paired[j])
+            expected.differences.push_back({"added", b[j].entry.table.name, std::nullopt, b[j].entry.table.size});
     expected.status = trouble ? 2 : expected.differences.empty() ? 0 : 1;
     return expected;
+}
+
+// The side's files written into `directory`: one container `name`, or
+// (`split` set) a volume index vol.cnf listing ONE.RES, holding the items
+// before `split`, and TWO.RES, holding the rest. What each file holds, by
+// the path diff names it with; and the path to give diff.
+std::string writeSide(const fs::path& directory, const std::string& name, ContainerFormat format,
+                      const std::vector<Item>& items, bool storeAll, std::optional<std::size_t> split,
+                      std::vector<std::pair<std::string, ExpectedContainer>>& files) {
+    fs::create_directories(directory);
+    const auto put = [&](const fs::path& path, ContainerFormat fileFormat, const std::vector<Item>& part) {
+        const Bytes bytes = forge(fileFormat, part, storeAll);
+        writeFile(path, bytes);
+        std::optional<ExpectedContainer> read = expectedEntries(fileFormat, bytes, false);
+        require(read.has_value(), "a forged container's table fits");
+        files.emplace_back(path.string(), std::move(*read));
+    };
+    if (!split) {
+        put(directory / name, format, items);
+        return (directory / name).string();
+    }
+    const std::size_t at = std::min(*split, items.size());
+    put(directory / "ONE.RES", ContainerFormat::Resource, std::vector<Item>(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(at)));
+    put(directory / "TWO.RES", ContainerFormat::Resource, std::vector<Item>(items.begin() + static_cast<std::ptrdiff_t>(at), items.end()));
+    const WriteResult index = writeContainer(ContainerFormat::VolumeIndex,
+                                             {entryFromData("ONE.RES", {}), entryFromData("TWO.RES", {})}, {});
+    require(index.ok(), "a volume index is written");
+    writeFile(directory / "vol.cnf", *index);
+    return (directory / "vol.cnf").string();
 }
 
 std::optional<std::uint64_t> sizeIn(const nlohmann::json& value) {
@@ -197,19 +248,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool storeB = settings & 8;
     if (a.size() > kMaxEntries || b.size() > kMaxEntries) return 0;
-    const Bytes fileA = forge(formatA, a, settings & 4);
-    const Bytes fileB = forge(formatB, b, storeB);
+    // A volume set on each side: the entries split between two resource files.
+    const std::optional<std::size_t> split =
+        (settings & 16) ? std::optional<std::size_t>(settings >> 5) : std::nullopt;
 
     ScratchArea& area = scratch();
     area.clear();
-    const std::string pathA = (area / "a.bin").string();
-    const std::string pathB = (area / "b.bin").string();
-    writeFile(pathA, fileA);
-    writeFile(pathB, fileB);
-    const std::optional<ExpectedContainer> readA = expectedEntries(formatA, fileA, false);
-    const std::optional<ExpectedContainer> readB = expectedEntries(formatB, fileB, false);
-    require(readA && readB, "a forged container's table fits");
-    const ExpectedDiff expected = expectedDiff(pathA, *readA, pathB, *readB);
+    std::vector<std::pair<std::string, ExpectedContainer>> filesA, filesB;
+    const std::string pathA = writeSide(area / "a", "a.bin", formatA, a, settings & 4, split, filesA);
+    const std::string pathB = writeSide(area / "b", "b.bin", formatB, b, storeB, split, filesB);
+    const ExpectedDiff expected = expectedDiff(sideOf(filesA), sideOf(filesB));
     if (sameContent) require(expected.status == 0, "the reference finds moved and restored entries the same");
 
     DiffOptions options;
