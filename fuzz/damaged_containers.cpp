@@ -60,7 +60,10 @@ DamagedContainer damagedContainer(InputCursor& input, ContainerFormat format, st
             else
                 entry.unpackedSize = size;
         };
-        if (p.kind == 0) {
+        // Kinds 5 and 7 point their table fields elsewhere: their own bytes
+        // are placed as they stand (packing them, for nothing, was most of
+        // a run's time).
+        if (p.kind == 0 || p.kind == 5 || p.kind == 7) {
             entry.block = data;
             entry.unpackedSize = static_cast<std::uint32_t>(data.size());
         } else {

@@ -6,7 +6,7 @@
 //   2 coded, one byte changed        3 coded, its stored size cut short
 //   4 coded, its declared size moved by a signed 16-bit amount (an LZSS
 //     block's N)
-//   5 coded, its data reaching past the end of the file
+//   5 its data (stored) reaching past the end of the file
 //   6 coded, declaring 1 MiB and more (its own batch of work, and more
 //     than its block can give)
 //   7 pointing into the block of an earlier entry (or its own place): the
