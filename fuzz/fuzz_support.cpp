@@ -163,3 +163,33 @@ std::string capturedStandardOutput() {
     }
     return printed;
 }
+
+StandardErrorCapture::StandardErrorCapture() {
+    std::fflush(stderr);
+    memory_ = memfd_create("fuzz-standard-error", 0);
+    require(memory_ >= 0, "memory file for standard error created");
+    saved_ = dup(STDERR_FILENO);
+    require(saved_ >= 0 && dup2(memory_, STDERR_FILENO) == STDERR_FILENO, "standard error captured");
+}
+
+StandardErrorCapture::~StandardErrorCapture() {
+    if (saved_ >= 0) (void)finish();
+}
+
+std::string StandardErrorCapture::finish() {
+    std::fflush(stderr);
+    std::string printed;
+    char piece[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(memory_, piece, sizeof piece, at);
+        if (got <= 0) break;
+        printed.append(piece, static_cast<std::size_t>(got));
+        at += got;
+    }
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    close(memory_);
+    saved_ = -1;
+    memory_ = -1;
+    return printed;
+}

@@ -1,7 +1,8 @@
 // Shared pieces of the fuzz targets: a scratch directory per process, the
 // invariant check that turns a broken promise into a finding, standard
-// output captured for comparison, the cutting of an input into fields, and
-// the size budget that keeps a single input from asking for gigabytes.
+// output and standard error captured for comparison, the cutting of an
+// input into fields, and the size budget that keeps a single input from
+// asking for gigabytes.
 // Files and snapshots of the scratch directory come from the test support
 // shared with the tests (testing/file_tree.h).
 #pragma once
@@ -74,6 +75,23 @@ void silenceStandardOutput();
 void startCapturingStandardOutput();
 // Everything printed on standard output since the last start.
 std::string capturedStandardOutput();
+
+// Standard error (file descriptor 2) goes to memory until the capture ends,
+// so that a target can read the messages restool's Reporter prints; the
+// messages of `require` go to the real standard error again afterwards.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    // What was printed since the capture began; ends the capture.
+    std::string finish();
+
+private:
+    int saved_ = -1;    // the real standard error
+    int memory_ = -1;   // where it goes meanwhile
+};
 
 
 // Takes a fuzz input apart front to back; past its end every field is

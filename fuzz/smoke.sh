@@ -3,7 +3,7 @@
 # its corpus, as many at once as there are processors, and prints one
 # summary line per target. Fails when any target has a finding.
 #   fuzz/smoke.sh [SECONDS]   (seconds per target, default 15)
-# With 14 targets: on 2 processors about 7 * SECONDS, on 14 or more about
+# With 20 targets: on 2 processors about 10 * SECONDS, on 20 or more about
 # SECONDS, besides the build.
 set -uo pipefail
 cd "$(dirname "$0")/.."
