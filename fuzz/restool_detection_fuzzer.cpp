@@ -26,6 +26,7 @@
 #include "commands.h"
 #include "container_writer.h"
 #include "detection_oracle.h"
+#include "entry_outcomes.h"
 #include "fuzz_support.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +61,7 @@ std::size_t tableEnd(ContainerFormat format, std::size_t count, std::uint16_t en
 // detection rules as a whole can tell.
 std::optional<DetectionVerdict> knownVerdict(ContainerFormat format, std::size_t count, std::uint16_t entrySize,
                                              bool packedIndex, const std::vector<Damage>& damages, std::size_t cutTo) {
-    const auto read = [&] { return DetectionVerdict{DetectionVerdict::Read, format, count, {}}; };
+    const auto read = [&] { return DetectionVerdict{DetectionVerdict::Read, format, count, {}, {}}; };
     const std::size_t end = tableEnd(format, count, entrySize);
     bool cut = false;
     for (const Damage& damage : damages) {
@@ -75,17 +76,19 @@ std::optional<DetectionVerdict> knownVerdict(ContainerFormat format, std::size_t
     if (!cut) return read();  // nothing done, or bytes appended after the data
     if (damages.size() != 1) return std::nullopt;
     const std::size_t header = format == ContainerFormat::Resource ? 4 : 2 + 22;
+    if (cutTo == 0) return DetectionVerdict{DetectionVerdict::EmptyFile, format, 0, {}, {}};
     if (cutTo < header) return DetectionVerdict{};
     if (cutTo >= end) return std::nullopt;
     const std::string table = format == ContainerFormat::Resource ? "table of " + std::to_string(count) + " entries"
                                                                   : "directory of " + std::to_string(count) + " records";
     return DetectionVerdict{DetectionVerdict::Damaged, format, 0,
-                            table + " needs " + std::to_string(end) + " bytes, the file has " + std::to_string(cutTo)};
+                            table + " needs " + std::to_string(end) + " bytes, the file has " + std::to_string(cutTo),
+                            {}};
 }
 
 bool sameVerdict(const DetectionVerdict& a, const DetectionVerdict& b) {
     if (a.kind != b.kind) return false;
-    if (a.kind == DetectionVerdict::NotAContainer) return true;
+    if (a.kind != DetectionVerdict::Read && a.kind != DetectionVerdict::Damaged) return true;
     if (a.format != b.format) return false;
     return a.kind == DetectionVerdict::Read ? a.entries == b.entries : a.reason == b.reason;
 }
@@ -144,10 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const DetectionVerdict expected = expectedDetection(fileName, file);
-    // Where a name holds a space or a byte outside printable ASCII, how
-    // far each format's checks pass depends on where it stands.
-    const bool printableNames = std::all_of(entries.begin(), entries.end(), [](const NewEntry& entry) {
-        return std::all_of(entry.name.begin(), entry.name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    // Where a resource file's or an archive's name holds a space or a byte
+    // outside printable ASCII, how far each format's checks pass depends on
+    // where it stands; a plain index as the writer lays it out is one
+    // whatever bytes from the space up (DEL aside) its names hold.
+    const bool printableNames = std::all_of(entries.begin(), entries.end(), [&](const NewEntry& entry) {
+        return std::all_of(entry.name.begin(), entry.name.end(), [&](char c) {
+            const auto byte = static_cast<std::uint8_t>(c);
+            return format == ContainerFormat::VolumeIndex ? byte >= 0x20 && byte != 0x7F : byte > 0x20 && byte < 0x7F;
+        });
     });
     if (fileName == "data.bin" && printableNames) {
         const std::optional<DetectionVerdict> known =
@@ -177,8 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(first["entries"].size() == expected.entries, "the format taken reads the entries it holds");
         // A volume index goes on to the files it lists (which are not
         // there), with messages of their own.
-        if (expected.format != ContainerFormat::VolumeIndex)
-            require(status == 0 && messages.empty(), "a container that reads is told of nothing");
+        if (expected.format != ContainerFormat::VolumeIndex) {
+            std::string told;
+            for (const auto& [index, name] : expected.outside) {
+                told += start + entryWords(index, shownName(name)) + ": data outside the file\n";
+                require(first["entries"][index].value("damaged", false), "an entry whose data is outside the file is shown damaged");
+            }
+            require(status == (expected.outside.empty() ? 0 : 1) && messages == told,
+                    "a container that reads is told only of each entry whose data lies outside the file");
+        }
         break;
     case DetectionVerdict::Damaged: {
         const std::string prefix = std::string("damaged ") + formatWords(expected.format) + ": ";
@@ -188,6 +203,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(first["error"] == prefix + expected.reason, "a damaged file is told with its reader's reason");
         require(status == 2 && messages == start + first["error"].get<std::string>() + "\n",
                 "a damaged file is told once, with status 2");
+        break;
+    }
+    case DetectionVerdict::EmptyFile:
+        require(first.contains("error") && first["error"] == "empty file" && status == 2 &&
+                    messages == start + "empty file\n",
+                "a file of no bytes is told as empty, with status 2");
+        break;
+    case DetectionVerdict::OtherKind: {
+        const std::string tail = ", not a resource file, archive or volume index";
+        require(first.contains("error") && first["error"].get<std::string>().starts_with("looks like ") &&
+                    first["error"].get<std::string>().ends_with(tail),
+                "a file of a well-known other kind is told as that kind");
+        require(status == 2 && messages == start + first["error"].get<std::string>() + "\n",
+                "a file of a well-known other kind is told once, without the hint, with status 2");
         break;
     }
     case DetectionVerdict::NotAContainer:

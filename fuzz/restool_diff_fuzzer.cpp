@@ -83,6 +83,7 @@ struct Difference {
     std::string change;
     std::string name;
     std::optional<std::uint64_t> sizeA, sizeB;
+    std::optional<std::string> fileA, fileB;
 };
 
 struct ExpectedDiff {
@@ -122,7 +123,7 @@ ExpectedDiff expectedDiff(const std::vector<SideEntry>& a, const std::vector<Sid
         for (std::size_t j = 0; j < b.size() && !match; ++j)
             if (!paired[j] && b[j].entry.table.name == ea.table.name) match = j;
         if (!match) {
-            expected.differences.push_back({"removed", ea.table.name, ea.table.size, std::nullopt});
+            expected.differences.push_back({"removed", ea.table.name, ea.table.size, std::nullopt, atA.path, std::nullopt});
             continue;
         }
         paired[*match] = true;
@@ -130,15 +131,20 @@ ExpectedDiff expectedDiff(const std::vector<SideEntry>& a, const std::vector<Sid
         if (ea.failed() || eb.failed()) {
             if (ea.failed()) tell(atA);
             if (eb.failed()) tell(b[*match]);
-            expected.differences.push_back({"damaged", ea.table.name, ea.table.size, eb.table.size});
+            expected.differences.push_back(
+                {"damaged", ea.table.name, ea.table.size, eb.table.size, atA.path, b[*match].path});
         } else if (ea.bytes != eb.bytes) {
-            expected.differences.push_back({"changed", ea.table.name, ea.bytes.size(), eb.bytes.size()});
+            expected.differences.push_back(
+                {"changed", ea.table.name, ea.bytes.size(), eb.bytes.size(), atA.path, b[*match].path});
         }
     }
     for (std::size_t j = 0; j < b.size(); ++j)
         if (!paired[j])
-            expected.differences.push_back({"added", b[j].entry.table.name, std::nullopt, b[j].entry.table.size});
-    expected.status = trouble ? 2 : expected.differences.empty() ? 0 : 1;
+            expected.differences.push_back(
+                {"added", b[j].entry.table.name, std::nullopt, b[j].entry.table.size, std::nullopt, b[j].path});
+    // One table of statuses for every command: a damaged entry is status 1,
+    // as a difference is.
+    expected.status = trouble || !expected.differences.empty() ? 1 : 0;
     return expected;
 }
 
@@ -174,6 +180,11 @@ std::string writeSide(const fs::path& directory, const std::string& name, Contai
 std::optional<std::uint64_t> sizeIn(const nlohmann::json& value) {
     if (value.is_null()) return std::nullopt;
     return value.get<std::uint64_t>();
+}
+
+std::optional<std::string> textIn(const nlohmann::json& value) {
+    if (value.is_null()) return std::nullopt;
+    return value.get<std::string>();
 }
 
 }  // namespace
@@ -271,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nlohmann::json document = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
     require(!document.is_discarded(), "diff --json prints one document");
     require(status == expected.status && document["status"] == status,
-            "diff's status is 0 exactly when the contents are equal, 2 when a paired entry does not decode");
+            "diff's status is 0 exactly when the contents are equal and every paired entry decodes, else 1");
     require(messages == expected.messages, "diff tells each paired entry that does not decode");
     const nlohmann::json& rows = document["entries"];
     require(rows.size() == expected.differences.size(), "diff reports as many changes as there are");
@@ -281,6 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "diff reports each change of each entry, removed and changed in A's order, then added in B's");
         require(sizeIn(rows[i]["size_a"]) == wanted.sizeA && sizeIn(rows[i]["size_b"]) == wanted.sizeB,
                 "diff reports the sizes of each side");
+        require(textIn(rows[i]["file_a"]) == wanted.fileA && textIn(rows[i]["file_b"]) == wanted.fileB,
+                "diff names the container that holds the entry on each side");
     }
     return 0;
 }
