@@ -328,15 +328,38 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
     const WriteResult index = writeContainer(ContainerFormat::VolumeIndex, listing, {.storeOnly = true});
     require(index.ok(), "an index of the resource files is written");
 
-    std::map<std::string, Bytes> files;
+    // The folder's files: directly in it (flat), or (bit 7 of the target
+    // byte) in the folder of the listed file that holds the target entry,
+    // named as that file is listed in the letter case the mask gives.
+    std::map<std::string, Bytes> files;                            // flat, by name
+    std::vector<std::map<std::string, Bytes>> filed(fileCount);    // in each listed file's folder
+    std::vector<std::string> folderNames(fileCount);
+    for (std::size_t f = 0; f < fileCount; ++f) folderNames[f] = listed[f];
     for (std::size_t i = 0; i < 16 && !input.atEnd(); ++i) {
         const std::uint8_t target = input.byte();
         const std::uint8_t mask = input.byte();
         const std::uint8_t length = input.byte();
-        const auto [f, e] = all[target % all.size()];
+        const auto [f, e] = all[(target & 0x7F) % all.size()];
         const NewEntry& entry = held[f][e];
-        files[flipCase(entry.name, mask)] = length == 0 ? entry.bytes : bytesOf(input, length - 1);
+        Bytes bytes = length == 0 ? entry.bytes : bytesOf(input, length - 1);
+        if (target & 0x80) {
+            folderNames[f] = flipCase(listed[f], mask);
+            filed[f][flipCase(entry.name, mask >> 4)] = std::move(bytes);
+        } else {
+            files[flipCase(entry.name, mask)] = std::move(bytes);
+        }
     }
+    const auto folded = [](const std::string& name) { return foldedName(name); };
+    const auto holds = [&](std::size_t f, const std::string& name) {
+        return std::any_of(held[f].begin(), held[f].end(),
+                           [&](const NewEntry& entry) { return folded(entry.name) == folded(name); });
+    };
+    // Where the README leaves the outcome open, the input is not judged: a
+    // flat file whose entry a per-file folder also names.
+    for (const auto& file : files)
+        for (std::size_t f = 0; f < fileCount; ++f)
+            for (const auto& inFolder : filed[f])
+                if (folded(inFolder.first) == folded(file.first)) return;
 
     ScratchArea& area = scratch();
     area.clear();
@@ -347,35 +370,70 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
     writeFile(set / "vol.cnf", *index);
     for (std::size_t f = 0; f < fileCount; ++f) writeFile(set / listed[f], originals[f]);
     for (const auto& [name, bytes] : files) writeFile(folder / name, bytes);
+    for (std::size_t f = 0; f < fileCount; ++f) {
+        if (filed[f].empty()) continue;
+        fs::create_directory(folder / folderNames[f]);
+        for (const auto& [name, bytes] : filed[f]) writeFile(folder / folderNames[f] / name, bytes);
+    }
     const Tree before = snapshot(set);
 
-    std::optional<std::string> refusal;
-    std::vector<std::string> used;
+    // What must happen: a flat file goes to the one listed file that holds
+    // its name (several: refused, the folders are to say which); a filed
+    // one to its own listed file; two files for one entry refuse the run.
+    bool refused = false;
+    bool clash = false;  // two files for one entry: which refusal is told first is open
+    std::vector<std::string> ambiguous;   // the refusals a flat name held by several files gives
+    std::vector<std::string> notes;
     std::vector<std::vector<std::optional<Bytes>>> replacement(fileCount);
-    for (std::size_t f = 0; f < fileCount; ++f) {
-        replacement[f].resize(held[f].size());
-        for (std::size_t e = 0; e < held[f].size() && !refusal; ++e) {
-            std::vector<std::string> same;
-            for (const auto& file : files)
-                if (foldedName(file.first) == foldedName(held[f][e].name)) same.push_back(file.first);
-            if (same.size() > 1)
-                refusal = "restool: " + folder.string() + ": '" + same[0] + "' and '" + same[1] +
-                          "' both match entry '" + held[f][e].name + "'; nothing written\n";
-            if (same.size() != 1) continue;
-            used.push_back(same[0]);
-            if (files[same[0]] != held[f][e].bytes) replacement[f][e] = files[same[0]];
+    for (std::size_t f = 0; f < fileCount; ++f) replacement[f].resize(held[f].size());
+    for (const auto& [name, bytes] : files) {
+        std::vector<std::size_t> holders;
+        for (std::size_t f = 0; f < fileCount; ++f)
+            if (holds(f, name)) holders.push_back(f);
+        if (holders.empty()) notes.push_back("restool: " + (folder / name).string() + ": matches no entry, not used\n");
+        if (holders.size() > 1) {
+            refused = true;
+            // "A and B", "A, B and C" ("or" for the folders)
+            const auto inWords = [&](const auto& nameOf, const std::string& last) {
+                std::string words;
+                for (std::size_t k = 0; k < holders.size(); ++k)
+                    words += (k == 0 ? std::string() : k + 1 == holders.size() ? last : std::string(", ")) + nameOf(holders[k]);
+                return words;
+            };
+            ambiguous.push_back("restool: " + (folder / name).string() + ": an entry of this name is in " +
+                                inWords([&](std::size_t f) { return (set / listed[f]).string(); }, " and ") +
+                                "; put the file in " +
+                                inWords([&](std::size_t f) { return (folder / listed[f]).string() + "/"; }, " or ") +
+                                " to say which; nothing written\n");
         }
     }
-    std::string messages;
-    if (!refusal)
-        for (const auto& file : files)
+    const auto take = [&](std::size_t f, const std::map<std::string, Bytes>& from, const fs::path& where) {
+        std::vector<std::string> used;
+        for (std::size_t e = 0; e < held[f].size(); ++e) {
+            std::vector<std::string> same;
+            for (const auto& file : from)
+                if (folded(file.first) == folded(held[f][e].name)) same.push_back(file.first);
+            if (same.size() > 1) refused = clash = true;
+            if (same.size() != 1) continue;
+            used.push_back(same[0]);
+            if (from.at(same[0]) != held[f][e].bytes) replacement[f][e] = from.at(same[0]);
+        }
+        if (&from == &files) return;
+        for (const auto& file : from)
             if (std::find(used.begin(), used.end(), file.first) == used.end())
-                messages += "restool: " + (folder / file.first).string() + ": matches no entry, not used\n";
+                notes.push_back("restool: " + (where / file.first).string() + ": matches no entry, not used\n");
+    };
+    for (std::size_t f = 0; f < fileCount; ++f) {
+        take(f, files, folder);
+        take(f, filed[f], folder / folderNames[f]);
+    }
     std::size_t changedFiles = 0;
     for (const auto& entries : replacement)
         if (std::any_of(entries.begin(), entries.end(), [](const auto& r) { return r.has_value(); })) ++changedFiles;
-    if (!refusal && changedFiles == 0)
-        messages += "restool: " + (set / "vol.cnf").string() + ": no entry changed; nothing written\n";
+    std::sort(notes.begin(), notes.end());
+    std::string messages;
+    for (const std::string& note : notes) messages += note;
+    if (changedFiles == 0) messages += "restool: " + (set / "vol.cnf").string() + ": no entry changed; nothing written\n";
 
     ReplaceOptions options;
     options.container = (set / "vol.cnf").string();
@@ -389,12 +447,26 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
     const nlohmann::json document = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
     require(!document.is_discarded(), "replace --json prints one document");
     const Tree after = snapshot(set);
-    if (refusal) {
-        require(status == 2 && told == *refusal && after == before, "two files that match one entry refuse the run");
+    if (refused) {
+        require(status == 2 && after == before, "a file two listed files or two files one entry could take refuses the run, nothing written");
+        require(told.ends_with("; nothing written\n") && std::count(told.begin(), told.end(), '\n') == 1,
+                "a refused run is told once");
+        if (!ambiguous.empty() && !clash)
+            require(std::find(ambiguous.begin(), ambiguous.end(), told) != ambiguous.end(),
+                    "a flat name several listed files hold is refused, naming them and their folders");
         return;
     }
     require(status == 0, "replace --from-dir through the index takes every file that matches an entry");
-    require(told == messages, "each file that matches no entry is noted, and a folder that changes nothing");
+    std::vector<std::string> toldLines;
+    for (std::size_t at = 0; at < told.size();) {
+        const std::size_t next = told.find('\n', at);
+        toldLines.push_back(told.substr(at, next - at + 1));
+        at = next + 1;
+    }
+    std::sort(toldLines.begin(), toldLines.end() - (changedFiles == 0 && !toldLines.empty() ? 1 : 0));
+    std::string toldSorted;
+    for (const std::string& line : toldLines) toldSorted += line;
+    require(toldSorted == messages, "each file that matches no entry is noted, and a folder that changes nothing");
     require(document["written"].size() == changedFiles, "only the resource files with a change are written");
     require(after.at("vol.cnf") == before.at("vol.cnf"), "the index is not written");
     for (std::size_t f = 0; f < fileCount; ++f) {
