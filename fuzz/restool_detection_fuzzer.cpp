@@ -3,12 +3,14 @@
 // (cut short, a byte of its header or table changed, bytes appended), and
 // what `restool list` takes it for and says about it must be what the
 // README's rules of detection give (detection_oracle.h): the format and
-// its entries, "damaged FORMAT: reason" with the reader's reason, or
-// "not a resource file, archive or volume index" with its hint. Where the
-// damage alone settles the verdict (nothing done, bytes appended, a cut
-// inside the table), the target also holds the oracle to that verdict, for
-// names of printable ASCII without spaces, as the writers of the games
-// have them.
+// its entries (with a message, and status 1, for each entry whose data
+// lies outside the file), "damaged FORMAT: reason" with the reader's
+// reason, "empty file", a well-known other kind, or "not a resource file,
+// archive or volume index" with its hint. Where the damage alone settles
+// the verdict (nothing done, bytes appended, a cut inside the table), the
+// target also holds the oracle to that verdict, for names of printable
+// ASCII without spaces, as the writers of the games have them (for a
+// plain volume index, of any bytes from the space up but DEL).
 //
 // Input: a settings byte (bits 0-1 the format: res, arc, vol, res; bit 2
 // --store; bits 3-4 the name: data.bin, vol.cnf, Vol.CNF, data.bin), an
