@@ -21,9 +21,13 @@
 //
 // Through a volume index (`replace vol.cnf --from-dir DIR`): resource
 // files R1.RES.. listed by vol.cnf, entries whose names may stand in
-// several of them, and a folder as above: each file replaces the entry of
-// its name in every resource file that holds it, only the resource files
-// with a change are written, the index and the others keep their bytes.
+// several of them, and a folder of either layout: a file in the folder of a
+// listed file (named as it is listed, in any letter case) replaces the
+// entry of its name in that file only; a file directly in the folder
+// replaces it in the one listed file that holds it, and a name several
+// listed files hold refuses the run, nothing written. Only the resource
+// files with a change are written, the index and the others keep their
+// bytes.
 //
 // Input: a settings byte (bit 0: a volume set; bit 1: an archive; bit 2:
 // --store; bit 3: through a volume index). Flat: an entry count (low 4 bits), entries (a name length, low
@@ -35,7 +39,10 @@
 // count of loose files (low 2 bits) and those. Through an index: a count of
 // resource files (1 + low 2 bits), each an entry count (1 + low 3 bits) and
 // entries (a name, a length byte, the data), then files as for flat, the
-// target byte choosing among all entries of all the files. A name is a length byte
+// target byte's low 7 bits choosing among all entries of all the files and
+// its bit 7 putting the file in the folder of the file that holds the
+// entry (the mask's low bits give the folder's letter case, its high bits
+// the file's). A name is a length byte
 // (1 + low 4 bits) of letters from "AaBb1." (no '.' in folders).
 #include <algorithm>
 #include <cstdint>
