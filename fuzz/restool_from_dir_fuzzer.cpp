@@ -62,6 +62,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A rebuild command run with --json, what it printed caught: its status,
+// standard error, and the one JSON document standard output must hold.
+struct RebuildRun {
+    int status;
+    std::string told;
+    nlohmann::json document;
+};
+
+template <typename Options, typename Command>
+RebuildRun runRebuild(Options options, Command command, const char* what) {
+    options.json = true;
+    startCapturingStandardOutput();
+    StandardErrorCapture errors;
+    RebuildRun run{command(options), {}, {}};
+    run.told = errors.finish();
+    run.document = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
+    require(!run.document.is_discarded(), what);
+    return run;
+}
+
 constexpr std::uint64_t kBudget = 1 << 20;
 
 ScratchArea& scratch() {
@@ -172,13 +192,7 @@ void replaceFromFolder(InputCursor& input, std::uint8_t settings) {
     options.container = container.string();
     options.fromDirectory = folder.string();
     options.storeOnly = settings & 4;
-    options.json = true;
-    startCapturingStandardOutput();
-    StandardErrorCapture errors;
-    const int status = runReplace(options);
-    const std::string told = errors.finish();
-    const nlohmann::json document = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
-    require(!document.is_discarded(), "replace --json prints one document");
+    const auto [status, told, document] = runRebuild(options, runReplace, "replace --json prints one document");
     const Bytes after = readFile(container);
     if (refusal) {
         require(status == 2 && told == *refusal, "two files that match one entry refuse the run");
@@ -264,13 +278,7 @@ void createVolumeSet(InputCursor& input, std::uint8_t settings) {
     options.output = (out / "vol.cnf").string();
     options.fromDirectory = top.string();
     options.storeOnly = settings & 4;
-    options.json = true;
-    startCapturingStandardOutput();
-    StandardErrorCapture errors;
-    const int status = runCreate(options);
-    const std::string told = errors.finish();
-    const nlohmann::json document = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
-    require(!document.is_discarded(), "create --json prints one document");
+    const auto [status, told, document] = runRebuild(options, runCreate, "create --json prints one document");
     require(told.starts_with(notes), "each loose file is noted");
     const Tree written = snapshot(out);
     if (!fits) {
@@ -446,13 +454,7 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
     options.container = (set / "vol.cnf").string();
     options.fromDirectory = folder.string();
     options.storeOnly = settings & 4;
-    options.json = true;
-    startCapturingStandardOutput();
-    StandardErrorCapture errors;
-    const int status = runReplace(options);
-    const std::string told = errors.finish();
-    const nlohmann::json document = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
-    require(!document.is_discarded(), "replace --json prints one document");
+    const auto [status, told, document] = runRebuild(options, runReplace, "replace --json prints one document");
     const Tree after = snapshot(set);
     if (refused) {
         require(status == 2 && after == before, "a file two listed files or two files one entry could take refuses the run, nothing written");
