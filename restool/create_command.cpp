@@ -3,6 +3,7 @@
 // when missing. Nothing is written unless every new file is right.
 #include <new>
 
+#include "printed_events.h"
 #include "commands.h"
 #include "container_building.h"
 #include "file_lookup.h"
@@ -96,7 +97,7 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
 // Memory that runs out anywhere on the way (reading, copying, packing,
 // checking) leaves the outputs as they were.
 int runCreate(const CreateOptions& options) {
-    Reporter report;
+    Reporter report(printedEvents());
     RunRecord record;
     record.tellEach = !options.quiet && !options.json;
     try {

@@ -19,6 +19,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "printed_events.h"
 #include "commands.h"
 #include "container_report.h"
 #include "container_walk.h"
@@ -220,7 +221,7 @@ nlohmann::json differenceJson(const DiffOptions& options, const std::vector<Diff
 }  // namespace
 
 int runDiff(const DiffOptions& options) {
-    Reporter report;
+    Reporter report(printedEvents());
     std::vector<Difference> found;
     bool withFiles = false;
     {

@@ -17,6 +17,7 @@
 #include <set>
 #include <system_error>
 
+#include "printed_events.h"
 #include "commands.h"
 #include "container_walk.h"
 #include "data_sharing.h"
@@ -299,7 +300,7 @@ struct Extraction {
             if (!written) {
                 // Said once; the entries after it are not written either.
                 standardOutputFailed = true;
-                report.standardOutputFailed();
+                tellStandardOutputFailed(report);
             }
             return;
         }
@@ -327,7 +328,7 @@ struct Extraction {
 }  // namespace
 
 int runExtract(const ExtractOptions& options) {
-    Reporter report;
+    Reporter report(printedEvents());
     installTemporaryFileCleanup();
     ExtractReport told(options.json, options.quiet);
     Extraction extraction{options, NameSelection(options.names, options.exclusions), report, told};

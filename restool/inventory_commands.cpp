@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "printed_events.h"
 #include "commands.h"
 #include "container_report.h"
 #include "container_walk.h"
@@ -74,7 +75,7 @@ OpenedContainer shownPart(const OpenedContainer& opened, const std::vector<std::
 }
 
 int runInventory(const InventoryOptions& options, bool decode) {
-    Reporter report;
+    Reporter report(printedEvents());
     nlohmann::json containers = nlohmann::json::array();
     bool first = true;
     // The JSON object or the table of each container, in the order visited;

@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "messages.h"
+#include "reporter.h"
 #include "platform/interruption.h"
 #include "safe_file_writer.h"
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <variant>
 
+#include "printed_events.h"
 #include "commands.h"
 #include "edit_safety.h"
 #include "entry_names.h"
@@ -213,7 +214,7 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
 }  // namespace
 
 int runReplace(const ReplaceOptions& options) {
-    Reporter report;
+    Reporter report(printedEvents());
     RunRecord record;
     record.tellEach = !options.quiet && !options.json;
     try {

@@ -1,5 +1,6 @@
 // restool: one front end for resource files, volume indexes and archives.
 // The command line is parsed here; the work is in the commands' files.
+#include "printed_events.h"
 #include "last_resort.h"
 
 // First of all: the option parser's header defines objects that allocate
@@ -26,13 +27,12 @@ namespace {
 #include "option_registration.h"
 #include "commands.h"
 #include "display_text.h"
-#include "messages.h"
+#include "reporter.h"
 #include "byte_buffer.h"
 #include "ordered_decoding.h"
 #include "platform/memory_use.h"
 #include "platform/path_text.h"
 #include "platform/program_start.h"
-#include "progress.h"
 #include "safe_file_writer.h"
 #include "standard_output.h"
 #include "verbatim_arguments.h"
@@ -233,11 +233,11 @@ int run(int argc, char** argv, Reporter& report) {
 
     std::vector<std::string> shielded = argumentsForParser(argc, argv);
     if (shielded.empty()) {
-        report.commandLineError(std::string(kUsageLine) + kHelpHint);
+        tellCommandLineError(report, std::string(kUsageLine) + kHelpHint);
         return report.status();
     }
     if (const std::optional<std::string> moved = optionsMovedAfterCommand(shielded, commands)) {
-        report.commandLineError("restool: options go after the command, as in '" + *moved + "'\n" + kHelpHint);
+        tellCommandLineError(report, "restool: options go after the command, as in '" + *moved + "'\n" + kHelpHint);
         return report.status();
     }
     if (const std::optional<std::size_t> word = commandWord(shielded)) {
@@ -256,7 +256,7 @@ int run(int argc, char** argv, Reporter& report) {
             if (const std::optional<std::string> meant = meantCommand(argumentAsTyped(typed), commandNames)) {
                 message += "; did you mean '" + *meant + "'?";
             }
-            report.commandLineError("restool: " + message + "\n" + kUsageLine + kHelpHint);
+            tellCommandLineError(report, "restool: " + message + "\n" + kUsageLine + kHelpHint);
             return report.status();
         }
     }
@@ -266,7 +266,7 @@ int run(int argc, char** argv, Reporter& report) {
         app.parse(static_cast<int>(parserArgv.size()), parserArgv.data());
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() != 0) {
-            report.commandLineError(refusal(error, commands, shielded));
+            tellCommandLineError(report, refusal(error, commands, shielded));
             return report.status();
         }
         // --help and --version, with status 0.
@@ -294,7 +294,7 @@ int run(int argc, char** argv, Reporter& report) {
         return runExtract(catOptions);
     }
     if (extractOptions.json && extractOptions.toStandardOutput) {
-        report.commandLineError("restool: --json: not with --stdout, whose entries' bytes take standard output\n" +
+        tellCommandLineError(report, "restool: --json: not with --stdout, whose entries' bytes take standard output\n" +
                                 std::string(kHelpHint));
         return report.status();
     }
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
     // Decoded entries of 2 MiB and more: faulted in and read back a large
     // page at a time.
     takeLargeBuffersFrom(platform::takeLargePageBuffer, platform::kLargePageSize);
-    Reporter report;  // of what the command itself does not tell
+    Reporter report(printedEvents());  // of what the command itself does not tell
     int status = 0;
     // What escapes a command ends the run with a message and status 2,
     // never with an abort.
@@ -324,6 +324,6 @@ int main(int argc, char** argv) {
         removeTemporaryFileNow();
         report.uncaught(error.what());
     }
-    if (!finishStandardOutput()) report.standardOutputFailed();
+    if (!finishStandardOutput()) tellStandardOutputFailed(report);
     return std::max(status, report.status());
 }

@@ -7,7 +7,7 @@
 
 #include "input_file.h"
 #include "platform/standard_streams.h"
-#include "progress.h"
+#include "printed_events.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
+#include "reporter.h"
 #include "opened_container.h"
 
 struct ContainerVisitor {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "messages.h"
+#include "reporter.h"
 #include "names.h"
 #include "platform/path_text.h"
 #include "platform/directory_listing.h"

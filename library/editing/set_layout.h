@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "messages.h"
+#include "reporter.h"
 #include "name_matching.h"
 #include "opened_container.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
+#include "reporter.h"
 #include "write_report.h"
 
 struct PlannedFile {

@@ -3,7 +3,7 @@
 #include <set>
 #include <system_error>
 
-#include "messages.h"
+#include "reporter.h"
 #include "platform/directory_listing.h"
 #include "platform/directory_lock.h"
 #include "platform/interruption.h"

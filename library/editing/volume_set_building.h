@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "container_building.h"
-#include "messages.h"
+#include "reporter.h"
 #include "output_files.h"
 
 struct VolumeSetRequest {

@@ -13,7 +13,7 @@
 
 #include "commands.h"
 #include "container_building.h"
-#include "messages.h"
+#include "reporter.h"
 
 // One container a replace may rebuild, with what changed in it so far.
 struct Target {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
+#include "reporter.h"
 #include "output_files.h"
 
 // "read-only (mode 0444)" when the file at `target` exists and its owner

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
+#include "reporter.h"
 #include "safe_file_writer.h"
 
 class OutputFolder {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "container_building.h"
-#include "messages.h"
+#include "reporter.h"
 #include "output_files.h"
 
 // What a run wrote, and the files of --from-dir it did not use.

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "messages.h"
+#include "reporter.h"
 #include "platform/interruption.h"
 #include "safe_file_writer.h"
 

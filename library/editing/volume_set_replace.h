@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
+#include "reporter.h"
 #include "replace_targets.h"
 
 // Every resource file the index (targets.all.front(), at `indexPath`)
