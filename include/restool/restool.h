@@ -1,0 +1,8 @@
+// The whole public API of the library: containers and their entries, the
+// problems its calls give, and the events of long calls.
+#pragma once
+
+#include "restool/container.h"
+#include "restool/events.h"
+#include "restool/export.h"
+#include "restool/problem.h"
