@@ -5,6 +5,8 @@
 // format that lists other files).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -78,6 +80,79 @@ TEST(FormatTable, EachRowReadsWhatItsWriterWrites) {
         ASSERT_TRUE(read) << read.reason();
         EXPECT_EQ(formatOf(*read), traits.format);
         EXPECT_EQ(std::holds_alternative<VolumeIndex>(*read), traits.listsOtherFiles);
+    }
+}
+
+void storeU32BE(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+void storeU32LE(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Every record of the archive whose count `file` starts with points at
+// `offset` with `size` bytes, its name left as the bytes are.
+void pointArchiveRecords(std::vector<std::uint8_t>& file, std::uint32_t offset, std::uint32_t size) {
+    const std::size_t count = file[0] | (std::size_t{file[1]} << 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        storeU32LE(file, 2 + 22 * i + 13, size);
+        storeU32LE(file, 2 + 22 * i + 17, offset);
+    }
+}
+
+// Files that the rules of two formats both take: the rule of the lower
+// number in the README's table decides, whichever rows the rules are in.
+TEST(FormatTable, RulesOfTwoFormatsThatBothTakeAFileGoByTheirNumbers) {
+    // Rule 4 before rule 6: a consistent packed-index header (sizes equal,
+    // a plain index of no entries behind it) that is also the count of an
+    // archive of 16961 records, every one's data after the directory.
+    const std::uint32_t directoryEnd = 2 + 16961 * 22;
+    std::vector<std::uint8_t> indexAndArchive(directoryEnd + 256, 0);
+    std::copy_n("ABASECP", 7, indexAndArchive.begin());
+    pointArchiveRecords(indexAndArchive, directoryEnd, 0);
+    const auto stored = static_cast<std::uint32_t>(indexAndArchive.size() - 16);
+    storeU32BE(indexAndArchive, 8, stored);
+    storeU32BE(indexAndArchive, 12, stored);  // its low byte is record 0's size too
+    storeU32LE(indexAndArchive, 2 + 17, directoryEnd);
+
+    // Rule 5 before rule 6: a resource file of one entry whose first bytes,
+    // read little-endian, count 256 archive records, all after them.
+    std::vector<std::uint8_t> resourceAndArchive(2 + 256 * 22 + 64, 0);
+    resourceAndArchive[1] = 0x01;
+    resourceAndArchive[3] = 0x1E;
+    pointArchiveRecords(resourceAndArchive, 2 + 256 * 22, 64);
+
+    // Rule 5 before rule 7: a plain index of entry size 30 as the writer
+    // lays it out is a resource file of one entry too.
+    std::vector<std::uint8_t> resourceAndIndex(4 + 30, 0);
+    const std::string header("\x00\x01\x00\x1E" "A.RES", 9);
+    std::copy(header.begin(), header.end(), resourceAndIndex.begin());
+
+    const struct {
+        const char* what;
+        const std::vector<std::uint8_t>& file;
+        ContainerFormat taken;
+        ContainerFormat alsoWhole;
+    } cases[] = {
+        {"packed-index header over an archive", indexAndArchive, ContainerFormat::VolumeIndex,
+         ContainerFormat::Archive},
+        {"resource file over an archive", resourceAndArchive, ContainerFormat::Resource, ContainerFormat::Archive},
+        {"resource file over a plain index", resourceAndIndex, ContainerFormat::Resource,
+         ContainerFormat::VolumeIndex},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const ByteView file(each.file);
+        const Result<AnyContainer> other = readContainer(each.alsoWhole, file);
+        ASSERT_TRUE(other) << other.reason();
+        if (const Container* container = std::get_if<Container>(&*other)) {
+            ASSERT_FALSE(container->entries.empty());
+            for (const ContainerEntry& entry : container->entries) ASSERT_FALSE(entry.dataOutsideFile);
+        }
+        const Result<AnyContainer> detected = readContainerFile("data.bin", file);
+        ASSERT_TRUE(detected) << detected.reason();
+        EXPECT_EQ(formatOf(*detected), each.taken);
     }
 }
 
