@@ -17,6 +17,7 @@
 #include "entry_decoding.h"
 #include "format_detection.h"
 #include "format_table.h"
+#include "stream_extent.h"
 
 namespace {
 
@@ -81,6 +82,31 @@ TEST(FormatTable, EachRowReadsWhatItsWriterWrites) {
         EXPECT_EQ(formatOf(*read), traits.format);
         EXPECT_EQ(std::holds_alternative<VolumeIndex>(*read), traits.listsOtherFiles);
     }
+}
+
+// A stream of each format, as its writer writes it, is wanted to its last
+// byte, and no further when its format is given (told from its bytes, the
+// other formats' tables may reach further).
+TEST(FormatTable, EachRowsStreamReachEndsWithItsContainer) {
+    const std::vector<std::uint8_t> data(3000, 'x');
+    for (const FormatTraits& traits : allFormats()) {
+        SCOPED_TRACE(traits.key);
+        const WriteResult written =
+            traits.write({entryFromData("A.BIN", data), entryFromData("B.BIN", {'b'})}, {});
+        ASSERT_TRUE(written);
+        std::vector<std::uint8_t> stream = *written;
+        const std::size_t size = stream.size();
+        stream.resize(size + 100, 0);  // what follows it in the stream
+        EXPECT_GE(bytesWantedFromStream("data.bin", ByteView(stream)), size);
+        EXPECT_EQ(bytesWantedFromStream("data.bin", ByteView(stream), traits.format), size);
+    }
+    // The name that gives a format trusts the table as that format's: a
+    // plain index whose name holds a control byte, which a stream not told
+    // its format is not read for.
+    std::vector<std::uint8_t> index(4 + 64, 0);
+    const std::string header("\x00\x01\x00\x40" "A\x01", 6);
+    std::copy(header.begin(), header.end(), index.begin());
+    EXPECT_EQ(bytesWantedFromStream("game/Vol.Cnf", ByteView(index)), index.size());
 }
 
 void storeU32BE(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
