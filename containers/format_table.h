@@ -70,6 +70,6 @@ bool hasOutputName(const FormatTraits& traits, const std::string& name);
 
 // The keys in table order, for the command line's choices.
 std::vector<std::string> formatKeys();
-// The keys joined for a message: formatKeyList(", ", " or ") is
-// "res, arc or vol".
-std::string formatKeyList(std::string_view between, std::string_view beforeLast);
+// The keys joined for a message: "res, arc or vol"; with "|" for both,
+// the placeholder "res|arc|vol".
+std::string formatKeyList(std::string_view between = ", ", std::string_view beforeLast = " or ");

@@ -12,7 +12,7 @@
 #include "platform/path_text.h"
 #include "safe_file_writer.h"
 
-const std::string kFormatHint = "Try --format " + formatKeyList(", ", " or ") + " to read it as one of them.";
+const std::string kFormatHint = "Try --format " + formatKeyList() + " to read it as one of them.";
 
 namespace {
 

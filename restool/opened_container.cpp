@@ -59,7 +59,7 @@ Result<ContainerFormat> formatForNewContainer(const std::string& output, bool re
             return ContainerFormat::VolumeIndex;
         }
     }
-    return failure("cannot tell the format from the name; give --format " + formatKeyList(", ", " or "));
+    return failure("cannot tell the format from the name; give --format " + formatKeyList());
 }
 
 void stopIfShortened(const OpenedContainer& opened) {

@@ -14,8 +14,7 @@
 // --format KEY on `command`: once the line is parsed, `format` holds the
 // format KEY names (and stays none without the option).
 void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format,
-                     const std::string& help = "Read FILE as this format instead of detecting it: " +
-                                               formatKeyList(", ", " or "));
+                     const std::string& help = "Read FILE as this format instead of detecting it: " + formatKeyList());
 
 // -j N, --jobs N: at least 1, taken as the cap when larger; `jobs` starts
 // at the default (one per core).

@@ -134,7 +134,7 @@ int run(int argc, char** argv, Reporter& report) {
     CLI::App* create = app.add_subcommand(
         "create", "Build a container from files, packing each entry when that is smaller");
     addFormatOption(*create, createOptions.format,
-                    "Format of OUTPUT: " + formatKeyList(", ", " or ") +
+                    "Format of OUTPUT: " + formatKeyList() +
                         " (default: that of --like ORIGINAL, else vol for vol.cnf, arc for *.arc, else res)");
     create->add_flag("--store", createOptions.storeOnly, "Store every entry as it stands, packing none");
     create->add_option("--entry-size", createOptions.entrySize,
@@ -207,7 +207,7 @@ int run(int argc, char** argv, Reporter& report) {
     addSharedOption(*diff, diffOptions.allowShared);
     addSelectionOptions(*diff, diffOptions.names, diffOptions.exclusions);
     addFormatOption(*diff, diffOptions.format,
-                    "Read A and B as this format instead of detecting it: " + formatKeyList(", ", " or "));
+                    "Read A and B as this format instead of detecting it: " + formatKeyList());
     diff->add_option("A", diffOptions.first, "The container (or volume index) compared from; - is standard input")
         ->required();
     diff->add_option("B", diffOptions.second, "The container (or volume index) compared to")->required();

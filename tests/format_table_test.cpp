@@ -41,7 +41,7 @@ TEST(FormatTable, EveryFormatHasOneRowWhoseKeyNamesIt) {
     EXPECT_EQ(formatFromKey("RES"), std::nullopt);
     // The command line's choices and hints, in the table's order.
     EXPECT_EQ(formatKeys(), (std::vector<std::string>{"res", "arc", "vol"}));
-    EXPECT_EQ(formatKeyList(", ", " or "), "res, arc or vol");
+    EXPECT_EQ(formatKeyList(), "res, arc or vol");
     EXPECT_EQ(formatKeyList("|", "|"), "res|arc|vol");
 }
 
