@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "format_table.h"
@@ -50,18 +51,20 @@ std::optional<std::string> knownOtherKind(ByteView file) {
     return std::nullopt;
 }
 
-// The rules every format adds, in the order of their numbers.
+// The rules every format adds, in the order of their numbers (of one
+// number, in table order).
 struct FormatRule {
     const FormatTraits* format;
     const DetectionRule* rule;
+    std::size_t inTable;  // its place among all rules, as the table lists them
 };
 
 const std::vector<FormatRule>& formatRulesInOrder() {
     static const std::vector<FormatRule> rules = [] {
         std::vector<FormatRule> all;
         for (const FormatTraits& format : allFormats())
-            for (const DetectionRule& rule : format.detectionRules) all.push_back({&format, &rule});
-        std::ranges::stable_sort(all, {}, [](const FormatRule& each) { return each.rule->number; });
+            for (const DetectionRule& rule : format.detectionRules) all.push_back({&format, &rule, all.size()});
+        std::ranges::sort(all, {}, [](const FormatRule& each) { return std::pair(each.rule->number, each.inTable); });
         return all;
     }();
     return rules;
@@ -85,11 +88,12 @@ Result<AnyContainer> readContainerFile(const std::string& fileName, ByteView fil
     if (file.size() == 0) return failure(kEmptyFile);
     if (format) return damaged(*format, readContainer(*format, file, scattered));
     const std::string name = localFileNameOf(fileName);
-    for (const auto& [traits, rule] : formatRulesInOrder()) {
-        if (!rule->meets(name, file)) continue;
-        Result<AnyContainer> read = traits->read(file, scattered);
-        if (rule->decisive) return damaged(traits->format, std::move(read));
-        if (read && (!rule->fits || rule->fits(*read, file))) return read;
+    for (const FormatRule& each : formatRulesInOrder()) {
+        const DetectionRule& rule = *each.rule;
+        if (!rule.meets(name, file)) continue;
+        Result<AnyContainer> read = each.format->read(file, scattered);
+        if (rule.decisive) return damaged(each.format->format, std::move(read));
+        if (read && (!rule.fits || rule.fits(*read, file))) return read;
     }
     if (std::optional<std::string> kind = knownOtherKind(file)) return failure(std::move(*kind));
 
