@@ -1,8 +1,9 @@
 // The one table of the container formats: what the programs know of each
 // format, one row a format. Names, detection, stream reading, writing, the
 // format of a new file's name and the decode bound of shared data all read
-// it. A new format is one row here (in format_table.cpp), its reader and its
-// writer.
+// it. A new format is a ContainerFormat value and one row (in
+// format_table.cpp) with its reader, its writer and the checks its rules
+// and score use (detection_clues.h).
 #pragma once
 
 #include <cstddef>
