@@ -47,11 +47,3 @@ Result<Container> readArchive(ByteView file, const ScatteredRead& scattered) {
     }
     return container;
 }
-
-bool archiveDataFollowsDirectory(const Container& archive, ByteView file) {
-    const std::uint64_t end = directoryEnd(static_cast<std::uint16_t>(archive.entries.size()));
-    for (const ContainerEntry& entry : archive.entries) {
-        if (entry.offset < end || std::uint64_t{entry.offset} + entry.storedSize > file.size()) return false;
-    }
-    return true;
-}

@@ -11,7 +11,3 @@
 // is given.
 Result<Container> readArchive(ByteView file, const ScatteredRead& scattered = {});
 
-// True when every entry of `archive`, as readArchive read it from `file`,
-// has its data after the directory and inside the file: what tells an
-// archive from bytes whose first two happen to give a count that fits.
-bool archiveDataFollowsDirectory(const Container& archive, ByteView file);

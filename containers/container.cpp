@@ -1,22 +1,10 @@
 #include "container.h"
 
-const char* formatKey(ContainerFormat format) {
-    switch (format) {
-    case ContainerFormat::Resource: return "res";
-    case ContainerFormat::Archive: return "arc";
-    case ContainerFormat::VolumeIndex: return "vol";
-    }
-    return "";
-}
+#include "format_table.h"
 
-const char* formatDescription(ContainerFormat format) {
-    switch (format) {
-    case ContainerFormat::Resource: return "resource file";
-    case ContainerFormat::Archive: return "archive";
-    case ContainerFormat::VolumeIndex: return "volume index";
-    }
-    return "";
-}
+const char* formatKey(ContainerFormat format) { return formatTraits(format).key; }
+
+const char* formatDescription(ContainerFormat format) { return formatTraits(format).description; }
 
 const char* methodName(EntryMethod method) {
     switch (method) {
@@ -28,10 +16,8 @@ const char* methodName(EntryMethod method) {
 }
 
 std::optional<ContainerFormat> formatFromKey(const std::string& key) {
-    for (ContainerFormat format :
-         {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex}) {
-        if (key == formatKey(format)) return format;
-    }
+    for (const FormatTraits& traits : allFormats())
+        if (key == traits.key) return traits.format;
     return std::nullopt;
 }
 

@@ -28,7 +28,8 @@ using ScatteredRead = std::function<void(std::uint64_t offset, std::span<std::ui
 // backward coder (resource files), or as an LZSS block (archives).
 enum class EntryMethod { Stored, Packed, Lzss };
 
-// The short names used on the command line and in JSON: "res", "arc", "vol".
+// From the format table (format_table.h). The short names used on the
+// command line and in JSON: "res", "arc", "vol".
 const char* formatKey(ContainerFormat format);
 // "resource file", "archive", "volume index".
 const char* formatDescription(ContainerFormat format);

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <variant>
 
-#include "archive_writer.h"
 #include "entry_decoding.h"
 #include "entry_names.h"
 #include "format_detection.h"
-#include "resource_writer.h"
-#include "volume_writer.h"
+#include "format_table.h"
 
 namespace {
 
@@ -46,12 +44,7 @@ std::optional<std::string> differences(const Container& written, ByteView file, 
 
 WriteResult writeContainer(ContainerFormat format, const std::vector<NewEntry>& entries,
                            const ContainerWriteOptions& options) {
-    switch (format) {
-    case ContainerFormat::Resource: return writeResourceFile(entries, options);
-    case ContainerFormat::Archive: return writeArchive(entries, options);
-    case ContainerFormat::VolumeIndex: return writeVolumeIndex(entries, options);
-    }
-    return failure(WriteError{});
+    return formatTraits(format).write(entries, options);
 }
 
 std::optional<std::string> readBackProblem(ContainerFormat format, ByteView file,

@@ -24,11 +24,12 @@ extern const char* const kEmptyFile;
 // plain volume index laid out as restool writes one is one; "ABASECP"
 // otherwise is a damaged volume index; a file of a well-known other kind
 // (ZIP, PNG, an executable, ...) is named as such; failing all these, the
-// format whose header and table checks pass furthest (format_detection.cpp
-// scores them) is read: its container when its reader reads it (an archive
-// whose data runs past the end), or "damaged FORMAT: " and what its reader
-// found wrong. kNotAContainer when no format scores at all. `scattered`: as
-// readArchive takes it.
+// format whose header and table checks pass furthest (each row of the
+// format table scores them) is read: its container when its reader reads
+// it (an archive whose data runs past the end), or "damaged FORMAT: " and
+// what its reader found wrong. kNotAContainer when no format scores at
+// all. The rules of the formats themselves are their rows' (format_table.h).
+// `scattered`: as readArchive takes it.
 Result<AnyContainer> readContainerFile(const std::string& fileName, ByteView file,
                                        std::optional<ContainerFormat> format = std::nullopt,
                                        const ScatteredRead& scattered = {});

@@ -6,11 +6,11 @@
 #include "command_line_parsing.h"
 #include "ordered_decoding.h"
 
-void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, const char* help) {
+void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, const std::string& help) {
     command
         .add_option_function<std::string>(
             "--format", [&format](const std::string& key) { format = formatFromKey(key); }, help)
-        ->check(CLI::IsMember({"res", "arc", "vol"}).description(""));
+        ->check(CLI::IsMember(formatKeys()).description(""));
 }
 
 void addJobsOption(CLI::App& command, unsigned& jobs, const char* help) {
@@ -37,10 +37,11 @@ void addSelectionOptions(CLI::App& command, std::vector<std::string>& names, std
 }
 
 void namePlaceholders(const std::vector<CLI::App*>& commands) {
+    const std::string formats = formatKeyList("|", "|");
     const std::pair<const char*, const char*> placeholders[] = {
         {"--directory", "DIR"}, {"--from-dir", "DIR"}, {"--like", "ORIGINAL"}, {"--output", "OUTPUT"},
         {"--into", "FILE"},     {"--add", "FILE"},     {"--update", "FILE"},   {"--remove", "NAME"},
-        {"--jobs", "N"},         {"--name", "NAME"},        {"--entry-size", "N"}, {"--format", "res|arc|vol"},
+        {"--jobs", "N"},         {"--name", "NAME"},        {"--entry-size", "N"}, {"--format", formats.c_str()},
     };
     for (CLI::App* command : commands) {
         for (CLI::Option* option : command->get_options()) {

@@ -27,6 +27,7 @@ namespace {
 #include "option_registration.h"
 #include "commands.h"
 #include "display_text.h"
+#include "format_table.h"
 #include "reporter.h"
 #include "byte_buffer.h"
 #include "ordered_decoding.h"
@@ -133,8 +134,8 @@ int run(int argc, char** argv, Reporter& report) {
     CLI::App* create = app.add_subcommand(
         "create", "Build a container from files, packing each entry when that is smaller");
     addFormatOption(*create, createOptions.format,
-                    "Format of OUTPUT: res, arc or vol (default: that of --like ORIGINAL, else vol for vol.cnf, "
-                    "arc for *.arc, else res)");
+                    "Format of OUTPUT: " + formatKeyList() +
+                        " (default: that of --like ORIGINAL, else vol for vol.cnf, arc for *.arc, else res)");
     create->add_flag("--store", createOptions.storeOnly, "Store every entry as it stands, packing none");
     create->add_option("--entry-size", createOptions.entrySize,
                        "Bytes per entry of a volume index (at least 8; default 8)")
@@ -205,7 +206,8 @@ int run(int argc, char** argv, Reporter& report) {
     diff->add_flag("-q,--quiet", diffOptions.quiet, "No table; only messages and the status");
     addSharedOption(*diff, diffOptions.allowShared);
     addSelectionOptions(*diff, diffOptions.names, diffOptions.exclusions);
-    addFormatOption(*diff, diffOptions.format, "Read A and B as this format instead of detecting it: res, arc or vol");
+    addFormatOption(*diff, diffOptions.format,
+                    "Read A and B as this format instead of detecting it: " + formatKeyList());
     diff->add_option("A", diffOptions.first, "The container (or volume index) compared from; - is standard input")
         ->required();
     diff->add_option("B", diffOptions.second, "The container (or volume index) compared to")->required();

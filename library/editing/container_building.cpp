@@ -13,6 +13,7 @@
 #include "volume_format.h"
 #include "entry_decoding.h"
 #include "entry_names.h"
+#include "format_table.h"
 #include "names.h"
 #include "ordered_decoding.h"
 #include "platform/cpu_placement.h"
@@ -21,7 +22,7 @@
 Blueprint emptyBlueprint(ContainerFormat format) {
     Blueprint blueprint;
     blueprint.format = format;
-    blueprint.namesOnly = format == ContainerFormat::VolumeIndex;
+    blueprint.namesOnly = formatTraits(format).listsOtherFiles;
     return blueprint;
 }
 

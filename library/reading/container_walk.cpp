@@ -7,11 +7,12 @@
 
 #include "file_lookup.h"
 #include "format_detection.h"
+#include "format_table.h"
 #include "names.h"
 #include "platform/path_text.h"
 #include "safe_file_writer.h"
 
-const char* const kFormatHint = "Try --format res, arc or vol to read it as one of them.";
+const std::string kFormatHint = "Try --format " + formatKeyList() + " to read it as one of them.";
 
 namespace {
 

@@ -34,7 +34,7 @@ void walkContainers(const std::vector<std::string>& files, std::optional<Contain
                     Reporter& report, const ContainerVisitor& visitor);
 
 // The line that follows the message for a file of no format restool knows.
-extern const char* const kFormatHint;
+extern const std::string kFormatHint;
 
 // The file a volume index at `indexPath` means by `listed`: the one of that
 // name in the index's directory or, when there is none, the one file whose

@@ -6,8 +6,7 @@
 #include <queue>
 
 #include "entry_decoding.h"
-#include "lzss_format.h"
-#include "packed_block_format.h"
+#include "format_table.h"
 
 namespace {
 
@@ -86,8 +85,7 @@ std::vector<std::optional<std::size_t>> earlierOverlaps(const std::vector<Contai
 
 std::uint64_t unsharedDecodingBound(ContainerFormat format, std::uint64_t fileSize) {
     const auto coded = static_cast<std::uint32_t>(std::min<std::uint64_t>(fileSize, std::numeric_limits<std::uint32_t>::max()));
-    const std::uint64_t expanded = format == ContainerFormat::Archive ? maxLzssOutput(coded) : maxPackedOutput(coded);
-    return fileSize + expanded;
+    return fileSize + formatTraits(format).mostDecodedFrom(coded);
 }
 
 DataSharing findDataSharing(const Container& container, ByteView file) {

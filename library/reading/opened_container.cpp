@@ -1,6 +1,7 @@
 #include "opened_container.h"
 
 #include "format_detection.h"
+#include "format_table.h"
 #include "platform/path_text.h"
 #include "set_recovery.h"
 #include "stream_extent.h"
@@ -58,7 +59,7 @@ Result<ContainerFormat> formatForNewContainer(const std::string& output, bool re
             return ContainerFormat::VolumeIndex;
         }
     }
-    return failure("cannot tell the format from the name; give --format res, arc or vol");
+    return failure("cannot tell the format from the name; give --format " + formatKeyList());
 }
 
 void stopIfShortened(const OpenedContainer& opened) {
