@@ -1,7 +1,9 @@
-// How restool holds an input file: a regular file is mapped, a mapped
-// file that is shortened under it stops the run with a message instead of
-// killing it with SIGBUS, and an input larger than the formats can address
-// is refused before it is read.
+// How restool holds an input file, end to end: an input larger than the
+// formats can address is refused before it is read, a stream is read only
+// as far as its container reaches, a file swapped in after its folder was
+// read is not read, and an input shortened while it is read stops the run
+// with a message. The input layer itself is tested in-process
+// (tests/unit/input_file_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,8 +17,6 @@
 
 #include "support/packer_inputs.h"
 #include "support/program_run.h"
-#include "input_file.h"
-#include "opened_container.h"
 #include "support/restool_test_support.h"
 
 namespace fs = std::filesystem;

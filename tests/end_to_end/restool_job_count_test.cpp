@@ -1,9 +1,8 @@
-// How many threads decode: what -j asks for, but at most four per core and
-// never more than there are entries; -j far past that works and gives what
-// -j 1 gives.
+// -j far past the threads restool starts (at most four per core, never more
+// than there are entries: tests/unit/decoding_threads_test.cpp) works and
+// gives what -j 1 gives.
 #include <gtest/gtest.h>
 
-#include "ordered_decoding.h"
 #include "support/restool_test_support.h"
 
 namespace {

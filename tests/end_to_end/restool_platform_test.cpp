@@ -1,7 +1,6 @@
-// What restool gets from the platform layer: files created with the mode
-// the umask gives, however many threads decode meanwhile; the system's own
-// reason for an input that cannot be opened or read; positions in a stream
-// past 4 GiB.
+// What restool gets from the platform layer, end to end: files created
+// with the mode the umask gives, however many threads decode meanwhile;
+// the system's own reason for an input that cannot be opened or read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +10,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "file_lookup.h"
-#include "platform/file_position.h"
 #include "support/restool_test_support.h"
 
 namespace fs = std::filesystem;

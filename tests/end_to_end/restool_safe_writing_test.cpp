@@ -1,8 +1,8 @@
-// What restool's safe writing promises beyond the plain cases: a replaced
-// file keeps its mode, owner, group and links; long names work; a signal
-// ignored at start stays ignored; every temporary file of every thread goes
-// when a handler ends the process; no temporary survives a failed
-// allocation or an input shortened under a write.
+// What restool's safe writing promises beyond the plain cases, end to end:
+// a replaced file keeps its mode, owner, group and links; long names work;
+// no temporary survives a failed allocation, a full disk or a file system
+// that refuses a call. The writer itself is tested in-process
+// (tests/unit/safe_file_writer_test.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
