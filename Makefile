@@ -45,9 +45,9 @@ programs:
 # The whole suite, in the release build and again under the sanitizers,
 # then every fuzz target for FUZZ_SECONDS on its corpus; last the Windows
 # cross build, its unit tests and the end-to-end cases of the release build
-# against its .exe files under wine64 (tests/windows_suite.cmake); the
+# against its .exe files under wine64 (tests/windows/windows_suite.cmake); the
 # Debian package and the Windows release archive are built and their
-# contents checked (tests/deb_check.sh, tests/dist_check.sh). A
+# contents checked (tests/packaging/deb_check.sh, tests/packaging/dist_check.sh). A
 # Windows case that fails is run once more: on two loaded cores wine once
 # started a program that printed nothing and gave status 1, a case that
 # passed alone forty times after; a case that fails for a fault fails twice.
@@ -145,7 +145,7 @@ dist:
 
 # The archive made, and its contents checked against the sources.
 dist-check: dist
-	tests/dist_check.sh build/dist/$(DIST).zip $(DIST) .
+	tests/packaging/dist_check.sh build/dist/$(DIST).zip $(DIST) .
 
 # A Debian package of the programs, their manual pages and the shell
 # completions, built by CPack from the default build into
@@ -155,9 +155,9 @@ deb: programs
 	@ls build/default/package/*.deb
 
 # The package made, checked by lintian, and its contents listed and
-# compared (tests/deb_check.sh).
+# compared (tests/packaging/deb_check.sh).
 deb-check: deb
-	tests/deb_check.sh build/default/package/extractors_$(VERSION)_*.deb
+	tests/packaging/deb_check.sh build/default/package/extractors_$(VERSION)_*.deb
 
 # `cmake --install` of the default build under PREFIX; uninstall removes
 # each file that an install under the same PREFIX puts there

@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::uint64_t kBudget = 4 << 20;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!archiveFitsBudget(data, size, kBudget)) return 0;
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     for (const auto& entry : std::filesystem::directory_iterator(area / "out")) {
         std::filesystem::remove_all(entry.path());
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "container.h"
-#include "file_tree.h"
+#include "support/bytes.h"
 
 struct ForgedEntry {
     std::string name;

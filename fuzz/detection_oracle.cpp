@@ -130,7 +130,7 @@ bool consistentPackedHeader(FileBytes f) {
     return 16 + std::uint64_t{stored} <= f.size() && size >= stored && (size == stored || size <= most);
 }
 
-DetectionVerdict read(ContainerFormat format, std::size_t entries) {
+DetectionVerdict readVerdict(ContainerFormat format, std::size_t entries) {
     return DetectionVerdict{DetectionVerdict::Read, format, entries, {}, {}};
 }
 DetectionVerdict damaged(ContainerFormat format, std::string reason) {
@@ -142,7 +142,7 @@ DetectionVerdict damaged(ContainerFormat format, std::string reason) {
 DetectionVerdict readTable(ContainerFormat format, FileBytes f) {
     const std::optional<std::vector<ReferenceEntry>> table =
         format == ContainerFormat::Resource ? referenceResourceTable(f) : referenceArchiveDirectory(f);
-    DetectionVerdict verdict = read(format, table ? table->size() : 0);
+    DetectionVerdict verdict = readVerdict(format, table ? table->size() : 0);
     if (table)
         for (std::size_t i = 0; i < table->size(); ++i)
             if (std::uint64_t{(*table)[i].offset} + (*table)[i].storedSize > f.size())
@@ -164,7 +164,7 @@ DetectionVerdict asVolume(FileBytes f) {
     const std::optional<Bytes> index = referenceVolumePlainIndex(f, kIndexBudget);
     const std::optional<ReferenceVolume> names = index ? referenceVolumeNames(*index) : std::nullopt;
     if (!names) return damaged(ContainerFormat::VolumeIndex, {});
-    return read(ContainerFormat::VolumeIndex, names->names.size());
+    return readVerdict(ContainerFormat::VolumeIndex, names->names.size());
 }
 
 std::string localName(const std::string& path) {

@@ -15,46 +15,11 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The roots of the scratch areas alive; never freed, so that a check that
-// fails while static objects are being destroyed still finds it.
-std::vector<fs::path>& scratchRoots() {
-    static auto* roots = new std::vector<fs::path>;
-    return *roots;
-}
-
-void removeScratchAreas() {
-    for (const fs::path& root : scratchRoots()) {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-}
-
-}  // namespace
-
 void require(bool condition, const char* what) {
     if (condition) return;
-    removeScratchAreas();
+    removeEveryScratchDir();
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
-}
-
-ScratchArea::ScratchArea() {
-    std::string pattern = (fs::temp_directory_path() / "extractor-fuzz-XXXXXX").string();
-    require(mkdtemp(pattern.data()) != nullptr, "scratch directory created");
-    root_ = pattern;
-    scratchRoots().push_back(root_);
-}
-
-ScratchArea::~ScratchArea() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-    std::erase(scratchRoots(), root_);
-}
-
-void ScratchArea::clear() {
-    for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
 }
 
 void requireSameTree(const Tree& actual, const Tree& expected) {

@@ -1,10 +1,9 @@
-// Shared pieces of the fuzz targets: a scratch directory per process, the
-// invariant check that turns a broken promise into a finding, standard
-// output and standard error captured for comparison, the cutting of an
-// input into fields, and the size budget that keeps a single input from
-// asking for gigabytes.
-// Files and snapshots of the scratch directory come from the test support
-// shared with the tests (testing/file_tree.h).
+// Shared pieces of the fuzz targets: the invariant check that turns a
+// broken promise into a finding, standard output and standard error
+// captured for comparison, the cutting of an input into fields, and the
+// size budget that keeps a single input from asking for gigabytes.
+// The scratch directory, files and snapshots come from the support shared
+// with the tests (tests/support/scratch_dir.h, tests/support/file_tree.h).
 #pragma once
 
 #include <cstddef>
@@ -15,30 +14,19 @@
 #include <string_view>
 #include <vector>
 
-#include "file_tree.h"
+#include "support/file_tree.h"
+#include "support/scratch_dir.h"
 
 // Aborts with a message when `condition` does not hold; libFuzzer reports
 // it as a finding and saves the input. Every scratch directory is removed
-// first.
+// first (removeEveryScratchDir).
 void require(bool condition, const char* what);
 
-// A directory of the process's own under the temporary directory, emptied
-// before each input and removed when the process ends normally or a check
-// fails. (A sanitizer report or a timeout ends the process without it.)
-class ScratchArea {
-public:
-    ScratchArea();
-    ~ScratchArea();
-    ScratchArea(const ScratchArea&) = delete;
-    ScratchArea& operator=(const ScratchArea&) = delete;
-
-    const std::filesystem::path& path() const { return root_; }
-    std::filesystem::path operator/(const std::string& name) const { return root_ / name; }
-    void clear();
-
-private:
-    std::filesystem::path root_;
-};
+// Each target keeps one scratch directory for the process (a ScratchDir
+// of this name), emptied before each input and removed when the process
+// ends normally or a check fails. (A sanitizer report or a timeout ends
+// the process without it.)
+inline constexpr const char kFuzzScratchPrefix[] = "extractor-fuzz";
 
 // Requires `actual` (a snapshot) to be `expected`, with a message that says
 // how they differ: a path missing, a file of another size or other bytes, a

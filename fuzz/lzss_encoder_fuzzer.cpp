@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 #include "lzss_decoder.h"
 #include "lzss_encoder.h"
-#include "lzss_window_check.h"
+#include "support/lzss_window_check.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 

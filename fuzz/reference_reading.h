@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "container.h"
-#include "file_tree.h"
+#include "support/bytes.h"
 
 using FileBytes = std::span<const std::uint8_t>;
 

@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::uint64_t kBudget = 4 << 20;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!resourceFileFitsBudget(data, size, kBudget)) return 0;
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
     const std::string input = (area / "in.res").string();
     const std::string outputDirectory = (area / "out").string();

@@ -37,8 +37,8 @@ namespace {
 
 constexpr std::size_t kMaxEntries = 32;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!known || sameVerdict(*known, expected), "the rules of detection give what the damage settles");
     }
 
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
     const fs::path path = area / fileName;
     writeFile(path, file);

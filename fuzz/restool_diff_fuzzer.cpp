@@ -40,8 +40,8 @@ namespace {
 constexpr std::size_t kMaxEntries = 24;
 constexpr std::size_t kMaxEdits = 8;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
@@ -263,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::size_t> split =
         (settings & 16) ? std::optional<std::size_t>(settings >> 5) : std::nullopt;
 
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
     std::vector<std::pair<std::string, ExpectedContainer>> filesA, filesB;
     const std::string pathA = writeSide(area / "a", "a.bin", formatA, a, settings & 4, split, filesA);

@@ -84,8 +84,8 @@ RebuildRun runRebuild(Options options, Command command, const char* what) {
 
 constexpr std::uint64_t kBudget = 1 << 20;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
@@ -152,7 +152,7 @@ void replaceFromFolder(InputCursor& input, std::uint8_t settings) {
         }
     }
 
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
     const fs::path container = area / "c.bin";
     const fs::path folder = area / "dir";
@@ -249,7 +249,7 @@ void createVolumeSet(InputCursor& input, std::uint8_t settings) {
         if (folders.count(name) == 0 && name != "." && name != "..") loose[name] = std::move(bytes);
     }
 
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
     const fs::path top = area / "set";
     const fs::path out = area / "out";
@@ -376,7 +376,7 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
             for (const auto& inFolder : filed[f])
                 if (folded(inFolder.first) == folded(file.first)) return;
 
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
     const fs::path set = area / "set";
     const fs::path folder = area / "dir";

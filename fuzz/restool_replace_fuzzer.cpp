@@ -38,8 +38,8 @@ constexpr std::size_t kMaxEntries = 256;
 constexpr std::size_t kMaxIndex = 16 << 10;
 constexpr std::uint64_t kBudget = 1 << 20;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!request) return 0;
     const Outcome expected = expectedOutcome(*request);
     if (expected.tooLarge) return 0;
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
 
     const fs::path place = area / "c";

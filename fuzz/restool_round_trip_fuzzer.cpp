@@ -36,8 +36,8 @@ namespace {
 constexpr std::size_t kMaxEntries = 32;
 constexpr std::uint64_t kBudget = 1 << 20;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
@@ -335,7 +335,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::optional<Plan> plan = planOf(data, size);
     if (!plan) return 0;
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
 
     CreateOptions create;

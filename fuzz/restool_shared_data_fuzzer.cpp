@@ -15,12 +15,11 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "commands.h"
 #include "damaged_containers.h"
 #include "entry_outcomes.h"
 #include "fuzz_support.h"
+#include "test_command_check.h"
 
 namespace fs = std::filesystem;
 
@@ -28,34 +27,14 @@ namespace {
 
 constexpr std::size_t kMaxEntries = 24;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
-void checkTest(const std::string& path, ContainerFormat format, unsigned jobs, bool allowShared,
-               const ExpectedContainer& expected) {
-    InventoryOptions options;
-    options.files = {path};
-    options.format = format;
-    options.json = true;
-    options.jobs = jobs;
-    options.allowShared = allowShared;
-    startCapturingStandardOutput();
-    StandardErrorCapture errors;
-    const int status = runTest(options);
-    const std::string messages = errors.finish();
-    const nlohmann::json document = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
-    require(!document.is_discarded(), "test --json prints one document");
-    require(status == (expected.failed() > 0 ? 1 : 0), "test's status is 1 exactly when an entry failed");
-    const nlohmann::json& rows = document["containers"][0]["entries"];
-    require(rows.size() == expected.entries.size(), "test shows every entry");
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        require(rows[i]["result"] == expected.entries[i].shownKey(),
-                "an entry sharing data past the bound is not decoded, and only then");
-    require(messages == expectedTestMessages(path, expected),
-            "test notes each entry that shares data, naming the first it overlaps");
-}
+// What test's findings say here.
+const TestCheckWords kTestWords{"an entry sharing data past the bound is not decoded, and only then",
+                                "test notes each entry that shares data, naming the first it overlaps"};
 
 void checkExtract(const std::string& path, ContainerFormat format, unsigned jobs, bool allowShared,
                   const ExpectedContainer& expected) {
@@ -103,12 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<ExpectedContainer> expected = expectedEntries(format, container.file, allowShared);
     require(expected.has_value(), "a forged container's table fits");
 
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
     const fs::path path = area / "c.bin";
     writeFile(path, container.file);
     for (const unsigned jobs : {1u, 4u}) {
-        checkTest(path.string(), format, jobs, allowShared, *expected);
+        requireTestAsExpected(path.string(), format, jobs, allowShared, std::nullopt, *expected, kTestWords);
         checkExtract(path.string(), format, jobs, allowShared, *expected);
     }
     return 0;

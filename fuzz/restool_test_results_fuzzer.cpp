@@ -20,12 +20,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "commands.h"
 #include "damaged_containers.h"
 #include "entry_outcomes.h"
 #include "fuzz_support.h"
+#include "test_command_check.h"
 
 namespace fs = std::filesystem;
 
@@ -33,44 +31,14 @@ namespace {
 
 constexpr std::size_t kMaxEntries = 48;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
-void checkTest(const std::string& path, ContainerFormat format, unsigned jobs, bool allowShared,
-               const std::optional<std::string>& exclusion, const ExpectedContainer& expected) {
-    InventoryOptions options;
-    options.files = {path};
-    if (exclusion) options.exclusions = {*exclusion};
-    options.format = format;
-    options.json = true;
-    options.jobs = jobs;
-    options.allowShared = allowShared;
-    startCapturingStandardOutput();
-    StandardErrorCapture errors;
-    const int status = runTest(options);
-    const std::string messages = errors.finish();
-    const nlohmann::json document = nlohmann::json::parse(capturedStandardOutput(), nullptr, false);
-    require(!document.is_discarded(), "test --json prints one document");
-    const int wanted = expected.failed() > 0 ? 1 : 0;
-    require(status == wanted && document["status"] == wanted, "test's status is 1 exactly when an entry failed");
-    const nlohmann::json& container = document["containers"][0];
-    const nlohmann::json& rows = container["entries"];
-    std::vector<const ExpectedEntry*> shown;
-    for (const ExpectedEntry& entry : expected.entries)
-        if (entry.shown) shown.push_back(&entry);
-    require(rows.size() == shown.size(), "test shows every entry not left out");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ExpectedEntry& entry = *shown[i];
-        require(rows[i]["name"] == entry.table.name, "test shows the entries in table order");
-        require(rows[i]["size"] == entry.table.size, "test shows each entry's declared size");
-        require(rows[i]["result"] == entry.shownKey(), "each entry's result is the one it has on its own");
-    }
-    require(container["failed"] == expected.failed(), "test counts the entries that failed");
-    require(messages == expectedTestMessages(path, expected),
-            "test tells each failed or sharing entry on standard error, in entry order");
-}
+// What test's findings say here.
+const TestCheckWords kTestWords{"each entry's result is the one it has on its own",
+                                "test tells each failed or sharing entry on standard error, in entry order"};
 
 }  // namespace
 
@@ -95,10 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (ExpectedEntry& entry : expected->entries)
             entry.shown = !entry.table.name.ends_with(std::string(1, digit) + ".BIN");
 
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
     const fs::path path = area / "c.bin";
     writeFile(path, container.file);
-    for (const unsigned j : {1u, jobs}) checkTest(path.string(), format, j, allowShared, exclusion, *expected);
+    for (const unsigned j : {1u, jobs})
+        requireTestAsExpected(path.string(), format, j, allowShared, exclusion, *expected, kTestWords);
     return 0;
 }

@@ -32,8 +32,8 @@ namespace {
 constexpr std::uint64_t kBudget = 1 << 20;
 constexpr std::size_t kMaxListed = 64;
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!fits) return 0;
     }
 
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     require(chdir(area.path().c_str()) == 0, "working directory set");
     area.clear();
     const fs::path place = area / "c";

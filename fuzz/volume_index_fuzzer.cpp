@@ -23,8 +23,8 @@ constexpr std::size_t kMaxListed = 64;
 // can name it.
 constexpr const char* kOutputDirectory = "unpacked-output";
 
-ScratchArea& scratch() {
-    static ScratchArea area;
+ScratchDir& scratch() {
+    static ScratchDir area(kFuzzScratchPrefix);
     return area;
 }
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!resourceFileFitsBudget(bytes, parts[i].size(), kBudget)) return 0;
     }
 
-    ScratchArea& area = scratch();
+    ScratchDir& area = scratch();
     area.clear();
     std::map<std::string, std::string> present{{"vol.cnf", std::string(parts[0])}};
     for (std::size_t i = 1; i < parts.size(); ++i) present.emplace("RES" + std::to_string(i - 1), parts[i]);
