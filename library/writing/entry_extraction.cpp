@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
 
 #include "container_state.h"
 #include "container_walk.h"
@@ -12,11 +11,10 @@
 #include "entry_decoding.h"
 #include "entry_names.h"
 #include "entry_salvage.h"
+#include "extraction_plan.h"
 #include "name_matching.h"
-#include "names.h"
 #include "ordered_decoding.h"
 #include "output_folder.h"
-#include "platform/file_names.h"
 #include "platform/path_text.h"
 #include "progress.h"
 #include "reporter.h"
@@ -26,15 +24,6 @@
 #include "writing_ahead.h"
 
 namespace {
-
-// What becomes of one entry, settled before any is decoded.
-enum class Plan {
-    NotSelected,
-    Extract,
-    NotPlainName,       // reported, not written
-    SecondOfItsName,    // an earlier entry has the same name: reported, skipped
-    SharedNotDecoded,   // shares data past the bound: reported, not decoded
-};
 
 // What an entry's work left for its turn: a file written under its
 // temporary name, or the decoded bytes (for the sink, or for a file that
@@ -92,20 +81,7 @@ struct Extraction {
         const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
         // Which entries are wanted, and what becomes of each, is settled
         // here in entry order; the workers only decode and write ahead.
-        std::vector<Plan> plans(entries.size(), Plan::NotSelected);
-        std::set<std::string> names;  // of the entries to be written as files
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (!selection.selects(entries[i].name)) continue;
-            if (!toSink &&
-                (!isPlainFileName(entries[i].name) || platform::nameThisSystemCannotHold(entries[i].name)))
-                plans[i] = Plan::NotPlainName;
-            else if (!toSink && !names.insert(platform::nameAsThisSystemCompares(entries[i].name)).second)
-                plans[i] = Plan::SecondOfItsName;
-            else if (sharing.beyondBound && !options.allowShared && sharing.sharesWith[i])
-                plans[i] = Plan::SharedNotDecoded;
-            else
-                plans[i] = Plan::Extract;
-        }
+        const std::vector<Plan> plans = planEntries(opened.container, selection, sharing, !toSink, options.allowShared);
         Progress progress("extracting " + opened.input.path, entries.size(), report.events());
         std::vector<ExtractedEntry> extracted(entries.size());
         decodeAgain.assign(entries.size(), false);
@@ -268,17 +244,10 @@ struct Extraction {
         const ContainerEntry& entry = opened.container.entries[i];
         const std::string& path = opened.input.path;
         ExtractedEntry& extracted = all[i];
-        switch (plan) {
-        case Plan::NotSelected: return;
-        case Plan::NotPlainName: fail(opened, i, "not a plain file name, not extracted"); return;
-        case Plan::SecondOfItsName: fail(opened, i, "a second entry of this name, skipped"); return;
-        case Plan::SharedNotDecoded:
-            fail(opened, i,
-                 "shares its stored data with " +
-                     entryLabel(*sharing.sharesWith[i], opened.container.entries[*sharing.sharesWith[i]].name) +
-                     ", not decoded (--allow-shared decodes it)");
+        if (plan == Plan::NotSelected) return;
+        if (plan != Plan::Extract) {
+            fail(opened, i, reasonNotWritten(plan, opened.container, sharing, i));
             return;
-        case Plan::Extract: break;
         }
         if (sinkFailed) return;
         if (stopped) {
