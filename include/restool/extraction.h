@@ -94,8 +94,13 @@ using ByteSink = std::function<Result<void>(std::span<const std::uint8_t> bytes)
 
 // The entries of the container (or volume set) at `path` written into
 // `options.directory`. Problems: Cancelled (the progress callback said
-// so), OutOfMemory; everything else is told through `events` and counted in
-// the outcome's status.
+// so), OutOfMemory (memory ran out outside any one container: restool
+// prints "out of memory"), System (anything else that stopped the run,
+// such as an exception from a callback, its text as the message).
+// Everything else, a container that cannot be read too, is told through
+// `events` and counted in the outcome's status; a container whose handling
+// runs out of memory is told as "FILE: out of memory" (status 2) and the
+// volume set goes on with the next.
 RESTOOL_API Result<ExtractionOutcome> extract(const std::string& path, const ExtractionOptions& options,
                                               Events& events);
 

@@ -53,9 +53,11 @@ void expectDecoded(const restool::Container& container, Tree& expected, const st
     }
 }
 
-// Everything below `root`, without the directories.
+// Everything below `root`, without the directories; none when `root` was
+// never made.
 Tree filesBelow(const fs::path& root) {
     Tree files;
+    if (!fs::exists(root)) return files;
     for (const auto& [path, node] : snapshot(root))
         if (node.kind != TreeNode::Kind::Directory) files[path] = node;
     return files;
@@ -166,6 +168,45 @@ TEST(LibraryExtraction, NothingIsWrittenOverAFileOrThroughALink) {
         } else {
             EXPECT_EQ(done->notWritten.size(), 0u);
         }
+    }
+}
+
+// An entry whose data runs past the end of the file: reported and left
+// out, or with keepDamaged written as far as it goes (zeros for the rest).
+TEST(LibraryExtraction, ADamagedEntryIsLeftOutOrKeptAsFarAsItGoes) {
+    struct Case {
+        bool keepDamaged;
+        Tree files;
+        std::size_t written;
+        std::vector<std::string> notWritten;  // their reasons
+        std::string message;
+    };
+    const Case cases[] = {
+        {false, {}, 0, {"data outside the file, not extracted"}, ": data outside the file, not extracted"},
+        {true, {{"A.BIN", std::string("xy\0\0", 4)}}, 1, {}, ": data outside the file, written as far as it decodes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keepDamaged ? "kept" : "left out");
+        ScratchDir dir;
+        // Four bytes declared, two stored before the end of the file.
+        writeFile(dir / "in.res", resourceFile({{"A.BIN", bytesOf("xy"), 4, {}, {}}}));
+        RecordedEvents events;
+        restool::ExtractionOptions options;
+        options.directory = (dir / "out").string();
+        options.keepDamaged = c.keepDamaged;
+        restool::Result<restool::ExtractionOutcome> done = restool::extract((dir / "in.res").string(), options, events);
+        ASSERT_TRUE(done) << done.problem().text();
+        EXPECT_EQ(done->status, 1);
+        ASSERT_EQ(events.messages.size(), 1u);
+        EXPECT_TRUE(events.messages[0].ends_with(c.message)) << events.messages[0];
+        EXPECT_EQ(filesBelow(dir / "out"), c.files);
+        ASSERT_EQ(done->written.size(), c.written);
+        if (c.written) {
+            EXPECT_EQ(done->written[0].condition, restool::EntryCondition::DataOutsideFile);
+        }
+        std::vector<std::string> reasons;
+        for (const restool::EntryNotExtracted& entry : done->notWritten) reasons.push_back(entry.reason);
+        EXPECT_EQ(reasons, c.notWritten);
     }
 }
 
