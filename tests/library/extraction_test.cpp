@@ -27,7 +27,6 @@ const fs::path kSamples = SAMPLES_DIR;
 struct RecordedEvents : restool::Events {
     std::vector<std::string> messages;
     int steps = 0;
-    bool cancel = false;  // the first progress step asks to stop
     void message(restool::Severity severity, std::string_view file, std::string_view reason) override {
         const char* weight = severity == restool::Severity::Note     ? "note"
                              : severity == restool::Severity::Failed ? "failed"
@@ -37,7 +36,7 @@ struct RecordedEvents : restool::Events {
     bool progress(const restool::ProgressStep& step) override {
         if (step.finished) return true;
         ++steps;
-        return !cancel;
+        return true;
     }
 };
 
