@@ -5,4 +5,5 @@
 #include "restool/container.h"
 #include "restool/events.h"
 #include "restool/export.h"
+#include "restool/extraction.h"
 #include "restool/problem.h"

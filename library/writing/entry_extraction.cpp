@@ -1,58 +1,33 @@
-// `extract`: the selected entries of a container (and of the resource files
-// a volume index lists) written as files, or to standard output.
-//
-// Files are put in place in entry order, whatever the number of threads,
-// and so the files and the status are the same for every -j N, under limits
-// too: a file whose temporary could not be had for want of descriptors or
-// room while others were written ahead is written again alone, with
-// nothing written ahead from then on (the temporaries of later entries
-// removed, their entries decoded again at their turn); a disk that is full
-// then, or a folder that takes no new file, stops the run there with one
-// message.
+#include "entry_extraction.h"
+
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <set>
-#include <system_error>
 
-#include "printed_events.h"
-#include "commands.h"
+#include "container_state.h"
 #include "container_walk.h"
 #include "data_sharing.h"
-#include "display_text.h"
 #include "entry_decoding.h"
 #include "entry_names.h"
 #include "entry_salvage.h"
-#include "extract_report.h"
+#include "extraction_plan.h"
 #include "name_matching.h"
-#include "names.h"
 #include "ordered_decoding.h"
 #include "output_folder.h"
-#include "platform/file_names.h"
 #include "platform/path_text.h"
 #include "progress.h"
+#include "reporter.h"
 #include "safe_file_writer.h"
 #include "set_layout.h"
-#include "standard_output.h"
 #include "write_trouble.h"
 #include "writing_ahead.h"
 
 namespace {
 
-// What becomes of one entry, settled before any is decoded.
-enum class Plan {
-    NotSelected,
-    Extract,
-    NotPlainName,       // reported, not written
-    SecondOfItsName,    // an earlier entry has the same name: reported, skipped
-    SharedNotDecoded,   // shares data past the bound: reported, not decoded
-};
-
 // What an entry's work left for its turn: a file written under its
-// temporary name, or the decoded bytes (for standard output, or for a file
-// that could not be written ahead).
+// temporary name, or the decoded bytes (for the sink, or for a file that
+// could not be written ahead).
 struct ExtractedEntry {
     EntryResult result = EntryResult::Ok;
     std::size_t size = 0;  // bytes of the entry, when Ok or salvaged
@@ -74,11 +49,13 @@ constexpr std::uint64_t kWrittenAheadFrom = std::uint64_t{256} << 10;
 constexpr std::uint64_t kFileWeight = std::uint64_t{256} << 10;
 
 struct Extraction {
-    const ExtractOptions& options;
+    const restool::ExtractionOptions& options;
+    const restool::ByteSink* sink;  // the entries' bytes go here instead of files
     NameSelection selection;
     Reporter& report;
-    ExtractReport& told;
-    std::atomic<bool> standardOutputFailed = false;  // --stdout: no more entries are written
+    restool::ExtractionOutcome& outcome;
+    bool toSink = sink != nullptr;
+    std::atomic<bool> sinkFailed = false;  // no more entries are handed to the sink
     // The folder takes no file, or the disk is full: nothing more is
     // decoded or written.
     std::atomic<bool> stopped = false;
@@ -92,9 +69,9 @@ struct Extraction {
     // file), and whether the set was refused before anything was written.
     SetLayout layout{options.directory, options.flat};
     bool setRefused = false;
-    // Bytes written to standard output since the input was last checked.
+    // Bytes handed to the sink since the input was last checked.
     static constexpr std::uint64_t kCheckedEvery = std::uint64_t{1} << 20;
-    std::uint64_t writtenUnchecked = 0;
+    std::uint64_t handedUnchecked = 0;
 
     void extractFrom(const OpenedContainer& opened) {
         if (setRefused) return;
@@ -104,22 +81,8 @@ struct Extraction {
         const DataSharing sharing = findDataSharing(opened.container, opened.input.bytes);
         // Which entries are wanted, and what becomes of each, is settled
         // here in entry order; the workers only decode and write ahead.
-        std::vector<Plan> plans(entries.size(), Plan::NotSelected);
-        std::set<std::string> names;  // of the entries to be written as files
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (!selection.selects(entries[i].name)) continue;
-            if (!options.toStandardOutput &&
-                (!isPlainFileName(entries[i].name) || platform::nameThisSystemCannotHold(entries[i].name)))
-                plans[i] = Plan::NotPlainName;
-            else if (!options.toStandardOutput &&
-                     !names.insert(platform::nameAsThisSystemCompares(entries[i].name)).second)
-                plans[i] = Plan::SecondOfItsName;
-            else if (sharing.beyondBound && !options.allowShared && sharing.sharesWith[i])
-                plans[i] = Plan::SharedNotDecoded;
-            else
-                plans[i] = Plan::Extract;
-        }
-        Progress progress("extracting " + opened.input.path, entries.size());
+        const std::vector<Plan> plans = planEntries(opened.container, selection, sharing, !toSink, options.allowShared);
+        Progress progress("extracting " + opened.input.path, entries.size(), report.events());
         std::vector<ExtractedEntry> extracted(entries.size());
         decodeAgain.assign(entries.size(), false);
         OrderedWork work;
@@ -127,12 +90,12 @@ struct Extraction {
         work.jobs = options.jobs;
         work.weight = [&](std::size_t i) {
             if (plans[i] != Plan::Extract) return kEntryWeight;
-            const bool writtenAhead = !options.toStandardOutput && entries[i].size >= kWrittenAheadFrom;
+            const bool writtenAhead = !toSink && entries[i].size >= kWrittenAheadFrom;
             return decodingWeight(entries[i]) + (writtenAhead ? kFileWeight : 0);
         };
         readEntriesAhead(work, opened.input.bytes, entries);
         work.work = [&](std::size_t i) -> std::uint64_t {
-            if (plans[i] != Plan::Extract || standardOutputFailed || stopped) return 0;
+            if (plans[i] != Plan::Extract || sinkFailed || stopped) return 0;
             return writeAhead(opened, decodeEntry(opened.input.bytes, entries[i]), entries[i], extracted[i]);
         };
         UsedStoredData usedData(opened.input.bytes);
@@ -140,11 +103,13 @@ struct Extraction {
             extractEntry(opened, i, plans[i], extracted, sharing);
             extracted[i] = ExtractedEntry{};  // its memory back, and a file not moved removed
             usedData.used(entries[i]);
-            progress.update(i + 1);
+            // Thrown through the workers, which are stopped and joined; the
+            // temporary files of the entries after it go with `extracted`.
+            if (!progress.update(i + 1)) throw ExtractionCancelled{};
         };
         runInOrder(work);
-        if (options.toStandardOutput) stopIfShortened(opened);
-        writtenUnchecked = 0;
+        if (toSink) stopIfShortened(opened);
+        handedUnchecked = 0;
     }
 
     std::filesystem::path targetOf(const ContainerEntry& entry) const {
@@ -152,7 +117,7 @@ struct Extraction {
         return folder->path() == "." ? name : platform::pathFromText(folder->path()) / name;
     }
 
-    // The entry's bytes (or, with --keep-damaged, what decodes of a damaged
+    // The entry's bytes (or, with keepDamaged, what decodes of a damaged
     // one), on any thread.
     DecodedEntry bytesOf(const OpenedContainer& opened, const ContainerEntry& entry, DecodedEntry decoded,
                          ExtractedEntry& into) const {
@@ -174,8 +139,8 @@ struct Extraction {
                              ExtractedEntry& into) {
         decoded = bytesOf(opened, entry, std::move(decoded), into);
         into.size = decoded.bytes.size();
-        if (decoded.result == EntryResult::Ok && !into.salvaged && !options.toStandardOutput &&
-            into.size >= kWrittenAheadFrom && ahead.begin()) {
+        if (decoded.result == EntryResult::Ok && !into.salvaged && !toSink && into.size >= kWrittenAheadFrom &&
+            ahead.begin()) {
             if (folder->make()) {
                 auto prepared = std::make_unique<PreparedWrite>(
                     folder->directory(), platform::pathFromText(entry.name), decoded.bytes, WriteOptions{options.force});
@@ -217,8 +182,12 @@ struct Extraction {
         extracted.bytesHeld = true;
     }
 
+    void notWritten(const OpenedContainer& opened, const ContainerEntry& entry, const std::string& reason) {
+        outcome.notWritten.push_back({opened.input.path, entry.name, reason});
+    }
+
     // A failure of entry i, told after the container's name (or after the
-    // file it was to be written to: `target`), and kept for the JSON document.
+    // file it was to be written to: `target`), and kept for the outcome.
     void fail(const OpenedContainer& opened, std::size_t i, const std::string& reason,
               const std::string* target = nullptr) {
         const ContainerEntry& entry = opened.container.entries[i];
@@ -226,7 +195,7 @@ struct Extraction {
             report.failed(*target, reason);
         else
             report.failed(opened.input.path, entryLabel(i, entry.name) + ": " + reason);
-        told.failed(opened.input.path, entry.name, reason);
+        notWritten(opened, entry, reason);
     }
 
     // Entry i's file in place: written ahead, or written now; a failure for
@@ -236,42 +205,53 @@ struct Extraction {
         ExtractedEntry& extracted = all[i];
         const std::filesystem::path name = platform::pathFromText(opened.container.entries[i].name);
         const WriteOptions writing{options.force};
-        WriteOutcome outcome;
+        WriteOutcome written;
         if (extracted.prepared) {
             beforeMove();
-            outcome = extracted.prepared->moveIntoPlace();
+            written = extracted.prepared->moveIntoPlace();
         } else {
-            outcome = writeFileSafely(folder->directory(), name, extracted.decoded.bytes, writing, beforeMove);
+            written = writeFileSafely(folder->directory(), name, extracted.decoded.bytes, writing, beforeMove);
         }
-        if (outcome.written || !wantOfResources(outcome)) return outcome;
+        if (written.written || !wantOfResources(written)) return written;
         stopWritingAhead(all, i);
         holdBytes(opened, i, extracted);
-        if (extracted.result != EntryResult::Ok && !extracted.salvaged) return outcome;
+        if (extracted.result != EntryResult::Ok && !extracted.salvaged) return written;
         return writeFileSafely(folder->directory(), name, extracted.decoded.bytes, writing, beforeMove);
     }
 
-
+    // At its turn: the entry's bytes handed to the sink; a sink that fails
+    // takes no more of them.
+    void hand(const OpenedContainer& opened, const ContainerEntry& entry, const ExtractedEntry& extracted) {
+        const restool::Result<void> taken = (*sink)(extracted.decoded.bytes);
+        // The sink is one stream: what was read of the input is checked
+        // after each MiB handed over and once the container is done.
+        handedUnchecked += extracted.decoded.bytes.size();
+        if (handedUnchecked >= kCheckedEvery) {
+            stopIfShortened(opened, entry);
+            handedUnchecked = 0;
+        }
+        if (taken) return;
+        // Said once; the entries after it are not handed over either.
+        sinkFailed = true;
+        if (!taken.problem().message.empty())
+            report.failed(taken.problem().file, taken.problem().message);
+        else
+            report.raise(ExitStatus::EntriesFailed);
+    }
 
     void extractEntry(const OpenedContainer& opened, std::size_t i, Plan plan, std::vector<ExtractedEntry>& all,
                       const DataSharing& sharing) {
         const ContainerEntry& entry = opened.container.entries[i];
         const std::string& path = opened.input.path;
         ExtractedEntry& extracted = all[i];
-        switch (plan) {
-        case Plan::NotSelected: return;
-        case Plan::NotPlainName: fail(opened, i, "not a plain file name, not extracted"); return;
-        case Plan::SecondOfItsName: fail(opened, i, "a second entry of this name, skipped"); return;
-        case Plan::SharedNotDecoded:
-            fail(opened, i,
-                 "shares its stored data with " +
-                     entryLabel(*sharing.sharesWith[i], opened.container.entries[*sharing.sharesWith[i]].name) +
-                     ", not decoded (--allow-shared decodes it)");
+        if (plan == Plan::NotSelected) return;
+        if (plan != Plan::Extract) {
+            fail(opened, i, reasonNotWritten(plan, opened.container, sharing, i));
             return;
-        case Plan::Extract: break;
         }
-        if (standardOutputFailed) return;
+        if (sinkFailed) return;
         if (stopped) {
-            told.failed(path, entry.name, "not extracted: the run stopped before it");
+            notWritten(opened, entry, "not extracted: the run stopped before it");
             return;
         }
         if (decodeAgain[i]) holdBytes(opened, i, extracted);
@@ -284,69 +264,59 @@ struct Extraction {
         if (damage != EntryResult::Ok)
             report.failed(path, entryLabel(i, entry.name) + ": " + entryResultText(damage) +
                                     ", written as far as it decodes");
-        // What was read of the input is checked against its size again
-        // before a file goes into place. Standard output is one stream: it
-        // is checked after each MiB written and once the container is done.
-        const auto inputStillWhole = [&] { stopIfShortened(opened, entry); };
-        if (options.toStandardOutput) {
-            const ByteView decoded = extracted.decoded.bytes;
-            const std::string_view bytes(reinterpret_cast<const char*>(decoded.data()), decoded.size());
-            const bool written = writeStandardOutput(bytes) && flushStandardOutput();
-            writtenUnchecked += bytes.size();
-            if (writtenUnchecked >= kCheckedEvery) {
-                inputStillWhole();
-                writtenUnchecked = 0;
-            }
-            if (!written) {
-                // Said once; the entries after it are not written either.
-                standardOutputFailed = true;
-                tellStandardOutputFailed(report);
-            }
+        if (toSink) {
+            hand(opened, entry, extracted);
             return;
         }
         if (!folder->ready(report)) return;
+        // What was read of the input is checked against its size again
+        // before a file goes into place.
+        const auto inputStillWhole = [&] { stopIfShortened(opened, entry); };
         const std::string target = platform::textOfPath(targetOf(entry));
-        const WriteOutcome outcome = place(opened, i, all, inputStillWhole);
-        if (!outcome.written) {
-            if (folderRefuses(outcome)) {
+        const WriteOutcome written = place(opened, i, all, inputStillWhole);
+        if (!written.written) {
+            if (folderRefuses(written)) {
                 // Said once for the folder, not once for every entry.
                 stopped = true;
                 report.failed(options.directory, std::string("cannot create files in this folder: ") +
-                                                     platform::describe(outcome.error) +
+                                                     platform::describe(written.error) +
                                                      "; nothing more is extracted");
-                told.failed(path, entry.name, outcome.reason);
+                notWritten(opened, entry, written.reason);
                 return;
             }
-            stopped = diskFull(outcome);
-            fail(opened, i, stopped ? outcome.reason + "; nothing more is extracted" : outcome.reason, &target);
+            stopped = diskFull(written);
+            fail(opened, i, stopped ? written.reason + "; nothing more is extracted" : written.reason, &target);
             return;
         }
-        told.written(path, entry.name, target, extracted.size, damage);
+        outcome.written.push_back({path, entry.name, target, extracted.size, restool::publicCondition(damage)});
+        if (options.written) options.written(outcome.written.back());
     }
 };
 
 }  // namespace
 
-int runExtract(const ExtractOptions& options) {
-    Reporter report(printedEvents());
+restool::ExtractionOutcome runExtraction(const std::string& path, const restool::ExtractionOptions& options,
+                                         const restool::ByteSink* sink, restool::Events& events) {
+    Reporter report(events);
     installTemporaryFileCleanup();
-    ExtractReport told(options.json, options.quiet);
-    Extraction extraction{options, NameSelection(options.names, options.exclusions), report, told};
+    restool::ExtractionOutcome outcome;
+    Extraction extraction{options, sink, NameSelection(options.names, options.exclusions), report, outcome};
     ContainerVisitor visitor;
     // A volume index is not extracted itself: the walk goes on to its files.
     visitor.container = [&](const OpenedContainer& opened) { extraction.extractFrom(opened); };
     visitor.volumeIndex = [&](const OpenedVolumeIndex& index) {
-        if (!options.toStandardOutput && !extraction.layout.prepare(index, extraction.selection, report))
-            extraction.setRefused = true;
+        if (!sink && !extraction.layout.prepare(index, extraction.selection, report)) extraction.setRefused = true;
     };
-    walkContainers({options.file}, options.format, report, visitor);
+    std::optional<ContainerFormat> format;
+    if (options.format) format = restool::internalFormat(*options.format);
+    walkContainers({path}, format, report, visitor);
     // A container that could not be read has no entries to match.
     if (report.status() != static_cast<int>(ExitStatus::Unusable)) {
         for (const std::string& name : extraction.selection.unmatched()) {
-            report.failed(options.file, "no entry matches '" + name + "'");
-            told.unmatched(name);
+            report.failed(path, "no entry matches '" + name + "'");
+            outcome.unmatched.push_back(name);
         }
     }
-    told.finish(report.status());
-    return report.status();
+    outcome.status = report.status();
+    return outcome;
 }
