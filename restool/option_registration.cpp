@@ -13,6 +13,13 @@ void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, 
         ->check(CLI::IsMember({"res", "arc", "vol"}).description(""));
 }
 
+void addFormatOption(CLI::App& command, std::optional<restool::Format>& format, const char* help) {
+    command
+        .add_option_function<std::string>(
+            "--format", [&format](const std::string& key) { format = restool::formatFromKey(key); }, help)
+        ->check(CLI::IsMember({"res", "arc", "vol"}).description(""));
+}
+
 void addJobsOption(CLI::App& command, unsigned& jobs, const char* help) {
     jobs = defaultJobCount();
     command.add_option("-j,--jobs", jobs, help)

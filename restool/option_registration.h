@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "container.h"
+#include "restool/container.h"
 
 // --format KEY on `command`: once the line is parsed, `format` holds the
 // format KEY names (and stays none without the option).
 void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format,
                      const char* help = "Read FILE as this format instead of detecting it: res, arc or vol");
+void addFormatOption(CLI::App& command, std::optional<restool::Format>& format, const char* help);
 
 // -j N, --jobs N: at least 1, taken as the cap when larger; `jobs` starts
 // at the default (one per core).
