@@ -11,11 +11,18 @@
 #include "container.h"
 #include "restool/container.h"
 
+// -j's help for the commands that pack entries (create, replace).
+extern const char* const kPackingJobsHelp;
+
 // --format KEY on `command`: once the line is parsed, `format` holds the
-// format KEY names (and stays none without the option).
+// format KEY names (and stays none without the option). The keys are the
+// library's (restool::formatKey).
+void addFormatOption(CLI::App& command, std::optional<restool::Format>& format,
+                     const char* help = "Read FILE as this format instead of detecting it: res, arc or vol");
+// The same for a command whose options still hold the reading part's own
+// format (commands.h).
 void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format,
                      const char* help = "Read FILE as this format instead of detecting it: res, arc or vol");
-void addFormatOption(CLI::App& command, std::optional<restool::Format>& format, const char* help);
 
 // -j N, --jobs N: at least 1, taken as the cap when larger; `jobs` starts
 // at the default (one per core).

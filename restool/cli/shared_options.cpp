@@ -1,23 +1,40 @@
-#include "option_registration.h"
+#include "shared_options.h"
 
 #include <limits>
 #include <utility>
 
 #include "command_line_parsing.h"
 #include "ordered_decoding.h"
+#include "restool/container.h"
 
-void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, const char* help) {
-    command
-        .add_option_function<std::string>(
-            "--format", [&format](const std::string& key) { format = formatFromKey(key); }, help)
-        ->check(CLI::IsMember({"res", "arc", "vol"}).description(""));
+const char* const kPackingJobsHelp =
+    "Threads that pack entries (default: one per core); the container is the same for any number";
+
+namespace {
+
+// --format's choices, the library's keys in its order of formats.
+CLI::Validator formatChoices() {
+    std::vector<std::string> keys;
+    for (const restool::Format format : {restool::Format::Resource, restool::Format::Archive,
+                                         restool::Format::VolumeIndex})
+        keys.emplace_back(restool::formatKey(format));
+    return CLI::IsMember(keys).description("");
 }
+
+}  // namespace
 
 void addFormatOption(CLI::App& command, std::optional<restool::Format>& format, const char* help) {
     command
         .add_option_function<std::string>(
             "--format", [&format](const std::string& key) { format = restool::formatFromKey(key); }, help)
-        ->check(CLI::IsMember({"res", "arc", "vol"}).description(""));
+        ->check(formatChoices());
+}
+
+void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, const char* help) {
+    command
+        .add_option_function<std::string>(
+            "--format", [&format](const std::string& key) { format = formatFromKey(key); }, help)
+        ->check(formatChoices());
 }
 
 void addJobsOption(CLI::App& command, unsigned& jobs, const char* help) {
