@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,20 @@ TEST_F(Comparison, AFileCutShortUnderTheComparisonIsAProblem) {
     ASSERT_FALSE(compared.ok());
     EXPECT_EQ(compared.problem().kind, restool::ProblemKind::Damaged);
     EXPECT_EQ(compared.problem().text(), "an input file was shortened while it was read, or a read of it failed");
+}
+
+// An allocation that fails on the way (here in the caller's own Events,
+// the one place a test can make it fail at will) is the OutOfMemory
+// problem: nothing is thrown out of the call.
+TEST_F(Comparison, AFailedAllocationIsTheOutOfMemoryProblem) {
+    struct Starved : restool::Events {
+        void message(restool::Severity, std::string_view, std::string_view) override { throw std::bad_alloc(); }
+    } starved;
+    const restool::Result<restool::Comparison> compared =
+        restool::compare(at("damaged.res"), at("packed.res"), {}, starved);
+    ASSERT_FALSE(compared.ok());
+    EXPECT_EQ(compared.problem().kind, restool::ProblemKind::OutOfMemory);
+    EXPECT_EQ(compared.problem().text(), "out of memory");
 }
 
 }  // namespace
