@@ -33,6 +33,9 @@ enum class Format { Resource, Archive, VolumeIndex };
 // backward coder (resource files), or as an LZSS block (archives).
 enum class Method { Stored, Packed, Lzss };
 
+// Every format the library reads and writes, in the order restool names them.
+RESTOOL_API std::vector<Format> knownFormats();
+
 // "res", "arc", "vol": the keys restool's --format takes.
 RESTOOL_API const char* formatKey(Format format);
 // "resource file", "archive", "volume index".

@@ -2,6 +2,7 @@
 // problems its calls give, and the events of long calls.
 #pragma once
 
+#include "restool/comparison.h"
 #include "restool/container.h"
 #include "restool/events.h"
 #include "restool/export.h"

@@ -6,6 +6,7 @@
 #include "entry_decoding.h"
 #include "entry_names.h"
 #include "format_detection.h"
+#include "format_table.h"
 #include "names.h"
 
 namespace restool {
@@ -78,6 +79,12 @@ Problem problemOf(const std::string& file, const std::string& reason) {
     else if (startsWith(reason, "cannot "))
         problem.kind = ProblemKind::System;
     return problem;
+}
+
+std::vector<Format> knownFormats() {
+    std::vector<Format> formats;
+    for (const FormatTraits& row : allFormats()) formats.push_back(publicFormat(row.format));
+    return formats;
 }
 
 const char* formatKey(Format format) { return ::formatKey(internalFormat(format)); }

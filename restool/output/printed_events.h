@@ -10,8 +10,10 @@
 #include <chrono>
 #include <string>
 
-#include "reporter.h"
 #include "restool/events.h"
+// Transitional: the commands that still build a Reporter over the printer
+// take it from here.
+#include "reporter.h"
 
 class PrintedEvents : public restool::Events {
 public:
@@ -35,10 +37,11 @@ void turnOffProgress();
 // start of that line, so that a message can take its place.
 void clearProgressLine();
 
-// The option parser's own lines, escaped already: printed as they are;
-// status 2.
-void tellCommandLineError(Reporter& report, const std::string& shownLines);
+// The option parser's own lines, escaped already: printed as they are (the
+// run's status is then 2).
+void tellCommandLineError(const std::string& shownLines);
 
 // Standard output could not be written (standard_output.h): said once a
-// run, by whoever finds it first; status 1.
+// run, by whoever finds it first; status 1 (raised on `report`, or given).
 void tellStandardOutputFailed(Reporter& report);
+int tellStandardOutputFailed();

@@ -1,16 +1,48 @@
-#include "option_registration.h"
+#include "shared_options.h"
 
 #include <limits>
 #include <utility>
 
 #include "command_line_parsing.h"
 #include "ordered_decoding.h"
+#include "restool/container.h"
+
+const char* const kPackingJobsHelp =
+    "Threads that pack entries (default: one per core); the container is the same for any number";
+
+namespace {
+
+// --format's choices, the library's keys in its order of formats.
+CLI::Validator formatChoices() {
+    std::vector<std::string> keys;
+    for (const restool::Format format : restool::knownFormats()) keys.emplace_back(restool::formatKey(format));
+    return CLI::IsMember(keys).description("");
+}
+
+}  // namespace
+
+std::string formatKeysText(std::string_view between, std::string_view beforeLast) {
+    const std::vector<restool::Format> formats = restool::knownFormats();
+    std::string list;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) list += i + 1 == formats.size() ? beforeLast : between;
+        list += restool::formatKey(formats[i]);
+    }
+    return list;
+}
+
+void addFormatOption(CLI::App& command, std::optional<restool::Format>& format, const std::string& help) {
+    command
+        .add_option_function<std::string>(
+            "--format", [&format](const std::string& key) { format = restool::formatFromKey(key); }, help)
+        ->check(formatChoices());
+}
 
 void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, const std::string& help) {
     command
         .add_option_function<std::string>(
             "--format", [&format](const std::string& key) { format = formatFromKey(key); }, help)
-        ->check(CLI::IsMember(formatKeys()).description(""));
+        ->check(formatChoices());
 }
 
 void addJobsOption(CLI::App& command, unsigned& jobs, const char* help) {
@@ -37,7 +69,7 @@ void addSelectionOptions(CLI::App& command, std::vector<std::string>& names, std
 }
 
 void namePlaceholders(const std::vector<CLI::App*>& commands) {
-    const std::string formats = formatKeyList("|", "|");
+    const std::string formats = formatKeysText("|", "|");
     const std::pair<const char*, const char*> placeholders[] = {
         {"--directory", "DIR"}, {"--from-dir", "DIR"}, {"--like", "ORIGINAL"}, {"--output", "OUTPUT"},
         {"--into", "FILE"},     {"--add", "FILE"},     {"--update", "FILE"},   {"--remove", "NAME"},

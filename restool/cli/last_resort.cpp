@@ -5,7 +5,6 @@
 #include <exception>
 #include <new>
 
-#include "reporter.h"
 #include "platform/interruption.h"
 #include "safe_file_writer.h"
 
@@ -43,7 +42,7 @@ bool memoryRanOut() {
     say("restool: ");
     say(what);
     say("\n");
-    platform::endProcessNow(static_cast<int>(ExitStatus::Unusable));
+    platform::endProcessNow(2);  // as a container that cannot be used
 }
 
 }  // namespace

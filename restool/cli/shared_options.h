@@ -9,12 +9,24 @@
 #include <vector>
 
 #include "container.h"
-#include "format_table.h"
+#include "restool/container.h"
+
+// -j's help for the commands that pack entries (create, replace).
+extern const char* const kPackingJobsHelp;
 
 // --format KEY on `command`: once the line is parsed, `format` holds the
-// format KEY names (and stays none without the option).
+// format KEY names (and stays none without the option). The keys are the
+// library's (restool::formatKey).
+// "res, arc or vol" (or with other separators): the keys as a message
+// names them, in the library's order of formats.
+std::string formatKeysText(std::string_view between = ", ", std::string_view beforeLast = " or ");
+
+void addFormatOption(CLI::App& command, std::optional<restool::Format>& format,
+                     const std::string& help = "Read FILE as this format instead of detecting it: " + formatKeysText());
+// The same for a command whose options still hold the reading part's own
+// format (commands.h).
 void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format,
-                     const std::string& help = "Read FILE as this format instead of detecting it: " + formatKeyList());
+                     const std::string& help = "Read FILE as this format instead of detecting it: " + formatKeysText());
 
 // -j N, --jobs N: at least 1, taken as the cap when larger; `jobs` starts
 // at the default (one per core).

@@ -112,10 +112,9 @@ bool PrintedEvents::progress(const restool::ProgressStep& step) {
     return true;
 }
 
-void tellCommandLineError(Reporter& report, const std::string& shownLines) {
+void tellCommandLineError(const std::string& shownLines) {
     beforeMessage();
     std::fputs(shownLines.c_str(), stderr);
-    report.raise(ExitStatus::Unusable);
 }
 
 void tellStandardOutputFailed(Reporter& report) {
@@ -123,4 +122,10 @@ void tellStandardOutputFailed(Reporter& report) {
         report.failed("standard output", *reason);
     else
         report.raise(ExitStatus::EntriesFailed);
+}
+
+int tellStandardOutputFailed() {
+    if (const std::optional<std::string> reason = standardOutputFailureToTell())
+        printedEvents().message(restool::Severity::Failed, "standard output", *reason);
+    return 1;
 }
