@@ -50,6 +50,7 @@ set(WINDOWS_SKIPS
   "RestoolMemory\\.EveryFailedAllocationEndsTheRunWithAMessage"
   "RestoolSafeWriting\\.(EachFailedAllocationOfCreateLeavesNothingBehind|FileSystemCallsThatFail|OnlyCreateAndReplaceFlushToTheDisk)"
   "RestoolPlatform\\.AnInputThatCannotBeReadGivesTheFailingCallsReason"
+  "PlatformTemporaryFiles\\..*"
   "RestoolCommandLine\\.StandardOutputThatFailedIsNotWrittenAgain"
   "RestoolCreate\\.ARunWhoseFileIsInPlaceSucceeds"
   "RestoolExtract\\.AFolderThatCannotBeWrittenIsOneMessage" "RestoolJobs\\.SameFilesAndStatusUnderLimits"

@@ -6,13 +6,9 @@
 
 #include <cerrno>
 
+#include "platform/shared/os.h"
+
 namespace platform {
-
-namespace {
-
-SystemError lastError() { return SystemError{errno}; }
-
-}  // namespace
 
 namespace {
 
@@ -33,7 +29,7 @@ OutputDirectory OutputDirectory::open(const std::filesystem::path& path, bool fo
     const int fd = ::open(opened.c_str(), kDirectoryAccess | O_DIRECTORY | O_CLOEXEC | (followLastLink ? 0 : O_NOFOLLOW));
     struct stat status;
     if (fd < 0) {
-        directory.error_ = lastError();
+        directory.error_ = os::lastError();
         // O_NOFOLLOW gives ELOOP for a link, or ENOTDIR with O_PATH.
         directory.refusedLink_ = !followLastLink && (errno == ELOOP || errno == ENOTDIR) &&
                                  lstat(opened.c_str(), &status) == 0 && S_ISLNK(status.st_mode);

@@ -24,16 +24,21 @@ sigset_t handledSignals() {
     return set;
 }
 
-// --- Interruptions -----------------------------------------------------------
-
-void removeTemporariesAndRaise(int signalNumber) {
-    shared::removeKnownTemporaries(true);
+// The signal's default action restored and the signal raised: it is
+// delivered, with that action, once the handler that calls this returns.
+void raiseWithDefaultAction(int signalNumber) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(signalNumber, &standard, nullptr);
-    // Delivered, with its default action, once this handler returns.
     raise(signalNumber);
+}
+
+// --- Interruptions -----------------------------------------------------------
+
+void removeTemporariesAndRaise(int signalNumber) {
+    shared::removeKnownTemporaries(true);
+    raiseWithDefaultAction(signalNumber);
 }
 
 // --- Faults of mapped inputs -----------------------------------------------
@@ -50,13 +55,9 @@ void onBusError(int signalNumber, siginfo_t* info, void*) {
     const bool fromKernel = info != nullptr && info->si_code > 0;
     if (fromKernel && shared::inLiveInputMapping(info->si_addr, 1)) shared::stopOnUnreadableInput();
     if (!fromKernel && busErrorIgnoredAtStart) return;
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signalNumber, &standard, nullptr);
-    // Pending until this handler returns; a fault of the code itself comes
-    // again at once, now with the default action.
-    raise(signalNumber);
+    // A fault of the code itself comes again at once, now with the default
+    // action.
+    raiseWithDefaultAction(signalNumber);
 }
 
 bool installBusErrorHandler() {

@@ -1,14 +1,10 @@
 // The output directory opened once and held, and what stands at a name in it.
 #include "output_directory.h"
 
+#include "platform/shared/os.h"
+
 
 namespace platform {
-
-namespace {
-
-SystemError lastError() { return SystemError{static_cast<int>(GetLastError())}; }
-
-}  // namespace
 
 OutputDirectory OutputDirectory::open(const std::filesystem::path& path, bool followLastLink) {
     OutputDirectory directory;
@@ -19,7 +15,7 @@ OutputDirectory OutputDirectory::open(const std::filesystem::path& path, bool fo
                                       FILE_FLAG_BACKUP_SEMANTICS | (followLastLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                                       nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        directory.error_ = lastError();
+        directory.error_ = os::lastError();
         return directory;
     }
     BY_HANDLE_FILE_INFORMATION information{};
