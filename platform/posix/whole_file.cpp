@@ -118,20 +118,6 @@ void InputBytes::doneWith(std::size_t offset, std::size_t length) const {
 
 namespace {
 
-// Closes a descriptor this file opened on every way out.
-class OwnedDescriptor {
-public:
-    explicit OwnedDescriptor(int fd) : fd_(fd) {}
-    ~OwnedDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-
-private:
-    int fd_;
-};
-
 // The size of the open file `fd` when it is a regular file; -1 otherwise.
 std::int64_t regularFileLength(int fd) {
     struct stat status;
@@ -163,7 +149,7 @@ WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes, const S
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (fd < 0 && regularOnly && errno == ELOOP) return shared::failedRead(ReadFailure::NotRegularFile);
     if (fd < 0) return shared::failedRead(ReadFailure::CannotOpen, os::lastError());
-    const OwnedDescriptor owned(fd);
+    const os::OwnedHandle owned(fd);
     const std::int64_t length = regularFileLength(fd);
     if (regularOnly) {
         if (length < 0) return shared::failedRead(ReadFailure::NotRegularFile);

@@ -132,6 +132,20 @@ std::ptrdiff_t writeSome(Handle file, const std::uint8_t* bytes, std::size_t siz
 std::ptrdiff_t readSome(Handle file, std::uint8_t* into, std::size_t size, std::int64_t offset);
 bool syncFile(Handle file);
 bool closeFile(Handle file);
+// Closes a handle on every way out of the scope that opened it.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(Handle handle) : handle_(handle) {}
+    ~OwnedHandle() {
+        if (handle_ != kNoHandle) closeFile(handle_);
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+private:
+    Handle handle_;
+};
+
 // The file at the name opened to be read, a link not followed.
 Handle openToRead(Handle directory, const NameUnit* name);
 

@@ -80,17 +80,6 @@ std::size_t InputBytes::readThroughFile(std::size_t, std::span<std::uint8_t>) co
 
 namespace {
 
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    ~OwnedHandle() { CloseHandle(handle_); }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-private:
-    HANDLE handle_;
-};
-
 // The size of the open file when it is a file on a disk (not a pipe, a
 // console or a device); -1 otherwise.
 std::int64_t regularFileLength(HANDLE file) {
@@ -143,7 +132,7 @@ WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes, const S
             return shared::failedRead(ReadFailure::CannotOpen, SystemError{static_cast<int>(ERROR_FILE_NOT_FOUND)});
         return shared::failedRead(ReadFailure::CannotOpen, SystemError{static_cast<int>(error)});
     }
-    const OwnedHandle owned(file);
+    const os::OwnedHandle owned(reinterpret_cast<os::Handle>(file));
     if (regularOnly && !regularFileByHandle(file)) return shared::failedRead(ReadFailure::NotRegularFile);
     return readAll(file, regularFileLength(file), maxBytes, reach);
 }
