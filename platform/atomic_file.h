@@ -104,7 +104,7 @@ public:
     const char* path() const;  // "" when not created or given up
 
 private:
-    friend struct TemporaryFileAccess;  // the system's side
+    friend struct TemporaryFileAccess;  // the registry's side (shared/atomic_file.cpp)
 
     void create(const std::filesystem::path& name, const WaitingSet* set);
 
