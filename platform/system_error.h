@@ -5,7 +5,9 @@
 namespace platform {
 
 struct SystemError {
-    int code = 0;  // the system's number for the failure (errno on POSIX); 0: none
+    // The system's number for the failure, one kind on each system: errno on
+    // POSIX, the Windows error code (GetLastError) on Windows; 0: none.
+    int code = 0;
 };
 
 // The system's text for `error`, such as "Permission denied". Allocates
