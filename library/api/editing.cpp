@@ -108,9 +108,17 @@ Result<EditOutcome> run(const Options& options, const std::string& about, Events
     try {
         edit(options, report, record);
     } catch (const std::bad_alloc&) {
-        report.unusable(about, "out of memory; nothing written");
+        try {
+            report.unusable(about, "out of memory; nothing written");
+        } catch (const std::bad_alloc&) {
+            report.outOfMemory(about);  // allocates nothing
+        }
     } catch (const std::exception& error) {
-        report.uncaught(error.what());
+        try {
+            report.uncaught(error.what());
+        } catch (const std::bad_alloc&) {
+            report.outOfMemory();
+        }
     }
     // Once files are in place nothing here allocates: the records are moved.
     try {
