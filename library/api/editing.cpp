@@ -1,6 +1,5 @@
 #include "restool/editing.h"
 
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -54,9 +53,11 @@ private:
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The number of the system's failure whose own words `words` are (the
-// words the library put in the message), or 0.
+// words the library put in the message), or 0 when they are none of the
+// system's. The numbers a file call fails with lie well below 4096, on
+// POSIX (errno) and on Windows (its error codes) alike.
 int systemErrorOf(const std::string& words) {
-    for (int code = 1; code < 20000; ++code)
+    for (int code = 1; code < 4096; ++code)
         if (words == platform::describe(platform::SystemError{code})) return code;
     return 0;
 }
@@ -87,12 +88,10 @@ Problem stopOf(const StopRecorder& recorder, bool unreadable) {
     else if (startsWith(reason, "cannot ")) {
         problem.kind = ProblemKind::System;
         describeSystemFailure(problem);
-#ifdef _WIN32
-        constexpr int kNoSuchFile = 2, kNoSuchPath = 3;
-        if (problem.systemError == kNoSuchFile || problem.systemError == kNoSuchPath) problem.kind = ProblemKind::NotFound;
-#else
-        if (problem.systemError == ENOENT) problem.kind = ProblemKind::NotFound;
-#endif
+        // As Container::open tells a file that is not there, in the
+        // system's words on POSIX and on Windows.
+        if (startsWith(reason, "cannot open: No such file") || startsWith(reason, "cannot open: The system cannot find"))
+            problem.kind = ProblemKind::NotFound;
     }
     return problem;
 }

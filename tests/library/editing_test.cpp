@@ -200,6 +200,44 @@ TEST(LibraryReplace, OneEntryReplacedLeavesEveryOtherStoredExactly) {
     }
 }
 
+// Through a volume index only the listed file that changes is written: an
+// entry replaced where it is, one added to the file `into` names.
+TEST(LibraryReplace, ThroughAVolumeIndexOnlyTheListedFileThatChanges) {
+    ScratchDir dir;
+    fs::create_directories(dir / "set" / "ONE.RES");
+    fs::create_directories(dir / "set" / "TWO.RES");
+    writeFile(dir / "set" / "ONE.RES" / "A.TXT", repetitive(900));
+    writeFile(dir / "set" / "TWO.RES" / "B.TXT", repetitive(600));
+    restool::CreateOptions create;
+    create.output = (dir / "vol.cnf").string();
+    create.fromDirectory = (dir / "set").string();
+    restool::Events events;
+    ASSERT_EQ(restool::create(create, events)->status, 0);
+    const Bytes one = readFile(dir / "ONE.RES");
+    const Bytes index = readFile(dir / "vol.cnf");
+
+    writeFile(dir / "B.TXT", bytesOf("new B"));
+    writeFile(dir / "C.TXT", bytesOf("added to two"));
+    restool::ReplaceOptions replace;
+    replace.container = create.output;
+    replace.updates = {(dir / "B.TXT").string()};
+    replace.additions = {(dir / "C.TXT").string()};
+    replace.into = "two.res";
+    restool::Result<restool::EditOutcome> done = restool::replace(replace, events);
+    ASSERT_TRUE(done.ok());
+    ASSERT_EQ(done->status, 0) << (done->problem ? done->problem->text() : "");
+    ASSERT_EQ(done->written.size(), 1u);
+    EXPECT_EQ(done->written[0].path, (dir / "TWO.RES").string());
+    EXPECT_EQ(done->written[0].replaced, std::vector<std::string>{"B.TXT"});
+    EXPECT_EQ(done->written[0].added, std::vector<std::string>{"C.TXT"});
+    EXPECT_EQ(readFile(dir / "ONE.RES"), one);
+    EXPECT_EQ(readFile(dir / "vol.cnf"), index);
+    const restool::Container two = opened(dir / "TWO.RES");
+    ASSERT_EQ(two.entries().size(), 2u);
+    EXPECT_EQ(*two.read(0), bytesOf("new B"));
+    EXPECT_EQ(*two.read(1), bytesOf("added to two"));
+}
+
 // The problems a run stops on, each with nothing written.
 TEST(LibraryEditing, EachProblemComesBackWithItsKindAndNothingWritten) {
     ScratchDir dir;
