@@ -8,6 +8,7 @@
 #include "create_run.h"
 #include "platform/system_error.h"
 #include "replace_run.h"
+#include "safe_file_writer.h"
 
 namespace restool {
 
@@ -113,6 +114,7 @@ Result<EditOutcome> run(const Options& options, const std::string& about, Events
             report.outOfMemory(about);  // allocates nothing
         }
     } catch (const std::exception& error) {
+        removeTemporaryFileNow();
         try {
             report.uncaught(error.what());
         } catch (const std::bad_alloc&) {
