@@ -3,6 +3,7 @@
 #pragma once
 
 #include "restool/container.h"
+#include "restool/editing.h"
 #include "restool/events.h"
 #include "restool/export.h"
 #include "restool/problem.h"

@@ -141,6 +141,32 @@ TEST(LibraryCreate, AVolumeIndexListsItsNamesWithItsEntrySize) {
     EXPECT_EQ(index.listedFiles()[1].name, "TWO.RES");
 }
 
+// The files of a folder, in the order of the container `like` names (the
+// format its too), those it does not hold after them by name.
+TEST(LibraryCreate, FromAFolderInTheLayoutOfAnother) {
+    ScratchDir dir;
+    restool::CreateOptions original;
+    original.output = (dir / "original.arc").string();
+    original.entries = {{"C.TXT", {}}, {"A.TXT", {}}};
+    restool::Events events;
+    ASSERT_EQ(restool::create(original, events)->status, 0);
+    fs::create_directory(dir / "folder");
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) writeFile(dir / "folder" / name, bytesOf(name));
+    restool::CreateOptions options;
+    options.output = (dir / "new.bin").string();
+    options.fromDirectory = (dir / "folder").string();
+    options.like = original.output;
+    restool::Result<restool::EditOutcome> done = restool::create(options, events);
+    ASSERT_TRUE(done.ok());
+    ASSERT_EQ(done->status, 0) << (done->problem ? done->problem->text() : "");
+    const restool::Container made = opened(dir / "new.bin");
+    EXPECT_EQ(made.format(), restool::Format::Archive);
+    std::vector<std::string> names;
+    for (const restool::Entry& entry : made.entries()) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"C.TXT", "A.TXT", "B.TXT", "D.TXT"}));
+    EXPECT_EQ(*made.read(0), bytesOf("C.TXT"));
+}
+
 TEST(LibraryCreate, AWholeSetFromAFolderOfFolders) {
     ScratchDir dir;
     fs::create_directories(dir / "set" / "ONE.RES");
