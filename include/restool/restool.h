@@ -4,6 +4,7 @@
 
 #include "restool/comparison.h"
 #include "restool/container.h"
+#include "restool/editing.h"
 #include "restool/events.h"
 #include "restool/export.h"
 #include "restool/extraction.h"

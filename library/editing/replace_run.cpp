@@ -1,22 +1,14 @@
-// `replace`: a container rebuilt with entries replaced, added or removed,
-// the others copied as they stand (stored bytes and the table bytes no
-// reader looks at), read back, then moved into place. Nothing is written
-// unless something changed and every new file is right; a read-only
-// container is left alone without --force, and --backup keeps the old
-// content beside it. A replace through a volume index rebuilds only the
-// resource files it lists that hold an entry it changes.
-#include <new>
+#include "replace_run.h"
+
 #include <variant>
 
-#include "printed_events.h"
-#include "commands.h"
+#include "container_state.h"
 #include "edit_safety.h"
 #include "entry_names.h"
 #include "format_detection.h"
 #include "names.h"
 #include "opened_container.h"
 #include "platform/path_text.h"
-#include "rebuild_run.h"
 #include "replace_targets.h"
 #include "volume_set_replace.h"
 
@@ -25,7 +17,7 @@ namespace {
 // True when the changes asked of a volume index reach into the resource
 // files it lists: anything but --add of resource files without --into and
 // --remove of a name it lists, which change the list itself.
-bool reachesListedFiles(const ReplaceOptions& options, const Targets& targets) {
+bool reachesListedFiles(const restool::ReplaceOptions& options, const Targets& targets) {
     if (!options.replacements.empty() || !options.updates.empty() || !options.fromDirectory.empty() ||
         !options.into.empty())
         return true;
@@ -39,7 +31,7 @@ bool reachesListedFiles(const ReplaceOptions& options, const Targets& targets) {
 // Through a volume index without --into: which files of --add the index
 // lists (resource files), and which go into a listed file as entries.
 // False, reported, when a file cannot be read.
-bool sortAdditions(const ReplaceOptions& options, Targets& targets, Reporter& report) {
+bool sortAdditions(const restool::ReplaceOptions& options, Targets& targets, Reporter& report) {
     for (const std::string& path : options.additions) {
         if (looksLikePair(path)) {
             targets.listedAdditions.push_back(true);  // refused when the additions are made
@@ -58,7 +50,7 @@ bool sortAdditions(const ReplaceOptions& options, Targets& targets, Reporter& re
 
 // The listed file that takes new entries: the one --into names, else,
 // when entries are to be added, the set's only listed file.
-bool chooseAddTarget(const ReplaceOptions& options, Targets& targets, Reporter& report) {
+bool chooseAddTarget(const restool::ReplaceOptions& options, Targets& targets, Reporter& report) {
     if (!options.into.empty()) {
         for (std::size_t i = 1; i < targets.all.size(); ++i) {
             if (foldNameCase(targets.all[i].listedAs) != foldNameCase(options.into)) continue;
@@ -108,7 +100,7 @@ std::optional<PlannedFile> plannedTarget(const Target& target, const std::string
 // The files to write: the container itself or -o OUTPUT, or the touched
 // resource files of a set and then the index when its list changed. None
 // is written when nothing changed (except to -o OUTPUT, which is asked for).
-bool planFiles(const Targets& targets, const ReplaceOptions& options, std::vector<PlannedFile>& files,
+bool planFiles(const Targets& targets, const restool::ReplaceOptions& options, std::vector<PlannedFile>& files,
                Reporter& report) {
     if (!targets.index) {
         const Target& target = targets.all.front();
@@ -132,7 +124,9 @@ bool planFiles(const Targets& targets, const ReplaceOptions& options, std::vecto
     return true;
 }
 
-int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& record) {
+}  // namespace
+
+int replaceEntries(const restool::ReplaceOptions& options, Reporter& report, RunRecord& record) {
     if (options.backup && options.backupSuffix.empty()) {
         report.unusable(options.container, "--suffix: a backup needs a suffix that is not empty");
         return report.status();
@@ -145,14 +139,18 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
         report.unusable(options.container, "a container read from standard input needs -o OUTPUT");
         return report.status();
     }
-    Result<OpenedFile> opened = openContainer(options.container, options.format);
+    std::optional<ContainerFormat> format;
+    if (options.format) format = restool::internalFormat(*options.format);
+    Result<OpenedFile> opened = openContainer(options.container, format);
     if (!opened) {
+        record.unreadable = true;
         report.unusable(options.container, opened.reason());
         return report.status();
     }
     // Every entry as it stands, in its order; then the changes.
     Result<Blueprint> started = std::visit([](const auto& file) { return blueprintOf(file); }, *opened);
     if (!started) {
+        record.unreadable = true;
         report.unusable(options.container, started.reason());
         return report.status();
     }
@@ -179,7 +177,10 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
                                                "are rebuilt where they are");
             return report.status();
         }
-        if (!addListedFiles(targets, options.container, report)) return report.status();
+        if (!addListedFiles(targets, options.container, report)) {
+            record.unreadable = true;
+            return report.status();
+        }
         targets.index = 0;
         if (!chooseAddTarget(options, targets, report)) return report.status();
     }
@@ -211,17 +212,3 @@ int replaceEntries(const ReplaceOptions& options, Reporter& report, RunRecord& r
     return writeAll(files, choices, report, record);
 }
 
-}  // namespace
-
-int runReplace(const ReplaceOptions& options) {
-    Reporter report(printedEvents());
-    RunRecord record;
-    record.tellEach = !options.quiet && !options.json;
-    try {
-        replaceEntries(options, report, record);
-    } catch (const std::bad_alloc&) {
-        report.unusable(options.output.empty() ? options.container : options.output, "out of memory; nothing written");
-    }
-    if (options.json) tellJson(record, report.status());
-    return report.status();
-}

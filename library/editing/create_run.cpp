@@ -1,22 +1,17 @@
-// `create`: a new container built from files (or a whole volume set from
-// folders), read back, then moved into place, the folders it lies in made
-// when missing. Nothing is written unless every new file is right.
-#include <new>
+#include "create_run.h"
 
-#include "printed_events.h"
-#include "commands.h"
 #include "container_building.h"
+#include "container_state.h"
 #include "file_lookup.h"
 #include "format_detection.h"
 #include "opened_container.h"
 #include "platform/path_text.h"
-#include "rebuild_run.h"
 #include "safe_file_writer.h"
 #include "volume_set_building.h"
 
 namespace {
 
-int createVolumeSet(const CreateOptions& options, const std::optional<LayoutModel>& like, Reporter& report,
+int createVolumeSet(const restool::CreateOptions& options, const std::optional<LayoutModel>& like, Reporter& report,
                     RunRecord& record) {
     VolumeSetRequest request;
     request.index = options.output;
@@ -32,11 +27,14 @@ int createVolumeSet(const CreateOptions& options, const std::optional<LayoutMode
     return writeAll(*files, WriteChoices{true, {}, options.output}, report, record);
 }
 
-int createContainer(const CreateOptions& options, Reporter& report, RunRecord& record) {
+}  // namespace
+
+int createContainer(const restool::CreateOptions& options, Reporter& report, RunRecord& record) {
     std::optional<LayoutModel> like;
     if (!options.like.empty()) {
         Result<OpenedFile> original = openContainer(options.like, std::nullopt);
         if (!original) {
+            record.unreadable = true;
             report.unusable(options.like, original.reason());
             return report.status();
         }
@@ -50,7 +48,7 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
             return report.status();
         }
     }
-    const Result<ContainerFormat> chosen = options.format ? *options.format
+    const Result<ContainerFormat> chosen = options.format ? restool::internalFormat(*options.format)
                                            : like         ? like->format
                                                           : formatForNewContainer(options.output, options.force);
     if (!chosen) {
@@ -65,23 +63,25 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
         return report.status();
     }
     if (blueprint.namesOnly && !options.fromDirectory.empty()) return createVolumeSet(options, like, report, record);
-    std::vector<std::string> paths = options.files;
-    const std::size_t firstFromFolder = paths.size();  // the folder's files, opened as found there
+    std::vector<std::string> found;  // the folder's files, opened as found there
     if (!options.fromDirectory.empty()) {
-        const std::optional<std::vector<std::string>> found = filesIn(options.fromDirectory, report);
-        if (!found) return report.status();
-        for (const std::string& name : *found) paths.push_back(joinedPath(options.fromDirectory, name));
+        const std::optional<std::vector<std::string>> names = filesIn(options.fromDirectory, report);
+        if (!names) return report.status();
+        for (const std::string& name : *names) found.push_back(joinedPath(options.fromDirectory, name));
     }
-    if (paths.empty()) {
+    const std::size_t count = options.files.size() + options.entries.size() + found.size();
+    if (count == 0) {
         report.unusable(options.output, "no files to put in (name them, or give --from-dir DIR); nothing written");
         return report.status();
     }
-    blueprint.write.jobs = packingThreads(options.jobs, paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const platform::Opening opening =
-            i >= firstFromFolder ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed;
-        if (!addFile(blueprint, paths[i], report, opening)) return report.status();
-    }
+    blueprint.write.jobs = packingThreads(options.jobs, count);
+    for (const std::string& path : options.files)
+        if (!addFile(blueprint, path, report, platform::Opening::AsNamed)) return report.status();
+    for (const restool::NamedBytes& entry : options.entries)
+        blueprint.entries.push_back(
+            entryFromData(entry.name, blueprint.namesOnly ? std::vector<std::uint8_t>() : entry.bytes));
+    for (const std::string& path : found)
+        if (!addFile(blueprint, path, report, platform::Opening::RegularFileOnly)) return report.status();
     if (like) arrangeLike(blueprint.entries, *like);
     if (blueprint.namesOnly)
         blueprint.write.entrySize = options.entrySize.value_or(like && like->entrySize ? *like->entrySize : 8);
@@ -90,21 +90,4 @@ int createContainer(const CreateOptions& options, Reporter& report, RunRecord& r
     if (!file) return report.status();
     std::vector<PlannedFile> files{std::move(*file)};
     return writeAll(files, WriteChoices{true, {}, {}}, report, record);
-}
-
-}  // namespace
-
-// Memory that runs out anywhere on the way (reading, copying, packing,
-// checking) leaves the outputs as they were.
-int runCreate(const CreateOptions& options) {
-    Reporter report(printedEvents());
-    RunRecord record;
-    record.tellEach = !options.quiet && !options.json;
-    try {
-        createContainer(options, report, record);
-    } catch (const std::bad_alloc&) {
-        report.unusable(options.output, "out of memory; nothing written");
-    }
-    if (options.json) tellJson(record, report.status());
-    return report.status();
 }
