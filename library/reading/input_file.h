@@ -37,6 +37,29 @@ constexpr std::uint64_t kLargestEntryData = 0xFFFFFFFF;
 // `reach` wants. `opening`: as readWholeFile takes it; a file found in a
 // folder that is no longer a regular file when opened is not read, with
 // `error` kNoLongerARegularFile.
+// Why an input could not be had, with the kind the library's callers get:
+// NotFound (no file of that name), System (the open or the read failed:
+// the system's number and the call), OutOfMemory, Damaged (more than
+// `maxBytes`, no longer a regular file, or, for a container, not one of
+// its format). `text` is the reason restool prints.
+struct ReadProblem {
+    enum class Kind { Damaged, NotFound, System, OutOfMemory };
+
+    ReadProblem() = default;
+    ReadProblem(Kind kind_, std::string text_, int systemError_ = 0, std::string call_ = {})
+        : kind(kind_), text(std::move(text_)), systemError(systemError_), call(std::move(call_)) {}
+
+    Kind kind = Kind::Damaged;
+    std::string text;
+    int systemError = 0;
+    std::string call;
+};
+
+std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& problem,
+                                       std::uint64_t maxBytes = kLargestContainer,
+                                       const platform::StreamReach& reach = {},
+                                       platform::Opening opening = platform::Opening::AsNamed);
+// The same with the reason alone.
 std::optional<InputFile> readInputFile(const std::string& path, std::string& error,
                                        std::uint64_t maxBytes = kLargestContainer,
                                        const platform::StreamReach& reach = {},
