@@ -112,6 +112,8 @@ const char* methodName(Method method) {
 const char* conditionText(EntryCondition condition) { return entryResultText(internalCondition(condition)); }
 const char* conditionKey(EntryCondition condition) { return entryResultKey(internalCondition(condition)); }
 
+void endProcessOnUnreadableInput() { installUnreadableInputStop(); }
+
 Container containerOf(OpenedFile opened) {
     auto state = std::make_shared<Container::State>();
     if (const auto* container = std::get_if<OpenedContainer>(&opened)) {

@@ -30,11 +30,10 @@ void stopOnUnreadableInput() {
     platform::endProcessNow(static_cast<int>(ExitStatus::Unusable));
 }
 
+void installUnreadableInputStop() { platform::setUnreadableInputStop(stopOnUnreadableInput); }
+
 std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& problem, std::uint64_t maxBytes,
                                        const platform::StreamReach& reach, platform::Opening opening) {
-    // A page of a mapped file that cannot be read (the file was shortened
-    // after it was mapped, or the device failed) stops the run.
-    platform::setUnreadableInputStop(stopOnUnreadableInput);
     try {
         platform::WholeRead read =
             path == "-" ? platform::readWholeStandardInput(maxBytes, reach)
@@ -62,6 +61,9 @@ std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& pro
 
 std::optional<InputFile> readInputFile(const std::string& path, std::string& error, std::uint64_t maxBytes,
                                        const platform::StreamReach& reach, platform::Opening opening) {
+    // A page of a mapped file that cannot be read (the file was shortened
+    // after it was mapped, or the device failed) stops the run.
+    installUnreadableInputStop();
     ReadProblem problem;
     std::optional<InputFile> input = readInputFile(path, problem, maxBytes, reach, opening);
     if (!input) error = std::move(problem.text);

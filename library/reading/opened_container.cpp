@@ -18,6 +18,7 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes,
 
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
                                  platform::Opening opening) {
+    installUnreadableInputStop();  // as readInputFile's callers have it
     Result<OpenedFile, ReadProblem> opened = openContainerFile(path, format, opening);
     if (!opened) return failure(opened.reason().text);
     return std::move(*opened);

@@ -36,7 +36,9 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes 
 // `opening`: as readWholeFile takes it.
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
                                  platform::Opening opening = platform::Opening::AsNamed);
-// The same with the kind of the problem: a container that does not read as
+// The same with the kind of the problem, and without installing the stop
+// of an unreadable input (installUnreadableInputStop), which the one above
+// does: a container that does not read as
 // its format, or an unfinished write of its set that cannot be dealt with,
 // is Damaged; the rest as readInputFile gives them.
 Result<OpenedFile, ReadProblem> openContainerFile(const std::string& path, std::optional<ContainerFormat> format,

@@ -32,6 +32,7 @@ std::optional<restool::Format> formatOf(const std::optional<ContainerFormat>& fo
 }  // namespace
 
 int runInspection(const InventoryOptions& options, bool decode, const char* command) {
+    restool::endProcessOnUnreadableInput();
     restool::InspectionOptions inspection;
     inspection.files = options.files;
     inspection.format = formatOf(options.format);

@@ -2,8 +2,10 @@
 // built here: what it reads, every problem it can give, and one container
 // read from several threads at once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -188,6 +190,34 @@ TEST(LibraryContainer, ThreadsReadEntriesOfOneContainerAtOnce) {
             });
     }
     EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A mapped input shortened to nothing under a caller that touches its
+// bytes: the library does not end the process (the fault is the system's),
+// unless the program asked for restool's stop.
+TEST(LibraryContainerDeathTest, AnUnreadableMappingEndsTheProcessOnlyWhenAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchDir dir;
+    const std::string path = (dir / "big.res").string();
+    writeFile(path, resourceFile({{"BIG.BIN", Bytes(4 * 4096, 7), {}, {}, {}}}));
+    const auto touchAfterCut = [&] {
+        const restool::Result<Container> opened = Container::open(path);
+        if (!opened.ok() || truncate(path.c_str(), 0) != 0) std::_Exit(10);
+        const volatile std::uint8_t* last = opened->bytes().data() + opened->bytes().size() - 1;
+        (void)*last;
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(touchAfterCut(), testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(
+        {
+            restool::endProcessOnUnreadableInput();
+            touchAfterCut();
+        },
+        testing::ExitedWithCode(2), "^restool: an input file was shortened while it was read, or a read of it failed\n$");
 }
 
 }  // namespace
