@@ -486,7 +486,8 @@ TEST(RestoolInput, AnInputShortenedWhileItIsReadStopsTheRun) {
 // An input cut to nothing once its size is taken, just before it is
 // mapped: list and test touch pages that are gone, and the run stops with
 // the message of an unreadable input (not the system's own end of a
-// fault), on one thread or several.
+// fault), on one thread or several. POSIX only: the interposer cuts the
+// file (skipped in the Windows run).
 TEST(RestoolInput, AnInputCutToNothingUnderListOrTestStopsTheRun) {
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
     const Bytes container = resourceFile({plainEntry("BIG.BIN", Bytes(9000, 7)), plainEntry("SMALL.TXT", bytesOf("small"))});

@@ -60,6 +60,7 @@ set(WINDOWS_SKIPS
   "RestoolSignals\\..*"
   "RestoolOutputDirectory\\.(ForceReplacesOnlyRegularFiles|ATemporaryFileInUseIsLeftAlone)"
   "RestoolInput\\.(AFileSwappedInAfterItsFolderWasReadIsNotRead|AnInputShortenedWhileItIsReadStopsTheRun)"
+  "RestoolInput\\.AnInputCutToNothingUnderListOrTestStopsTheRun"
   # Endless streams from /dev/zero under an address-space limit (ulimit -v),
   # run through the shell: POSIX devices and limits.
   "RestoolInput\\.AStreamIsReadAsFarAsItsContainerReaches"
