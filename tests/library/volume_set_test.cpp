@@ -36,7 +36,7 @@ TEST(LibraryVolumeSet, EachListedNameAsTheGamesFindIt) {
         std::string path;  // under the set's folder
         std::optional<std::string> text;  // T.TXT of the file read; none: not read
         std::optional<ProblemKind> problem;
-        std::string message;  // of the problem
+        std::string message;  // of the problem, as restool prints it after "FILE: "
         bool repeated = false;
     };
     struct Case {
@@ -71,7 +71,7 @@ TEST(LibraryVolumeSet, EachListedNameAsTheGamesFindIt) {
         {"not a resource file",
          {"J.RES"},
          {{"J.RES", bytesOf("junk")}},
-         {{"J.RES", {}, ProblemKind::Damaged, ""}},
+         {{"J.RES", {}, ProblemKind::Damaged, "damaged resource file: entry size 28267, not 30"}},
          {}},
     };
     for (const Case& c : cases) {
@@ -105,9 +105,10 @@ TEST(LibraryVolumeSet, EachListedNameAsTheGamesFindIt) {
             ASSERT_EQ(file.problem.has_value(), expected.problem.has_value());
             if (file.problem) {
                 EXPECT_EQ(file.problem->kind, *expected.problem);
-                if (!expected.message.empty()) {
-                    EXPECT_EQ(file.problem->message, expected.message);
-                }
+                EXPECT_EQ(file.problem->message, expected.message);
+                // About the index when its listing is at fault, else about the file.
+                const bool listing = expected.message.rfind("lists '", 0) == 0;
+                EXPECT_EQ(file.problem->file, listing ? "set/vol.cnf" : "set/" + expected.path);
             }
         }
     }
@@ -124,6 +125,33 @@ TEST(LibraryVolumeSet, ANonIndexIsRefused) {
     const restool::Result<VolumeSet> none = VolumeSet::open((dir / "none.cnf").string(), quiet);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.problem().kind, ProblemKind::NotFound);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LibraryVolumeSet, TheSampleSet) {
+    RecordedEvents events;
+    const std::string index = std::string(SAMPLES_DIR) + "/volume/vol.cnf";
+    const restool::Result<VolumeSet> set = VolumeSet::open(index, events);
+    ASSERT_TRUE(set.ok()) << set.problem().text();
+    EXPECT_TRUE(events.lines.empty());
+    EXPECT_TRUE(set->index().volumeIndex().packed);
+    ASSERT_EQ(set->files().size(), 2u);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected{
+        {"ONE.RES", {"REPEAT.TXT", "ZEROS.BIN"}}, {"TWO.RES", {"HELLO.TXT"}}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const restool::SetFile& file = set->files()[i];
+        EXPECT_EQ(file.listedName, expected[i].first);
+        EXPECT_EQ(file.path, std::string(SAMPLES_DIR) + "/volume/" + expected[i].first);
+        ASSERT_TRUE(file.container.has_value());
+        EXPECT_EQ(file.container->path(), file.path);
+        std::vector<std::string> names;
+        for (const restool::Entry& entry : file.container->entries()) names.push_back(entry.name);
+        EXPECT_EQ(names, expected[i].second);
+    }
+    EXPECT_EQ(set->files()[0].container->read(1)->size(), 4096u);
 }
 
 }  // namespace
