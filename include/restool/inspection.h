@@ -47,6 +47,11 @@ struct TestOptions {
     bool allowShared = false;  // decode entries that share data past the bound as well
 };
 
+struct TestOutcome {
+    std::vector<EntryCheck> checks;  // one for each entry tested, in the order tested
+    int status = 0;                  // 0 every one ok, 1 one failed (or was not decoded)
+};
+
 // Decodes the entries `selected` (indexes into container.entries(), in
 // order; none: every entry) and gives a check for each, in that order.
 // Through `events`, in entry order: "ENTRY: shares its stored data with
@@ -58,9 +63,8 @@ struct TestOptions {
 // decoded may not have been its data ("an input file was shortened while
 // it was read, or a read of it failed", about no file); Invalid for a
 // volume index or an index past the entries.
-RESTOOL_API Result<std::vector<EntryCheck>> testContainer(const Container& container,
-                                                          const std::vector<std::size_t>* selected,
-                                                          const TestOptions& options, Events& events);
+RESTOOL_API Result<TestOutcome> testContainer(const Container& container, const std::vector<std::size_t>* selected,
+                                             const TestOptions& options, Events& events);
 
 // The message of the Damaged problem above.
 RESTOOL_API const char* inputShortenedMessage();

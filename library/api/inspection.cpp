@@ -95,8 +95,8 @@ const char* checkKey(const EntryCheck& check) {
 
 const char* inputShortenedMessage() { return kInputShortened; }
 
-Result<std::vector<EntryCheck>> testContainer(const Container& container, const std::vector<std::size_t>* selected,
-                                              const TestOptions& options, Events& events) {
+Result<TestOutcome> testContainer(const Container& container, const std::vector<std::size_t>* selected,
+                                  const TestOptions& options, Events& events) {
     const OpenedContainer* opened = container.state().container();
     if (opened == nullptr) return Problem{ProblemKind::Invalid, container.path(), "a volume index has no entries", 0, {}};
     try {
@@ -105,7 +105,9 @@ Result<std::vector<EntryCheck>> testContainer(const Container& container, const 
             if (i >= opened->container.entries.size())
                 return Problem{ProblemKind::Invalid, container.path(), "no entry " + std::to_string(i), 0, {}};
         Reporter report(events);
-        return testEntries(*opened, chosen, options, report);
+        TestOutcome outcome{testEntries(*opened, chosen, options, report), 0};
+        outcome.status = report.status();
+        return outcome;
     } catch (const StopTesting& stop) {
         return stopProblem(stop.kind, container.path());
     } catch (const std::bad_alloc&) {

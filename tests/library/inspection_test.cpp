@@ -155,9 +155,11 @@ TEST_F(LibraryInspection, SharedDataAndWorkers) {
         for (const unsigned jobs : {1u, 4u, 0u}) {
             SCOPED_TRACE(std::to_string(jobs) + " jobs, allowShared " + std::to_string(allowShared));
             RecordedEvents events;
-            const restool::Result<std::vector<EntryCheck>> checks =
+            const restool::Result<restool::TestOutcome> outcome =
                 restool::testContainer(*opened, nullptr, {jobs, allowShared}, events);
-            ASSERT_TRUE(checks.ok()) << checks.problem().text();
+            ASSERT_TRUE(outcome.ok()) << outcome.problem().text();
+            EXPECT_EQ(outcome->status, allowShared ? 0 : 1);
+            const std::vector<EntryCheck>* checks = &outcome->checks;
             ASSERT_EQ(checks->size(), 20u);
             EXPECT_FALSE((*checks)[0].failed());
             for (std::size_t i = 1; i < 20; ++i) {
@@ -177,9 +179,10 @@ TEST_F(LibraryInspection, SharedDataAndWorkers) {
     // Some entries only, in the order given.
     RecordedEvents events;
     const std::vector<std::size_t> some{3, 0};
-    const restool::Result<std::vector<EntryCheck>> checks = restool::testContainer(*opened, &some, {2, true}, events);
-    ASSERT_TRUE(checks.ok());
-    EXPECT_EQ(checks->size(), 2u);
+    const restool::Result<restool::TestOutcome> part = restool::testContainer(*opened, &some, {2, true}, events);
+    ASSERT_TRUE(part.ok());
+    EXPECT_EQ(part->checks.size(), 2u);
+    EXPECT_EQ(part->status, 0);
     EXPECT_EQ(events.lines, (std::vector<std::string>{
                                 "note (memory): entry 4 'S3': shares its stored data with entry 1 'S0'"}));
 }
@@ -192,7 +195,8 @@ TEST_F(LibraryInspection, ProblemsOfATest) {
     // Cancelled at the first step: no further entry is taken.
     RecordedEvents cancelling;
     cancelling.cancelAtStep = 1;
-    const restool::Result<std::vector<EntryCheck>> cancelled = restool::testContainer(*opened, nullptr, {1, false}, cancelling);
+    const restool::Result<restool::TestOutcome> cancelled =
+        restool::testContainer(*opened, nullptr, {1, false}, cancelling);
     ASSERT_FALSE(cancelled.ok());
     EXPECT_EQ(cancelled.problem().kind, ProblemKind::Cancelled);
     ASSERT_EQ(cancelling.steps.size(), 2u);  // the one refused, then the end of the work
@@ -219,7 +223,7 @@ TEST_F(LibraryInspection, ProblemsOfATest) {
 
     // Memory that runs out.
     failAnAllocation();
-    const restool::Result<std::vector<EntryCheck>> starved = restool::testContainer(*opened, nullptr, {}, quiet);
+    const restool::Result<restool::TestOutcome> starved = restool::testContainer(*opened, nullptr, {}, quiet);
     ASSERT_FALSE(starved.ok());
     EXPECT_EQ(starved.problem().kind, ProblemKind::OutOfMemory);
     EXPECT_TRUE(allocationFailed());
@@ -234,7 +238,7 @@ TEST_F(LibraryInspection, AnInputShortenedWhileItIsReadIsDamaged) {
     ASSERT_TRUE(opened.ok());
     fs::resize_file("cut.res", 150);
     RecordedEvents events;
-    const restool::Result<std::vector<EntryCheck>> checks = restool::testContainer(*opened, nullptr, {}, events);
+    const restool::Result<restool::TestOutcome> checks = restool::testContainer(*opened, nullptr, {}, events);
     ASSERT_FALSE(checks.ok());
     EXPECT_EQ(checks.problem().kind, ProblemKind::Damaged);
     EXPECT_EQ(checks.problem().text(), restool::inputShortenedMessage());
