@@ -26,18 +26,6 @@ struct InputFile {
 constexpr std::uint64_t kLargestContainer = 2 * std::uint64_t{0xFFFFFFFF};
 constexpr std::uint64_t kLargestEntryData = 0xFFFFFFFF;
 
-// The whole file, or none with `problem` set to why: also "out of
-// memory", and a file of more than `maxBytes`, which is refused before it
-// is read (a regular file by its size; a pipe, a device or standard input
-// once that many bytes have come). A regular file is mapped; one that
-// cannot be, or that grows meanwhile, is read. A mapped file that cannot be
-// read where it is touched (it was shortened meanwhile, or the device
-// failed) ends the process as stopOnUnreadableInput does once
-// installUnreadableInputStop was called; before, as the system ends it.
-// A stream (not "-" alone: a pipe or a device named) is read only as far as
-// `reach` wants. `opening`: as readWholeFile takes it; a file found in a
-// folder that is no longer a regular file when opened is not read, with
-// `error` kNoLongerARegularFile.
 // Why an input could not be had, with the kind the library's callers get:
 // NotFound (no file of that name), System (the open or the read failed:
 // the system's number and the call), OutOfMemory, Damaged (more than
@@ -56,6 +44,18 @@ struct ReadProblem {
     std::string call;
 };
 
+// The whole file, or none with `problem` set to why: also "out of
+// memory", and a file of more than `maxBytes`, which is refused before it
+// is read (a regular file by its size; a pipe, a device or standard input
+// once that many bytes have come). A regular file is mapped; one that
+// cannot be, or that grows meanwhile, is read. A mapped file that cannot be
+// read where it is touched (it was shortened meanwhile, or the device
+// failed) ends the process as stopOnUnreadableInput does once
+// installUnreadableInputStop was called; before, as the system ends it.
+// A stream (not "-" alone: a pipe or a device named) is read only as far as
+// `reach` wants. `opening`: as readWholeFile takes it; a file found in a
+// folder that is no longer a regular file when opened is not read, with
+// the reason kNoLongerARegularFile.
 std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& problem,
                                        std::uint64_t maxBytes = kLargestContainer,
                                        const platform::StreamReach& reach = {},
