@@ -15,4 +15,8 @@ struct SystemError {
 // until the next call on this thread.
 const char* describe(SystemError error);
 
+// True when `error` says that no file (or no folder on its path) has the
+// name asked for.
+bool isNoSuchFile(SystemError error);
+
 }  // namespace platform

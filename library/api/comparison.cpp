@@ -151,15 +151,6 @@ struct Pairing {
     }
 };
 
-// The same reach as stopIfShortened (opened_container.h), as a problem: the
-// stored data of every entry is still in the file, now that it is compared.
-bool stillWhole(const OpenedContainer& opened) {
-    std::uint64_t farthest = 0;
-    for (const ContainerEntry& entry : opened.container.entries)
-        farthest = std::max(farthest, std::uint64_t{entry.offset} + entry.storedSize);
-    return opened.input.bytes.stillHolds(std::min<std::uint64_t>(farthest, opened.input.bytes.size()));
-}
-
 Result<Comparison> compared(const std::string& a, const std::string& b, const CompareOptions& options,
                             Events& events) {
     Reporter report(events);
@@ -177,7 +168,7 @@ Result<Comparison> compared(const std::string& a, const std::string& b, const Co
     }
     for (const Side* side : {&sideA, &sideB}) {
         for (const OpenedContainer& opened : side->containers) {
-            if (!stillWhole(opened))
+            if (!::stillWhole(opened))
                 return Problem{ProblemKind::Damaged, {},
                                "an input file was shortened while it was read, or a read of it failed", 0, {}};
         }

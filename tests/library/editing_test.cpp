@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "failing_allocations.h"
+#include "allocation_failure.h"
 #include "support/program_run.h"
 #include "restool/container.h"
 #include "restool/editing.h"
