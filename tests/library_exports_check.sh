@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The shared library exports the API and nothing else: every defined
-# dynamic symbol of it (`nm -D --defined-only`) is a function or class that
+# dynamic symbol of it (`nm -D --defined-only`; of a DLL, its export
+# table) is a function or class that
 # a public header marks RESTOOL_API, a member of such a class that the
 # header declares, or such a class's type information and virtual table;
 # and each function and class so marked is there. An internal function, a
 # member of the library's own types, or the standard library's template
 # code leaking out fails it.
-#   library_exports_check.sh LIBRARY.so INCLUDE_DIR
+#   library_exports_check.sh LIBRARY.so|LIBRARY.dll INCLUDE_DIR
 set -euo pipefail
 library=$1
 include=$2
@@ -22,7 +23,12 @@ members=$(grep -ho '[A-Za-z_][A-Za-z0-9_]*(' "${headers[@]}" | tr -d '(' | sort 
 [[ -n $classes && -n $functions ]] || fail "no RESTOOL_API declaration found in $include/restool"
 
 in_list() { grep -qxF -- "$1" <<<"$2"; }
-symbols=$(nm -D --defined-only -C "$library" | cut -d' ' -f3-)
+if [[ $library == *.dll ]]; then
+  table=$(x86_64-w64-mingw32-objdump -p "$library")
+  symbols=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' <<<"$table" | c++filt)
+else
+  symbols=$(nm -D --defined-only -C "$library" | cut -d' ' -f3-)
+fi
 count=0
 bad=()
 seen=()

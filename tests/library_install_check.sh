@@ -33,10 +33,13 @@ if $windows; then
   cxx=x86_64-w64-mingw32-g++-posix
   exe=.exe
   cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Drestool_DIR="$prefix/lib/cmake/restool")
-  # The toolchain links programs statically (-static); a program of the
-  # shared library takes its import library, and the C++ runtime as the
-  # toolchain's programs do.
-  pc_shared_tail=(-static-libgcc -static-libstdc++ -Wl,-Bstatic)
+  # The toolchain links programs statically (-static), which the CMake
+  # package's full path to the import library goes along with; -static
+  # on a compiler line would take librestool.a for -lrestool, so there
+  # the C++ runtime alone is linked in, and the threads' DLL goes beside
+  # the program with restool.dll.
+  pc_shared_tail=(-static-libgcc -static-libstdc++)
+  runtime_dlls=(/usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll)
   pc_static_tail=(-static)
   run() { "$wine_run" "$@"; }
 else
@@ -69,12 +72,16 @@ mkdir -p "$scratch/pc-shared" "$scratch/pc-static"
   "${pc_static_tail[@]}" $(pkg-config --static --libs restool) || fail "the example does not build with pkg-config --static"
 programs+=("$scratch/pc-shared/list_and_read$exe:shared" "$scratch/pc-static/list_and_read$exe:static")
 
-# The library each program needs to run.
+# The library each program needs to run (the listing taken whole first: a
+# grep -q that stops early would fail the pipe).
 needs_library() {
+  local listing
   if $windows; then
-    x86_64-w64-mingw32-objdump -p "$1" | grep -q 'DLL Name: restool.dll'
+    listing=$(x86_64-w64-mingw32-objdump -p "$1")
+    grep -q 'DLL Name: restool\.dll' <<<"$listing"
   else
-    readelf -d "$1" | grep -q 'NEEDED.*\[librestool\.so\.[0-9]*\]'
+    listing=$(readelf -d "$1")
+    grep -q 'NEEDED.*\[librestool\.so\.[0-9]*\]' <<<"$listing"
   fi
 }
 
@@ -96,7 +103,7 @@ for item in "${programs[@]}"; do
     [[ $link == static ]] || fail "$program does not load the shared library"
   fi
   # A Windows program finds its DLL beside it.
-  if $windows && [[ $link == shared ]]; then cp "$prefix/bin/restool.dll" "$(dirname "$program")/"; fi
+  if $windows && [[ $link == shared ]]; then cp "$prefix/bin/restool.dll" "${runtime_dlls[@]}" "$(dirname "$program")/"; fi
 
   rm -f out.bin
   status=0
