@@ -3,6 +3,7 @@
 // the library's form of `restool list CONTAINER` and
 // `restool cat CONTAINER ENTRY > OUTPUT`.
 #include <cstdio>
+
 #include <restool/restool.h>
 
 static int fail(const std::string& text) {
