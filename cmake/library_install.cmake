@@ -29,7 +29,9 @@ add_custom_command(OUTPUT ${whole_archive}
                    DEPENDS restool_library ${RESTOOL_LIBRARY_PARTS} restool_lib
                            ${CMAKE_CURRENT_LIST_DIR}/merge_archives.cmake
                    COMMENT "Merging the static library's archives into ${RESTOOL_STATIC_NAME}" VERBATIM)
-add_custom_target(restool_whole_archive ALL DEPENDS ${whole_archive})
+# What `cmake --install` takes of the library, built by this one target
+# (`make install` builds it beside the programs).
+add_custom_target(restool_install_files ALL DEPENDS ${whole_archive})
 install(FILES ${whole_archive} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 
 # What the static library needs of the system beyond the C++ runtime: the
@@ -53,6 +55,7 @@ endforeach()
 set(RESTOOL_SHARED_LIBRARY OFF)
 if(TARGET restool_shared)
   set(RESTOOL_SHARED_LIBRARY ON)
+  add_dependencies(restool_install_files restool_shared)
   install(TARGETS restool_shared
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
