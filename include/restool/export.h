@@ -1,10 +1,10 @@
 // What the library exports. The shared library is built with every symbol
 // hidden; RESTOOL_API marks the classes and functions of the public headers
 // that it makes visible. The library's sources are compiled with
-// RESTOOL_BUILDING_LIBRARY; a program linking the static library has
-// RESTOOL_STATIC defined (the CMake package's restool::restool_static and
-// `pkg-config --static --cflags restool` say so), so that nothing is
-// imported.
+// RESTOOL_BUILDING_LIBRARY; the static library, and a program linking it,
+// with RESTOOL_STATIC as well (the CMake package's restool::restool_static
+// and `pkg-config --static --cflags restool` say so), so that nothing is
+// exported or imported.
 #pragma once
 
 #if defined(RESTOOL_STATIC)
