@@ -13,9 +13,10 @@ build_packages=(cmake make g++ libgtest-dev libcli11-dev nlohmann-json3-dev)
 # against them under wine64.
 # It also builds the Debian package (dpkg-dev for its dependencies, lintian
 # to check it) and the Windows release archive (groff for the manual pages
-# as text, unzip to check the archive).
+# as text, unzip to check the archive); and it builds the example against
+# the installed library with pkg-config.
 check_packages=("${build_packages[@]}" clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-x86-64-posix wine64
-                dpkg-dev lintian groff-base unzip)
+                dpkg-dev lintian groff-base unzip pkgconf)
 
 case "${1:-}" in
   build) packages=("${build_packages[@]}") ;;

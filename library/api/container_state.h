@@ -9,7 +9,7 @@
 #include "opened_container.h"
 #include "restool/container.h"
 
-struct restool::Container::State {
+struct RESTOOL_LOCAL restool::Container::State {
     OpenedFile opened;
     std::vector<Entry> entries;
     std::vector<ListedFile> listed;
