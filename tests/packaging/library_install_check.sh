@@ -5,7 +5,10 @@
 # restool::restool and restool::restool_static; one compiler line with
 # pkg-config, shared and --static), and each program run on
 # samples/sample.res: its standard output, standard error, status and the
-# file it writes compared byte for byte with what is expected. The shared
+# files it writes compared byte for byte with what is expected (the
+# container it writes by replacing an entry with what the installed
+# restool's `replace` writes for the same input, and read back by the
+# program itself). The shared
 # programs must load the installed librestool (or restool.dll), the static
 # ones must not need it.
 #   library_install_check.sh BUILD_DIR SOURCE_DIR
@@ -53,7 +56,7 @@ fi
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 unset PKG_CONFIG_PATH
 flags=(-std=c++20 -O1 -Wall -Wextra -Wpedantic -Werror)
-example=$source_dir/examples/list_and_read.cpp
+example=$source_dir/examples/list_read_replace.cpp
 
 programs=()
 for link in shared static; do
@@ -61,16 +64,16 @@ for link in shared static; do
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >"$scratch/log" 2>&1 ||
     { cat "$scratch/log"; fail "the example's CMake project ($link) does not configure"; }
   cmake --build "$scratch/cmake-$link" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "the example ($link) does not build with CMake"; }
-  programs+=("$scratch/cmake-$link/list_and_read$exe:$link")
+  programs+=("$scratch/cmake-$link/list_read_replace$exe:$link")
 done
 mkdir -p "$scratch/pc-shared" "$scratch/pc-static"
 # shellcheck disable=SC2046  # pkg-config's words are separate arguments
-"$cxx" "${flags[@]}" "$example" $(pkg-config --cflags restool) -o "$scratch/pc-shared/list_and_read$exe" \
+"$cxx" "${flags[@]}" "$example" $(pkg-config --cflags restool) -o "$scratch/pc-shared/list_read_replace$exe" \
   $(pkg-config --libs restool) "${pc_shared_tail[@]}" || fail "the example does not build with pkg-config"
 # shellcheck disable=SC2046
-"$cxx" "${flags[@]}" "$example" $(pkg-config --static --cflags restool) -o "$scratch/pc-static/list_and_read$exe" \
+"$cxx" "${flags[@]}" "$example" $(pkg-config --static --cflags restool) -o "$scratch/pc-static/list_read_replace$exe" \
   "${pc_static_tail[@]}" $(pkg-config --static --libs restool) || fail "the example does not build with pkg-config --static"
-programs+=("$scratch/pc-shared/list_and_read$exe:shared" "$scratch/pc-static/list_and_read$exe:static")
+programs+=("$scratch/pc-shared/list_read_replace$exe:shared" "$scratch/pc-static/list_read_replace$exe:static")
 
 # The library each program needs to run (the listing taken whole first: a
 # grep -q that stops early would fail the pipe).
@@ -94,6 +97,25 @@ crlf() { if $windows; then sed 's/$/\r/'; else cat; fi; }
 cd "$scratch"
 cp "$source_dir/samples/sample.res" sample.res
 "$prefix/bin/restool$exe" --version >/dev/null 2>&1 || $windows || fail "the installed restool does not run"
+# Replacing NOTE.TXT (named in another letter case, as restool matches
+# it) must give the file and the messages of the installed restool's own
+# `replace` (its "restool: " under the example's name; on Windows without
+# the CRs a console stream may add). The new text does not pack smaller,
+# so it is stored.
+printf 'Neuer Text, nicht gepackt.\n' >new.txt
+cp sample.res sample.res.before
+no_cr() { tr -d '\r' <"$1"; }
+run "$prefix/bin/restool$exe" replace sample.res NOTE.TXT=new.txt -o want.res >/dev/null 2>&1 ||
+  fail "the installed restool does not replace"
+want_missing_status=0
+run "$prefix/bin/restool$exe" replace sample.res NOTE.TXT=missing.txt -o nope.res >/dev/null 2>restool.stderr ||
+  want_missing_status=$?
+[[ $want_missing_status -ne 0 && -s restool.stderr && ! -e nope.res ]] ||
+  fail "the installed restool replaces with a file not there"
+want_missing_error=$(no_cr restool.stderr | sed 's/^restool: /list_read_replace: /')
+want_replaced_list=$(printf 'ABC.BIN          30 packed\n%-12s %6d stored\n_' NOTE.TXT "$(wc -c <new.txt)")
+want_replaced_list=${want_replaced_list%_}
+
 for item in "${programs[@]}"; do
   program=${item%:*}
   link=${item##*:}
@@ -117,8 +139,33 @@ for item in "${programs[@]}"; do
   status=0
   run "$program" sample.res NOPE.TXT nope.bin >stdout 2>stderr || status=$?
   want=$(printf '%s' "$expected_list" | crlf)
-  want_error=$(printf 'list_and_read: sample.res: no entry NOPE.TXT\n' | crlf)
+  want_error=$(printf 'list_read_replace: sample.res: no entry NOPE.TXT\n' | crlf)
   [[ $status -eq 2 && $(cat stdout) == "$want" && $(cat stderr) == "$want_error" && ! -e nope.bin ]] ||
     fail "$program on a missing entry: status $status, stdout <$(cat stdout)>, stderr <$(cat stderr)>"
+
+  rm -f out.bin out.res
+  before=$(ls -A)
+  status=0
+  run "$program" sample.res note.txt out.bin new.txt out.res >stdout 2>stderr || status=$?
+  want=$(printf '%snote.txt: 67 bytes -> out.bin\nwrote out.res: 2 entries, 1 replaced, %d bytes\n%s' \
+    "$expected_list" "$(wc -c <want.res)" "$want_replaced_list" | crlf)
+  [[ $status -eq 0 && $(cat stdout) == "$want" && ! -s stderr ]] ||
+    fail "$program replacing: status $status, stdout <$(cat stdout)>, stderr <$(cat stderr)>"
+  [[ $(ls -A) == "$(printf '%s\nout.bin\nout.res' "$before" | sort)" ]] || fail "$program wrote other files: $(ls -A)"
+  cmp -s want.res out.res || fail "$program: out.res is not what restool replace writes"
+  cmp -s sample.res.before sample.res || fail "$program: the container it read was changed"
+  # Read back by the program itself: the new bytes, the packed entry as it was.
+  run "$program" out.res NOTE.TXT note.bin >stdout 2>stderr || fail "$program: out.res does not read back"
+  cmp -s new.txt note.bin || fail "$program: NOTE.TXT in out.res is not new.txt"
+  run "$program" out.res ABC.BIN abc.bin >stdout 2>stderr || fail "$program: out.res does not read back"
+  printf 'ABCABCABCABCABCABCABCABCABCABC' | cmp -s - abc.bin || fail "$program: ABC.BIN changed in out.res"
+
+  rm -f nope.res
+  status=0
+  run "$program" sample.res NOTE.TXT out.bin missing.txt nope.res >stdout 2>stderr || status=$?
+  want=$(printf '%sNOTE.TXT: 67 bytes -> out.bin\n' "$expected_list" | crlf)
+  [[ $status -eq $want_missing_status && $(cat stdout) == "$want" && $(no_cr stderr) == "$want_missing_error" &&
+     ! -e nope.res ]] ||
+    fail "$program replacing with a missing file: status $status, stdout <$(cat stdout)>, stderr <$(cat stderr)>"
 done
 echo "library_install_check: the example built ${#programs[@]} ways against the installed tree, each run as expected"
