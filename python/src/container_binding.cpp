@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "memory_reuse.h"
 #include "names.h"
 #include "problems.h"
 
@@ -96,6 +97,7 @@ PythonEntry lookUp(const py::object& self, const py::handle& name) {
 // as a vector), also without the GIL.
 py::bytes readEntry(const PythonEntry& self) {
     const restool::Container container = self.owner.cast<const PythonContainer&>().open();
+    keepFreedMemoryForReuse();
     std::optional<restool::Result<std::vector<std::uint8_t>>> decoded;
     {
         py::gil_scoped_release nogil;
