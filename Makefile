@@ -159,10 +159,12 @@ deb: programs
 deb-check: deb
 	tests/packaging/deb_check.sh build/default/package/extractors_$(VERSION)_*.deb
 
-# `cmake --install` of the default build under PREFIX; uninstall removes
+# `cmake --install` of the default build under PREFIX (the programs, and
+# the library: cmake/library_install.cmake); uninstall removes
 # each file that an install under the same PREFIX puts there
 # (cmake/uninstall.cmake).
 install: programs
+	$(CMAKE) --build --preset default -j $(JOBS) --target restool_install_files
 	$(CMAKE) --install build/default --prefix "$(PREFIX)"
 
 uninstall:

@@ -24,6 +24,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+# The programs' files only (the install rules' unnamed component): the
+# library's components (`library`, `development`: cmake/library_install.cmake)
+# are for `cmake --install`. In this package lintian refuses them (a shared
+# library belongs in a package named after its SONAME, with a shlibs file
+# and an ldconfig trigger, its links and headers in a -dev package);
+# the programs link the library statically and need none of it.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_staging.cmake)
 set(CPACK_DEBIAN_STAGING_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 include(CPack)

@@ -1,8 +1,6 @@
 #include "names.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -38,11 +36,6 @@ std::string foldNameCase(std::string name) {
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of("/\\:") == std::string::npos;
-}
-
-bool symbolicLinkAt(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink;
 }
 
 std::string nameInField(const std::uint8_t* bytes, std::size_t field) {

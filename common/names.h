@@ -1,6 +1,6 @@
-// Names of files and entries: splitting paths, the games' case folding,
-// names that stay inside one directory, fixed-size name fields, and whether
-// a symbolic link stands at a path.
+// Names of files and entries, as text only (nothing here asks the system):
+// splitting paths, the games' case folding, names that stay inside one
+// directory, fixed-size name fields.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +30,6 @@ std::string foldNameCase(std::string name);
 // True when `name` can be used as a file name inside one directory and never
 // reaches outside it: not empty, not "." or "..", and free of '/', '\' and ':'.
 bool isPlainFileName(const std::string& name);
-
-// True when a symbolic link stands at `path`, dangling or not. The extractors
-// write no entry through one, so none can reach outside the output
-// directory. A link made between this look and the open that follows is
-// still followed: <cstdio> has no way to refuse one, and that window is
-// accepted.
-bool symbolicLinkAt(const std::string& path);
 
 // The text of a fixed-size name field of `field` bytes: up to the first NUL,
 // or all `field` bytes when there is none.

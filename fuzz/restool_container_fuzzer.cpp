@@ -150,9 +150,11 @@ constexpr std::size_t kMostReported = 1024;
 
 void listIndex(const std::string& name, ByteView file, const VolumeIndex& index) {
     if (index.files.size() > kMostReported) return;
-    const OpenedVolumeIndex opened{InputFile{name, InputBytes(file.begin(), file.end())}, index};
-    std::fputs(containerTable(opened).c_str(), nowhere());
-    const nlohmann::json json = containerJson(opened);
+    const restool::Result<restool::Container> opened = restool::Container::fromBytes(
+        std::vector<std::uint8_t>(file.begin(), file.end()), restool::Format::VolumeIndex, name);
+    require(opened.ok(), "a volume index read from its bytes");
+    std::fputs(volumeIndexTable(*opened).c_str(), nowhere());
+    const nlohmann::json json = volumeIndexJson(*opened, false);
     require(json["entries"].size() == index.files.size(), "the JSON document has a row per listed file");
     require(!json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).empty(), "a JSON document");
 }
@@ -169,18 +171,18 @@ void listAndTest(const std::string& name, ByteView file, ContainerFormat format)
     }
     const Container& container = std::get<Container>(*read);
 
-    std::vector<EntryResult> results;
     if (reference) {
-        for (std::size_t i = 0; i < container.entries.size(); ++i) {
-            const DecodedEntry decoded = decodeEntry(file, container.entries[i]);
-            checkDecoding(file, (*reference)[i], decoded);
-            results.push_back(decoded.result);
-        }
+        for (std::size_t i = 0; i < container.entries.size(); ++i)
+            checkDecoding(file, (*reference)[i], decodeEntry(file, container.entries[i]));
     }
     if (container.entries.size() > kMostReported) return;
-    const OpenedContainer opened{InputFile{name, InputBytes(file.begin(), file.end())}, container};
-    printContainerTable(nowhere(), opened, &results);
-    const nlohmann::json json = containerJson(opened, &results);
+    const restool::Result<restool::Container> opened = restool::Container::fromBytes(
+        std::vector<std::uint8_t>(file.begin(), file.end()), *restool::formatFromKey(::formatKey(format)), name);
+    require(opened.ok(), "a container read from its bytes as its format");
+    std::vector<restool::EntryCheck> results;
+    for (std::size_t i = 0; i < opened->entries().size(); ++i) results.push_back({opened->check(i), false});
+    std::fputs(containerTable(*opened, opened->entries(), &results).c_str(), nowhere());
+    const nlohmann::json json = containerJson(*opened, opened->entries(), &results);
     require(json["entries"].size() == container.entries.size(), "the JSON document has a row per entry");
     require(!json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).empty(), "a JSON document");
 }

@@ -79,16 +79,6 @@ struct AtomicWrite {
     std::uintmax_t replacedLinks = 0;
 };
 
-// Writes `bytes` under `target`. Once the file is in place nothing is
-// allocated, so that memory running out then cannot make a file in place
-// look unwritten; a std::bad_alloc before that leaves the directory as it
-// was.
-AtomicWrite writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                                const AtomicWriteOptions& options);
-// The same for the file `name` (a plain file name) of `directory`.
-AtomicWrite writeFileAtomically(const OutputDirectory& directory, const std::filesystem::path& name,
-                                std::span<const std::uint8_t> bytes, const AtomicWriteOptions& options);
-
 // A temporary file beside `target`, open for writing: created when
 // constructed, unless `failure()` says why not, and removed when destroyed
 // unless it was moved into place. An interruption handler that ends the
@@ -114,7 +104,7 @@ public:
     const char* path() const;  // "" when not created or given up
 
 private:
-    friend struct TemporaryFileAccess;  // the system's side
+    friend struct TemporaryFileAccess;  // the registry's side (shared/atomic_file.cpp)
 
     void create(const std::filesystem::path& name, const WaitingSet* set);
 
@@ -127,14 +117,16 @@ private:
     SystemError error_;
 };
 
-// writeFileAtomically in two steps, for a writer that fills several files
-// at once and puts them in place in an order of its own. Constructing it
-// does everything up to the move: the check of an existing name, the bytes
-// written to a fresh temporary file, attributes, flush, close and reading
-// back. moveIntoPlace() then does the move as writeFileAtomically does, and
-// gives its outcome; the replaced file is the one that stood at `target`
-// when it was constructed. Destroyed without a move, it removes its
-// temporary file. writeFileAtomically is the two steps at once.
+// A file written atomically, in two steps, so that a writer may fill
+// several files at once and put them in place in an order of its own.
+// Constructing it does everything up to the move: the check of an existing
+// name, the bytes written to a fresh temporary file, attributes, flush,
+// close and reading back. moveIntoPlace() then does the move and gives its
+// outcome; the replaced file is the one that stood at `target` when it was
+// constructed. Once the file is in place nothing is allocated, so that
+// memory running out then cannot make a file in place look unwritten; a
+// std::bad_alloc before that leaves the directory as it was. Destroyed
+// without a move, it removes its temporary file.
 class PreparedFile {
 public:
     PreparedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "container.h"
+#include "restool/container.h"
 
 struct InventoryOptions {
     std::vector<std::string> files;
@@ -42,7 +43,7 @@ struct ExtractOptions {
 struct DiffOptions {
     std::string first;   // A
     std::string second;  // B
-    std::optional<ContainerFormat> format;  // of both; none: detect each
+    std::optional<restool::Format> format;  // of both; none: detect each
     std::vector<std::string> names;       // exact names or patterns (-n); none: every entry
     std::vector<std::string> exclusions;  // patterns of entries left out, on both sides
     bool json = false;

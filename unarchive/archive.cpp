@@ -41,7 +41,7 @@ ArchiveFailure extractEntry(std::FILE* archive, const ArchiveEntry& entry) {
     // path: "..", "SUB/A.TXT", "SUB\A.TXT" and "C:A.TXT" are not opened;
     // nor is a symbolic link there followed, wherever it points.
     if (!isPlainFileName(std::string(entry.name)) || platform::nameThisSystemCannotHold(entry.name) ||
-        symbolicLinkAt(entry.name)) {
+        platform::symbolicLinkAt(entry.name)) {
         return ArchiveFailure::CannotCreateFile;
     }
     std::FILE* output = platform::openStream(entry.name, "wb");

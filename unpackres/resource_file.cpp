@@ -54,7 +54,7 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
         const std::string path = outputDirectory + "/" + entry.name;
 
         const bool plainHere = isPlainFileName(entry.name) && !platform::nameThisSystemCannotHold(entry.name);
-        std::FILE* output = plainHere && !symbolicLinkAt(path) ? platform::openStream(path, "wb") : nullptr;
+        std::FILE* output = plainHere && !platform::symbolicLinkAt(path) ? platform::openStream(path, "wb") : nullptr;
         if (output == nullptr) {
             std::printf("ERROR: unable to open '%s' for writing\n", path.c_str());
             continue;

@@ -33,6 +33,9 @@ enum class Format { Resource, Archive, VolumeIndex };
 // backward coder (resource files), or as an LZSS block (archives).
 enum class Method { Stored, Packed, Lzss };
 
+// Every format the library reads and writes, in the order restool names them.
+RESTOOL_API std::vector<Format> knownFormats();
+
 // "res", "arc", "vol": the keys restool's --format takes.
 RESTOOL_API const char* formatKey(Format format);
 // "resource file", "archive", "volume index".
@@ -79,6 +82,17 @@ enum class EntryCondition {
 RESTOOL_API const char* conditionText(EntryCondition condition);
 // "ok", "data_outside_file", ... as restool's JSON gives it.
 RESTOOL_API const char* conditionKey(EntryCondition condition);
+
+// For a program, not a library: from now on a mapped input that can no
+// longer be read where it is touched (another program shortened it, or its
+// device failed) ends the process at once, status 2, after removing every
+// temporary file of a write in progress, with the message "restool: an
+// input file was shortened while it was read, or a read of it failed" on
+// standard error. Without it such a fault is the system's own (SIGBUS on
+// POSIX, an access violation on Windows): the library never ends the
+// process itself. A shortened file that still reads (the part of its last
+// page past its new end reads as zeros) is found either way, as Damaged.
+RESTOOL_API void endProcessOnUnreadableInput();
 
 class RESTOOL_API Container {
 public:

@@ -1,9 +1,15 @@
-// The whole public API of the library: containers and their entries, the
-// problems its calls give, and the events of long calls.
+// The whole public API of the library: containers and their entries, volume
+// sets, selections of entries, list and test, the problems its calls give,
+// and the events of long calls.
 #pragma once
 
+#include "restool/comparison.h"
 #include "restool/container.h"
+#include "restool/editing.h"
 #include "restool/events.h"
 #include "restool/export.h"
 #include "restool/extraction.h"
+#include "restool/inspection.h"
 #include "restool/problem.h"
+#include "restool/selection.h"
+#include "restool/volume_set.h"

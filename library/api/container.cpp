@@ -6,6 +6,7 @@
 #include "entry_decoding.h"
 #include "entry_names.h"
 #include "format_detection.h"
+#include "format_table.h"
 #include "names.h"
 
 namespace restool {
@@ -69,6 +70,20 @@ bool startsWith(const std::string& text, const char* prefix) { return text.rfind
 
 }  // namespace
 
+ProblemKind publicKind(ReadProblem::Kind kind) {
+    switch (kind) {
+    case ReadProblem::Kind::Damaged: return ProblemKind::Damaged;
+    case ReadProblem::Kind::NotFound: return ProblemKind::NotFound;
+    case ReadProblem::Kind::System: return ProblemKind::System;
+    case ReadProblem::Kind::OutOfMemory: return ProblemKind::OutOfMemory;
+    }
+    return ProblemKind::Damaged;
+}
+
+Problem problemOf(const std::string& file, const ReadProblem& problem) {
+    return Problem{publicKind(problem.kind), file, problem.text, problem.systemError, problem.call};
+}
+
 Problem problemOf(const std::string& file, const std::string& reason) {
     Problem problem{ProblemKind::Damaged, file, reason, 0, {}};
     if (reason == "out of memory")
@@ -78,6 +93,12 @@ Problem problemOf(const std::string& file, const std::string& reason) {
     else if (startsWith(reason, "cannot "))
         problem.kind = ProblemKind::System;
     return problem;
+}
+
+std::vector<Format> knownFormats() {
+    std::vector<Format> formats;
+    for (const FormatTraits& row : allFormats()) formats.push_back(publicFormat(row.format));
+    return formats;
 }
 
 const char* formatKey(Format format) { return ::formatKey(internalFormat(format)); }
@@ -97,6 +118,8 @@ const char* methodName(Method method) {
 }
 const char* conditionText(EntryCondition condition) { return entryResultText(internalCondition(condition)); }
 const char* conditionKey(EntryCondition condition) { return entryResultKey(internalCondition(condition)); }
+
+void endProcessOnUnreadableInput() { installUnreadableInputStop(); }
 
 Container containerOf(OpenedFile opened) {
     auto state = std::make_shared<Container::State>();
@@ -126,7 +149,7 @@ Result<Container> Container::open(const std::string& path, std::optional<Format>
     try {
         std::optional<ContainerFormat> wanted;
         if (format) wanted = internalFormat(*format);
-        ::Result<OpenedFile> opened = openContainer(path, wanted);
+        ::Result<OpenedFile, ReadProblem> opened = openContainerFile(path, wanted);
         if (!opened) return problemOf(path, opened.reason());
         return containerOf(std::move(*opened));
     } catch (const std::bad_alloc&) {
@@ -142,7 +165,7 @@ Result<Container> Container::fromBytes(std::vector<std::uint8_t> bytes, std::opt
         InputFile input{name, InputBytes(bytes.begin(), bytes.end())};
         std::vector<std::uint8_t>().swap(bytes);
         ::Result<AnyContainer> read = readContainerFile(fileNameOf(name), ByteView(input.bytes), wanted, {});
-        if (!read) return problemOf(name, read.reason());
+        if (!read) return Problem{ProblemKind::Damaged, name, read.reason(), 0, {}};
         if (::Container* container = std::get_if<::Container>(&*read))
             return containerOf(OpenedContainer{std::move(input), std::move(*container)});
         return containerOf(OpenedVolumeIndex{std::move(input), std::move(std::get<VolumeIndex>(*read))});

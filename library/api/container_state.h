@@ -9,7 +9,7 @@
 #include "opened_container.h"
 #include "restool/container.h"
 
-struct restool::Container::State {
+struct RESTOOL_LOCAL restool::Container::State {
     OpenedFile opened;
     std::vector<Entry> entries;
     std::vector<ListedFile> listed;
@@ -32,7 +32,12 @@ Format publicFormat(ContainerFormat format);
 ContainerFormat internalFormat(Format format);
 EntryCondition publicCondition(EntryResult result);
 
-// A reason the library's own parts give as text, with the kind it means.
+// The problem of a file that could not be read, with the kind the reading
+// layer gave.
+Problem problemOf(const std::string& file, const ReadProblem& problem);
+
+// A reason of a part that gives its kind by no other means than its text
+// (transitional: such parts are to give a ReadProblem or a Problem).
 Problem problemOf(const std::string& file, const std::string& reason);
 
 }  // namespace restool

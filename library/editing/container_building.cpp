@@ -125,14 +125,24 @@ void arrangeLike(std::vector<NewEntry>& entries, const LayoutModel& model) {
 }
 
 Result<std::vector<std::uint8_t>> buildContainer(ContainerFormat format, const std::vector<NewEntry>& entries,
-                                                 const ContainerWriteOptions& options, const std::string& output) {
-    WriteResult written = [&] {
+                                                 const ContainerWriteOptions& options, const std::string& output,
+                                                 restool::Events& events) {
+    // Thrown from the progress step that says stop: the coders at work
+    // finish their entries, no other is begun.
+    struct Cancelled {};
+    std::optional<WriteResult> built;
+    try {
         // Shown while the entries are packed; gone before they are read back.
-        Progress progress("packing " + output, entries.size());
+        Progress progress("packing " + output, entries.size(), events);
         ContainerWriteOptions withProgress = options;
-        withProgress.entryDone = [&progress](std::size_t done) { progress.update(done); };
-        return writeContainer(format, entries, withProgress);
-    }();
+        withProgress.entryDone = [&progress](std::size_t done) {
+            if (!progress.update(done)) throw Cancelled{};
+        };
+        built.emplace(writeContainer(format, entries, withProgress));
+    } catch (const Cancelled&) {
+        return failure("cancelled");
+    }
+    WriteResult& written = *built;
     if (!written) return failure(written.reason().message);
     if (std::optional<std::string> problem = readBackProblem(format, *written, entries)) return failure(*problem);
     return std::move(*written);

@@ -14,6 +14,7 @@
 #include "container.h"
 #include "new_entry.h"
 #include "opened_container.h"
+#include "restool/events.h"
 #include "result.h"
 
 // What a new container is made of: its entries in their order, and how
@@ -63,10 +64,13 @@ void arrangeLike(std::vector<NewEntry>& entries, const LayoutModel& model);
 // The whole new container, read back (readBackProblem) before it is given;
 // otherwise the reason: the writers' message, which names the entry, or
 // what reading it back found ("out of memory" when decoding an entry could
-// not get the memory). The progress line names `output`. Throws
-// std::bad_alloc when building runs out of memory.
+// not get the memory), or "cancelled" when the progress step that `events`
+// is handed while the entries are packed (naming `output`) says stop (the
+// packing in hand is ended first). Throws std::bad_alloc when building runs
+// out of memory.
 Result<std::vector<std::uint8_t>> buildContainer(ContainerFormat format, const std::vector<NewEntry>& entries,
-                                                 const ContainerWriteOptions& options, const std::string& output);
+                                                 const ContainerWriteOptions& options, const std::string& output,
+                                                 restool::Events& events);
 
 // Threads for packing `entries` on -j `jobs`, capped as the decoding
 // threads are.

@@ -2,18 +2,12 @@
 
 #include <system_error>
 
+#include "container_state.h"
 #include "edit_safety.h"
 #include "file_lookup.h"
 #include "names.h"
 #include "platform/directory_listing.h"
 #include "platform/path_text.h"
-#include "standard_output.h"
-
-void tellJson(const RunRecord& record, int status) {
-    writeStandardOutput(writeReportJson(record.written, record.unused, status)
-                            .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                        "\n");
-}
 
 std::optional<std::vector<std::string>> filesIn(const std::string& directory, Reporter& report) {
     std::optional<platform::DirectoryListing> listing = readDirectory(directory, report);
@@ -54,7 +48,7 @@ std::filesystem::path fileBehindLinks(const std::string& container) {
 std::optional<PlannedFile> planned(const std::string& path, const std::filesystem::path& target, bool overwrite,
                                    const Blueprint& blueprint, Reporter& report) {
     Result<std::vector<std::uint8_t>> bytes =
-        buildContainer(blueprint.format, blueprint.entries, blueprint.write, path);
+        buildContainer(blueprint.format, blueprint.entries, blueprint.write, path, report.events());
     if (!bytes) {
         report.unusable(path, bytes.reason() + "; nothing written");
         return std::nullopt;
@@ -64,7 +58,7 @@ std::optional<PlannedFile> planned(const std::string& path, const std::filesyste
     file.overwrite = overwrite;
     file.bytes = std::move(*bytes);
     file.report.path = path;
-    file.report.format = blueprint.format;
+    file.report.format = restool::publicFormat(blueprint.format);
     file.report.entries = blueprint.entries.size();
     return file;
 }
@@ -77,7 +71,7 @@ int writeAll(std::vector<PlannedFile>& files, const WriteChoices& choices, Repor
         removeFolders(folders);
         return report.status();
     }
-    record.written = writePlannedFiles(files, record.tellEach, report, choices.setIndex);
+    record.written = writePlannedFiles(files, report, choices.setIndex);
     if (record.written.empty()) {
         // Nothing is in place: the originals stand, the copies are not needed.
         takeBackBackups(backups, report);

@@ -16,14 +16,13 @@
 
 // What a run wrote, and the files of --from-dir it did not use.
 struct RunRecord {
-    bool tellEach = true;  // a line per file written
     std::vector<WrittenFile> written;
     std::vector<std::string> unused;
+    // The run stopped because a container it was to read (or keep entries
+    // of) could not be: what it found is the damage, unless a system call
+    // failed.
+    bool unreadable = false;
 };
-
-// With --json, the document of what was written (without it, a line per
-// file is told once all are in place, unless -q).
-void tellJson(const RunRecord& record, int status);
 
 // The regular files of `directory`, by name; none, reported, when it
 // cannot be read.

@@ -103,7 +103,8 @@ bool replaceEntry(Target& target, std::size_t at, const std::string& path, Repor
     return true;
 }
 
-bool applyChanges(Targets& targets, const ReplaceOptions& options, Reporter& report, std::vector<std::string>& unused) {
+bool applyChanges(Targets& targets, const restool::ReplaceOptions& options, Reporter& report,
+                  std::vector<std::string>& unused) {
     if (!options.fromDirectory.empty() && !replaceFromDirectory(targets, options.fromDirectory, report, unused))
         return false;
     for (const std::string& replacement : options.replacements) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
 #include "container_building.h"
 #include "reporter.h"
+#include "restool/editing.h"
 
 // One container a replace may rebuild, with what changed in it so far.
 struct Target {
@@ -50,4 +50,5 @@ bool replaceEntry(Target& target, std::size_t at, const std::string& path, Repor
 // The changes of the command line, in this order: --from-dir, NAME=FILE,
 // --update, --remove, --add. False, reported, when one cannot be made.
 // The files of --from-dir that match nothing go to `unused`.
-bool applyChanges(Targets& targets, const ReplaceOptions& options, Reporter& report, std::vector<std::string>& unused);
+bool applyChanges(Targets& targets, const restool::ReplaceOptions& options, Reporter& report,
+                  std::vector<std::string>& unused);

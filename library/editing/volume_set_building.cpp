@@ -56,7 +56,7 @@ std::optional<std::vector<PlannedFile>> planVolumeSet(const VolumeSetRequest& re
     for (const std::string& folder : top->directories) index.entries.push_back(entryFromData(folder, {}));
     if (request.like) arrangeLike(index.entries, *request.like);
     Result<std::vector<std::uint8_t>> indexBytes =
-        buildContainer(index.format, index.entries, index.write, request.index);
+        buildContainer(index.format, index.entries, index.write, request.index, report.events());
     if (!indexBytes) {
         report.unusable(request.index, indexBytes.reason() + "; nothing written");
         return std::nullopt;
@@ -92,13 +92,14 @@ std::optional<std::vector<PlannedFile>> planVolumeSet(const VolumeSetRequest& re
         file.target = platform::pathFromText(file.report.path);
         file.overwrite = request.force;
         Result<std::vector<std::uint8_t>> bytes =
-            buildContainer(resource.format, resource.entries, resource.write, file.report.path);
+            buildContainer(resource.format, resource.entries, resource.write, file.report.path,
+                           report.events());
         if (!bytes) {
             report.unusable(file.report.path, bytes.reason() + "; nothing written");
             return std::nullopt;
         }
         file.bytes = std::move(*bytes);
-        file.report.format = ContainerFormat::Resource;
+        file.report.format = restool::Format::Resource;
         file.report.entries = resource.entries.size();
         planned.push_back(std::move(file));
     }
@@ -107,7 +108,7 @@ std::optional<std::vector<PlannedFile>> planVolumeSet(const VolumeSetRequest& re
     indexFile.target = platform::pathFromText(request.index);
     indexFile.overwrite = request.force;
     indexFile.bytes = std::move(*indexBytes);
-    indexFile.report.format = ContainerFormat::VolumeIndex;
+    indexFile.report.format = restool::Format::VolumeIndex;
     indexFile.report.entries = index.entries.size();
     planned.push_back(std::move(indexFile));
     return planned;

@@ -37,24 +37,17 @@ void visitOne(const std::string& path, std::optional<ContainerFormat> format, Re
 // Every resource file the volume index `opened` lists, each once.
 void visitListed(const OpenedVolumeIndex& opened, Reporter& report, const ContainerVisitor& visitor) {
     const std::string& path = opened.input.path;
-    std::set<std::string> seen;  // names visited, letter case folded
-    const platform::DirectoryListing beside = filesBesideIndex(path);
+    ListingResolver listing(path);
     for (const ListedFile& listed : opened.index.files) {
-        if (!isPlainFileName(listed.name)) {
-            unusable(path, "lists '" + listed.name + "', which is not a plain file name", report, visitor);
-            continue;
+        const ListingResolver::Resolved found = listing.resolve(listed.name);
+        switch (found.kind) {
+        case ListingResolver::Resolved::Kind::Read:
+            visitOne(found.path, ContainerFormat::Resource, report, visitor, found.opening);
+            break;
+        case ListingResolver::Resolved::Kind::Again: report.note(path, found.reason); break;
+        case ListingResolver::Resolved::Kind::NotPlain:
+        case ListingResolver::Resolved::Kind::Ambiguous: unusable(path, found.reason, report, visitor); break;
         }
-        if (!seen.insert(foldNameCase(listed.name)).second) {
-            report.note(path, "lists '" + listed.name + "' again; it is read once");
-            continue;
-        }
-        const ListedFileLookup found = findListedFile(path, listed.name, beside);
-        if (!found.ambiguity.empty()) {
-            unusable(path, found.ambiguity, report, visitor);
-            continue;
-        }
-        visitOne(found.path, ContainerFormat::Resource, report, visitor,
-                 found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
     }
 }
 
@@ -121,6 +114,22 @@ ListedFileLookup findListedFile(const std::string& indexPath, const std::string&
     case FileLookup::Outcome::Missing: break;
     }
     return {exact, {}};
+}
+
+ListingResolver::ListingResolver(const std::string& indexPath)
+    : indexPath_(indexPath), beside_(filesBesideIndex(indexPath)) {}
+
+ListingResolver::Resolved ListingResolver::resolve(const std::string& listed) {
+    using Kind = Resolved::Kind;
+    if (!isPlainFileName(listed))
+        return {Kind::NotPlain, listedFilePath(indexPath_, listed), platform::Opening::AsNamed,
+                "lists '" + listed + "', which is not a plain file name"};
+    if (!seen_.insert(foldNameCase(listed)).second)
+        return {Kind::Again, listedFilePath(indexPath_, listed), platform::Opening::AsNamed,
+                "lists '" + listed + "' again; it is read once"};
+    const ListedFileLookup found = findListedFile(indexPath_, listed, beside_);
+    if (!found.ambiguity.empty()) return {Kind::Ambiguous, found.path, platform::Opening::AsNamed, found.ambiguity};
+    return {Kind::Read, found.path, found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed, {}};
 }
 
 void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,

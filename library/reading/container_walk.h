@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,29 @@ struct ListedFileLookup {
 // `beside`: filesBesideIndex(indexPath), read once for every name it lists.
 ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed,
                                 const platform::DirectoryListing& beside);
+
+// The names a volume index lists, one after another, as the walk takes
+// them: each a file to read, one listed again, or a name that cannot be
+// read (not a plain file name; only files in other letter cases, several).
+// The index's directory is listed once, when the resolver is made.
+class ListingResolver {
+public:
+    struct Resolved {
+        enum class Kind { Read, Again, NotPlain, Ambiguous };
+        Kind kind = Kind::Read;
+        std::string path;  // Read: what to read; otherwise listedFilePath() of the name
+        platform::Opening opening = platform::Opening::AsNamed;
+        std::string reason;  // but Read: the message about the index
+    };
+
+    explicit ListingResolver(const std::string& indexPath);
+    Resolved resolve(const std::string& listed);
+
+private:
+    std::string indexPath_;
+    platform::DirectoryListing beside_;
+    std::set<std::string> seen_;  // names resolved, letter case folded
+};
 
 // What lies in the directory of the volume index at `indexPath`.
 platform::DirectoryListing filesBesideIndex(const std::string& indexPath);

@@ -30,25 +30,42 @@ void stopOnUnreadableInput() {
     platform::endProcessNow(static_cast<int>(ExitStatus::Unusable));
 }
 
-std::optional<InputFile> readInputFile(const std::string& path, std::string& error, std::uint64_t maxBytes,
+void installUnreadableInputStop() { platform::setUnreadableInputStop(stopOnUnreadableInput); }
+
+std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& problem, std::uint64_t maxBytes,
                                        const platform::StreamReach& reach, platform::Opening opening) {
-    // A page of a mapped file that cannot be read (the file was shortened
-    // after it was mapped, or the device failed) stops the run.
-    platform::setUnreadableInputStop(stopOnUnreadableInput);
     try {
         platform::WholeRead read =
             path == "-" ? platform::readWholeStandardInput(maxBytes, reach)
                         : platform::readWholeFile(path, maxBytes, reach, opening);
-        const auto because = [&](const char* what) { return std::string(what) + platform::describe(read.error); };
+        const auto because = [&](ReadProblem::Kind kind, const char* what, const char* call) {
+            problem = ReadProblem{kind, std::string(what) + platform::describe(read.error), read.error.code, call};
+        };
         switch (read.failure) {
         case platform::ReadFailure::None: return InputFile{path, std::move(read.bytes)};
-        case platform::ReadFailure::CannotOpen: error = because("cannot open: "); break;
-        case platform::ReadFailure::CannotRead: error = because("cannot read: "); break;
-        case platform::ReadFailure::TooLarge: error = tooLarge(maxBytes); break;
-        case platform::ReadFailure::NotRegularFile: error = kNoLongerARegularFile; break;
+        case platform::ReadFailure::CannotOpen:
+            because(platform::isNoSuchFile(read.error) ? ReadProblem::Kind::NotFound : ReadProblem::Kind::System,
+                    "cannot open: ", "open");
+            break;
+        case platform::ReadFailure::CannotRead: because(ReadProblem::Kind::System, "cannot read: ", "read"); break;
+        case platform::ReadFailure::TooLarge: problem = ReadProblem{ReadProblem::Kind::Damaged, tooLarge(maxBytes)}; break;
+        case platform::ReadFailure::NotRegularFile:
+            problem = ReadProblem{ReadProblem::Kind::Damaged, kNoLongerARegularFile};
+            break;
         }
     } catch (const std::bad_alloc&) {
-        error = "out of memory";
+        problem = ReadProblem{ReadProblem::Kind::OutOfMemory, "out of memory"};
     }
     return std::nullopt;
+}
+
+std::optional<InputFile> readInputFile(const std::string& path, std::string& error, std::uint64_t maxBytes,
+                                       const platform::StreamReach& reach, platform::Opening opening) {
+    // A page of a mapped file that cannot be read (the file was shortened
+    // after it was mapped, or the device failed) stops the run.
+    installUnreadableInputStop();
+    ReadProblem problem;
+    std::optional<InputFile> input = readInputFile(path, problem, maxBytes, reach, opening);
+    if (!input) error = std::move(problem.text);
+    return input;
 }

@@ -19,18 +19,28 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes,
 
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
                                  platform::Opening opening) {
+    installUnreadableInputStop();  // as readInputFile's callers have it
+    Result<OpenedFile, ReadProblem> opened = openContainerFile(path, format, opening);
+    if (!opened) return failure(opened.reason().text);
+    return std::move(*opened);
+}
+
+Result<OpenedFile, ReadProblem> openContainerFile(const std::string& path, std::optional<ContainerFormat> format,
+                                                  platform::Opening opening) {
+    using ProblemKind = ReadProblem::Kind;
     // A volume set whose write a stopped run left unfinished, this file's
     // or one beside it, is made whole first (a listed resource file is
     // reached through its index, which was).
     if (format != ContainerFormat::Resource) {
-        if (std::string problem = recoverUnfinishedSetWritesOf(path); !problem.empty()) return failure(std::move(problem));
+        if (std::string problem = recoverUnfinishedSetWritesOf(path); !problem.empty())
+            return failure(ReadProblem{ProblemKind::Damaged, std::move(problem)});
     }
     const platform::StreamReach reach = [&](std::span<const std::uint8_t> soFar) {
         return bytesWantedFromStream(path, soFar, format);
     };
-    std::string error;
-    std::optional<InputFile> input = readInputFile(path, error, kLargestContainer, reach, opening);
-    if (!input) return failure(std::move(error));
+    ReadProblem problem;
+    std::optional<InputFile> input = readInputFile(path, problem, kLargestContainer, reach, opening);
+    if (!input) return failure(std::move(problem));
     // An archive's length fields, one at the start of each block, are read
     // through the file, not by touching its mapping a page at a time.
     const InputBytes& bytes = input->bytes;
@@ -40,7 +50,7 @@ Result<OpenedFile> openContainer(const std::string& path, std::optional<Containe
     Result<AnyContainer> read =
         readContainerFile(platform::fileNameInPath(path), ByteView(input->bytes), format, scattered);
     input->bytes.closeFile();
-    if (!read) return failure(read.reason());
+    if (!read) return failure(ReadProblem{ProblemKind::Damaged, read.reason()});
     if (Container* container = std::get_if<Container>(&*read))
         return OpenedContainer{std::move(*input), std::move(*container)};
     return OpenedVolumeIndex{std::move(*input), std::move(std::get<VolumeIndex>(*read))};
@@ -62,12 +72,21 @@ Result<ContainerFormat> formatForNewContainer(const std::string& output, bool re
     return failure("cannot tell the format from the name; give --format " + formatKeyList());
 }
 
-void stopIfShortened(const OpenedContainer& opened) {
+namespace {
+
+// The end of the farthest stored data of `opened` that lies in the file.
+std::uint64_t storedDataEnd(const OpenedContainer& opened) {
     std::uint64_t farthest = 0;
     for (const ContainerEntry& entry : opened.container.entries)
         farthest = std::max(farthest, std::uint64_t{entry.offset} + entry.storedSize);
-    stopIfShortened(opened.input, std::min<std::uint64_t>(farthest, opened.input.bytes.size()));
+    return std::min<std::uint64_t>(farthest, opened.input.bytes.size());
 }
+
+}  // namespace
+
+bool stillWhole(const OpenedContainer& opened) { return opened.input.bytes.stillHolds(storedDataEnd(opened)); }
+
+void stopIfShortened(const OpenedContainer& opened) { stopIfShortened(opened.input, storedDataEnd(opened)); }
 
 void stopIfShortened(const OpenedContainer& opened, const ContainerEntry& entry) {
     const std::uint64_t end = std::uint64_t{entry.offset} + entry.storedSize;

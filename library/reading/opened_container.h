@@ -36,6 +36,18 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes 
 // `opening`: as readWholeFile takes it.
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
                                  platform::Opening opening = platform::Opening::AsNamed);
+// The same with the kind of the problem, and without installing the stop
+// of an unreadable input (installUnreadableInputStop), which the one above
+// does: a container that does not read as
+// its format, or an unfinished write of its set that cannot be dealt with,
+// is Damaged; the rest as readInputFile gives them.
+Result<OpenedFile, ReadProblem> openContainerFile(const std::string& path, std::optional<ContainerFormat> format,
+                                                  platform::Opening opening = platform::Opening::AsNamed);
+
+// False when the file of `opened` no longer holds the stored data of every
+// entry (another program shortened it), or cannot be looked at: what was
+// read of it may not be its data. One look at the file.
+bool stillWhole(const OpenedContainer& opened);
 
 // Ends the run (stopIfShortened) when the file of `opened` no longer holds
 // the stored data of `entry`: before an output of that entry is put in

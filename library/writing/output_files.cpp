@@ -204,14 +204,14 @@ bool commitSet(std::vector<PlannedFile>& planned, const std::vector<OutputDirect
 
 }  // namespace
 
-std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bool tellEach, Reporter& report,
+std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, Reporter& report,
                                            const std::string& setIndex) {
     if (planned.empty()) return {};
     const std::string index = setIndex.empty() ? planned.back().report.path : setIndex;
     std::vector<fs::path> targets;
     for (const PlannedFile& file : planned) targets.push_back(file.target);
-    std::string problem = planned.size() > 1 ? recoverUnfinishedSetWrite(index) : std::string();
-    if (problem.empty()) problem = recoverUnfinishedSetWritesBeside(targets);
+    std::string problem = planned.size() > 1 ? recoverUnfinishedSetWrite(index, report.events()) : std::string();
+    if (problem.empty()) problem = recoverUnfinishedSetWritesBeside(targets, report.events());
     if (!problem.empty()) {
         report.unusable(index, problem + "; nothing written");
         return {};
@@ -244,11 +244,7 @@ std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bo
         for (const fs::path& stale : removeStaleTemporaryFiles(directories[i]))
             report.note(platform::textOfPath(stale), kStaleTemporaryRemoved);
     }
-    std::vector<std::string> lines;
-    for (PlannedFile& file : planned) {
-        file.report.bytes = file.bytes.size();
-        if (tellEach) lines.push_back(writtenLine(file.report));
-    }
+    for (PlannedFile& file : planned) file.report.bytes = file.bytes.size();
     // Room taken now: nothing is allocated once a file is in place, but
     // what tells of it (memory running out then would report a file in
     // place as not written).
@@ -273,6 +269,5 @@ std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bo
         tellOutcome(planned[i], outcomes[i], report);
         written.push_back(std::move(planned[i].report));
     }
-    for (const std::string& line : lines) report.told(line);
     return written;
 }

@@ -33,9 +33,6 @@ struct PlannedFile {
 // it are taken back: the old files are back as they were (the same files,
 // with their times). Replaced files keep their mode, owner and group; one
 // with other names (hard links) is replaced under this name only, with a
-// note. With `tellEach`, once every file is in place, its line
-// (writtenLine) is told; the lines are made before the first file is
-// written, so that memory running out cannot fail a run whose files are in
-// place.
-std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, bool tellEach, Reporter& report,
+// note. What is written is given back for the caller to tell.
+std::vector<WrittenFile> writePlannedFiles(std::vector<PlannedFile>& planned, Reporter& report,
                                            const std::string& setIndex = {});

@@ -24,7 +24,7 @@ constexpr char kJournalSuffix[] = ".restool-journal";
 
 // recoverUnfinishedSetWrite for the journal at `journal`, of the index
 // shown as `index`.
-std::string recoverJournal(const fs::path& journal, const std::string& index) {
+std::string recoverJournal(const fs::path& journal, const std::string& index, restool::Events& events) {
     std::error_code error;
     if (nameExists(journal, error) == false) return {};
     // Another run's write may be under way: it ends first.
@@ -47,7 +47,7 @@ std::string recoverJournal(const fs::path& journal, const std::string& index) {
     if (!problem.empty())
         return "an unfinished write of this set (" + shown + ") cannot be " +
                (completing ? "completed: " : "taken back: ") + problem;
-    Reporter report;
+    Reporter report(events);
     report.note(index, completing ? "an unfinished write of this set was completed: the new files are in place"
                                   : "an unfinished write of this set was taken back: the old files are in place");
     return {};
@@ -55,12 +55,12 @@ std::string recoverJournal(const fs::path& journal, const std::string& index) {
 
 }  // namespace
 
-std::string recoverUnfinishedSetWrite(const std::string& indexPath) {
+std::string recoverUnfinishedSetWrite(const std::string& indexPath, restool::Events& events) {
     if (indexPath == "-") return {};
-    return recoverJournal(journalPathFor(platform::pathFromText(indexPath)), indexPath);
+    return recoverJournal(journalPathFor(platform::pathFromText(indexPath)), indexPath, events);
 }
 
-std::string recoverUnfinishedSetWritesBeside(const std::vector<fs::path>& targets) {
+std::string recoverUnfinishedSetWritesBeside(const std::vector<fs::path>& targets, restool::Events& events) {
     std::set<fs::path> directories;
     for (const fs::path& target : targets) directories.insert(target.parent_path());
     const std::size_t suffix = std::char_traits<char>::length(kJournalSuffix);
@@ -71,7 +71,8 @@ std::string recoverUnfinishedSetWritesBeside(const std::vector<fs::path>& target
             if (name.size() <= 1 + suffix || name[0] != '.' || !name.ends_with(kJournalSuffix)) continue;
             const std::string index = name.substr(1, name.size() - 1 - suffix);
             const fs::path journal = directory / platform::pathFromText(name);
-            if (std::string problem = recoverJournal(journal, platform::textOfPath(directory / platform::pathFromText(index)));
+            if (std::string problem =
+                    recoverJournal(journal, platform::textOfPath(directory / platform::pathFromText(index)), events);
                 !problem.empty())
                 return problem;
         }
@@ -79,13 +80,13 @@ std::string recoverUnfinishedSetWritesBeside(const std::vector<fs::path>& target
     return {};
 }
 
-std::string recoverUnfinishedSetWritesOf(const std::string& path) {
+std::string recoverUnfinishedSetWritesOf(const std::string& path, restool::Events& events) {
     if (path == "-") return {};
-    if (std::string problem = recoverUnfinishedSetWrite(path); !problem.empty()) return problem;
+    if (std::string problem = recoverUnfinishedSetWrite(path, events); !problem.empty()) return problem;
     // A file whose old one is kept beside it belongs to a set whose write
     // is unfinished; the journal of that set is looked for only then.
     const fs::path file = platform::pathFromText(path);
     std::error_code error;
     if (nameExists(backupPathFor(file), error) != true) return {};
-    return recoverUnfinishedSetWritesBeside({file});
+    return recoverUnfinishedSetWritesBeside({file}, events);
 }

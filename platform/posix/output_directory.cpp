@@ -1,26 +1,14 @@
-// The output directory opened once, what stands at a name in it, and the
-// removal of the temporary files a killed run left there.
+// The output directory opened once, and what stands at a name in it.
 #include "output_directory.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <string>
-#include <string_view>
 
-#include "platform/shared/temporary_names.h"
+#include "platform/shared/os.h"
 
 namespace platform {
-
-namespace {
-
-SystemError lastError() { return SystemError{errno}; }
-
-}  // namespace
 
 namespace {
 
@@ -41,7 +29,7 @@ OutputDirectory OutputDirectory::open(const std::filesystem::path& path, bool fo
     const int fd = ::open(opened.c_str(), kDirectoryAccess | O_DIRECTORY | O_CLOEXEC | (followLastLink ? 0 : O_NOFOLLOW));
     struct stat status;
     if (fd < 0) {
-        directory.error_ = lastError();
+        directory.error_ = os::lastError();
         // O_NOFOLLOW gives ELOOP for a link, or ENOTDIR with O_PATH.
         directory.refusedLink_ = !followLastLink && (errno == ELOOP || errno == ENOTDIR) &&
                                  lstat(opened.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
@@ -89,65 +77,6 @@ NameKind posix::kindAt(int directory, const char* name) {
 }
 
 
-SystemError removeName(const OutputDirectory& directory, const std::filesystem::path& name) {
-    if (!directory.opened()) return directory.error();
-    return unlinkat(posix::descriptorOf(directory), name.c_str(), 0) == 0 ? SystemError{} : lastError();
-}
-
 int posix::openToRead(int directory) { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
-
-NameKind kindOfName(const OutputDirectory& directory, const std::filesystem::path& name) {
-    if (!directory.opened()) return NameKind::Nothing;
-    return posix::kindAt(posix::descriptorOf(directory), name.c_str());
-}
-
-std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory& directory) {
-    std::vector<std::filesystem::path> removed;
-    if (!directory.opened()) return removed;
-    const int dirfd = posix::descriptorOf(directory);
-    const int listing = posix::openToRead(dirfd);
-    if (listing < 0) return removed;
-    // The directory's lock is held shared for the whole removal: a run that
-    // writes a set there holds it for as long as the set's files wait, and
-    // they hold no lock of their own meanwhile (waiting_set.h), so nothing
-    // is removed from a directory so locked; they are left for a later run.
-    // A file system without these locks goes on: the temporaries' own
-    // locks tell there, where it has them.
-    if (flock(listing, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        close(listing);
-        return removed;
-    }
-    DIR* const entries = fdopendir(listing);
-    if (entries == nullptr) {
-        close(listing);
-        return removed;
-    }
-    std::vector<std::string> candidates;
-    try {
-        while (const dirent* entry = readdir(entries)) {
-            if (shared::isTemporaryName(std::string_view(entry->d_name))) candidates.emplace_back(entry->d_name);
-        }
-        std::sort(candidates.begin(), candidates.end());  // told in name order
-        for (const std::string& name : candidates) {
-            // Never a link, never blocking on a FIFO; a regular file only.
-            const int fd = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) continue;
-            struct stat status;
-            struct stat named;
-            // Its lock taken: no run holds it. Removed while it is still the
-            // file of that name (a run that created it meanwhile gives it up).
-            if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev &&
-                named.st_ino == status.st_ino && unlinkat(dirfd, name.c_str(), 0) == 0)
-                removed.push_back(name);
-            close(fd);
-        }
-    } catch (...) {
-        closedir(entries);  // and the directory's lock with it
-        throw;
-    }
-    closedir(entries);
-    return removed;
-}
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Between the POSIX files of the layer: the descriptor behind an
-// OutputDirectory (output_directory.cpp opens it, atomic_file.cpp writes
-// relative to it).
+// OutputDirectory (output_directory.cpp opens it, the primitives of os.cpp
+// work relative to it).
 #pragma once
 
 #include <unistd.h>

@@ -2,12 +2,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdint>
+#include <optional>
 
 #include "platform/interruption.h"
+#include "platform/shared/input_mappings.h"
+#include "platform/shared/os.h"
+#include "platform/shared/temporary_registry.h"
 #include "signal_owner.h"
-#include "temporary_registry.h"
 
 namespace platform::posix {
 
@@ -23,32 +24,24 @@ sigset_t handledSignals() {
     return set;
 }
 
-// --- Interruptions -----------------------------------------------------------
-
-void removeTemporariesAndRaise(int signalNumber) {
-    removeKnownTemporaries(true);
+// The signal's default action restored and the signal raised: it is
+// delivered, with that action, once the handler that calls this returns.
+void raiseWithDefaultAction(int signalNumber) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(signalNumber, &standard, nullptr);
-    // Delivered, with its default action, once this handler returns.
     raise(signalNumber);
 }
 
-// --- Faults of mapped inputs -----------------------------------------------
-//
-// The live input mappings, [begin, end) each; a slot whose begin is 0 is
-// free, 1 being filled. A handler reads them with lock-free atomics only.
-constexpr std::uintptr_t kFreeSlot = 0;
-constexpr std::uintptr_t kSlotBeingFilled = 1;
-struct MappingSlot {
-    std::atomic<std::uintptr_t> begin{0};
-    std::atomic<std::uintptr_t> end{0};
-};
-constexpr std::size_t kMappingSlots = 64;  // inputs mapped at once; restool maps one at a time
-MappingSlot mappings[kMappingSlots];
+// --- Interruptions -----------------------------------------------------------
 
-std::atomic<void (*)()> unreadableInputStop{nullptr};
+void removeTemporariesAndRaise(int signalNumber) {
+    shared::removeKnownTemporaries(true);
+    raiseWithDefaultAction(signalNumber);
+}
+
+// --- Faults of mapped inputs -----------------------------------------------
 
 // The SIGBUS disposition found at start was SIG_IGN: a SIGBUS sent by a
 // process is ignored as it would have been.
@@ -60,15 +53,11 @@ bool busErrorIgnoredAtStart = false;
 // would). Anything else ends the process as SIGBUS does.
 void onBusError(int signalNumber, siginfo_t* info, void*) {
     const bool fromKernel = info != nullptr && info->si_code > 0;
-    if (fromKernel && inLiveInputMapping(info->si_addr, 1)) stopOnUnreadableInput();
+    if (fromKernel && shared::inLiveInputMapping(info->si_addr, 1)) shared::stopOnUnreadableInput();
     if (!fromKernel && busErrorIgnoredAtStart) return;
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signalNumber, &standard, nullptr);
-    // Pending until this handler returns; a fault of the code itself comes
-    // again at once, now with the default action.
-    raise(signalNumber);
+    // A fault of the code itself comes again at once, now with the default
+    // action.
+    raiseWithDefaultAction(signalNumber);
 }
 
 bool installBusErrorHandler() {
@@ -86,50 +75,9 @@ bool installBusErrorHandler() {
 
 sigset_t handledSignalSet() { return handledSignals(); }
 
-HandledSignalsHeld::HandledSignalsHeld() {
-    const sigset_t blocked = handledSignals();
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
-}
-
-HandledSignalsHeld::~HandledSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
 bool inputFaultsHandled() {
     static const bool installed = installBusErrorHandler();
     return installed;
-}
-
-bool rememberInputMapping(const void* begin, std::size_t size) {
-    const auto first = reinterpret_cast<std::uintptr_t>(begin);
-    for (MappingSlot& slot : mappings) {
-        std::uintptr_t expected = kFreeSlot;
-        if (!slot.begin.compare_exchange_strong(expected, kSlotBeingFilled)) continue;
-        // The end first: a handler that sees the begin sees a whole range.
-        slot.end.store(first + size);
-        slot.begin.store(first);
-        return true;
-    }
-    return false;
-}
-
-void forgetInputMapping(const void* begin) {
-    const auto first = reinterpret_cast<std::uintptr_t>(begin);
-    for (MappingSlot& slot : mappings) {
-        std::uintptr_t expected = first;
-        if (slot.begin.compare_exchange_strong(expected, kFreeSlot)) return;
-    }
-}
-
-bool inLiveInputMapping(const void* begin, std::size_t size) {
-    const auto first = reinterpret_cast<std::uintptr_t>(begin);
-    for (const MappingSlot& slot : mappings) {
-        const std::uintptr_t mappedBegin = slot.begin.load();
-        if (mappedBegin > kSlotBeingFilled && first < slot.end.load() && first + size > mappedBegin) return true;
-    }
-    return false;
-}
-
-void stopOnUnreadableInput() {
-    if (void (*const stop)() = unreadableInputStop.load()) stop();
 }
 
 }  // namespace platform::posix
@@ -163,32 +111,14 @@ void takeBrokenPipesAsWriteFailures() {
 
 namespace {
 
-thread_local sigset_t maskBeforeHold;
+// The hold of an InterruptionsHeld on its thread.
+thread_local std::optional<os::HandlersHeldHere> interruptionsHeld;
 
 }  // namespace
 
-InterruptionsHeld::InterruptionsHeld() {
-    const sigset_t blocked = posix::handledSignals();
-    pthread_sigmask(SIG_BLOCK, &blocked, &maskBeforeHold);
-}
+InterruptionsHeld::InterruptionsHeld() { interruptionsHeld.emplace(); }
 
-InterruptionsHeld::~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr); }
-
-void removeTemporariesAtExit() { posix::removeKnownTemporaries(true); }
-
-void removeTemporariesNow() { posix::removeKnownTemporaries(false); }
-
-void setUnreadableInputStop(void (*stop)()) { posix::unreadableInputStop.store(stop); }
-
-void writeStandardErrorNow(const char* text, std::size_t size) {
-    while (size > 0) {
-        const ssize_t wrote = write(STDERR_FILENO, text, size);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return;
-        text += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
-}
+InterruptionsHeld::~InterruptionsHeld() { interruptionsHeld.reset(); }
 
 void endProcessNow(int status) { _exit(status); }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/shared/input_mappings.h"
 #include "signal_owner.h"
 
 namespace platform {
@@ -25,7 +26,7 @@ struct InputMapping {
         if (size == 0 || !posix::inputFaultsHandled()) return bytes;
         void* const mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (mapping == MAP_FAILED) return bytes;
-        if (!posix::rememberInputMapping(mapping, size)) {
+        if (!shared::rememberInputMapping(mapping, size)) {
             munmap(mapping, size);
             return bytes;
         }
@@ -53,7 +54,7 @@ struct InputMapping {
 
     static void unmap(InputBytes& bytes) {
         if (bytes.mapping_ == nullptr) return;
-        posix::forgetInputMapping(bytes.mapping_);
+        shared::forgetInputMapping(bytes.mapping_);
         munmap(const_cast<std::uint8_t*>(bytes.mapping_), bytes.mappingSize_);
         bytes.closeFile();
         bytes.mapping_ = nullptr;
@@ -117,20 +118,6 @@ void InputBytes::doneWith(std::size_t offset, std::size_t length) const {
 
 namespace {
 
-// Closes a descriptor this file opened on every way out.
-class OwnedDescriptor {
-public:
-    explicit OwnedDescriptor(int fd) : fd_(fd) {}
-    ~OwnedDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-
-private:
-    int fd_;
-};
-
 // The size of the open file `fd` when it is a regular file; -1 otherwise.
 std::int64_t regularFileLength(int fd) {
     struct stat status;
@@ -138,40 +125,18 @@ std::int64_t regularFileLength(int fd) {
     return status.st_size;
 }
 
-struct Transfer {
-    std::size_t got = 0;  // bytes read
-    int error = 0;        // errno of the read that failed; 0: none
-};
-
-// Reads up to `size` bytes at `offset` of a regular file (pread, so no
-// position is needed), or from the current position of anything else,
-// until they are all there, the end comes, or a read fails.
-Transfer readSome(int fd, bool regular, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
-    Transfer transfer;
-    while (transfer.got < size) {
-        const ssize_t got = regular ? pread(fd, into + transfer.got, size - transfer.got,
-                                            static_cast<off_t>(offset + transfer.got))
-                                    : read(fd, into + transfer.got, size - transfer.got);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) transfer.error = errno;  // kept here: errno may change before it is reported
-        if (got <= 0) break;
-        transfer.got += static_cast<std::size_t>(got);
-    }
-    return transfer;
-}
-
 }  // namespace
 
 std::size_t InputBytes::readThroughFile(std::size_t offset, std::span<std::uint8_t> into) const {
     if (descriptor_ < 0) return 0;
-    return readSome(descriptor_, true, offset, into.data(), into.size()).got;
+    return shared::readSome(descriptor_, true, offset, into.data(), into.size()).got;
 }
 
 namespace {
 
 WholeRead readAll(int fd, std::int64_t length, std::uint64_t maxBytes, const StreamReach& reach) {
-    const auto map = [](int handle, std::size_t size) { return InputMapping::map(handle, size); };
-    return shared::readAll(fd, length, maxBytes, map, readSome, reach);
+    const auto map = [](os::Handle handle, std::size_t size) { return InputMapping::map(static_cast<int>(handle), size); };
+    return shared::readAll(fd, length, maxBytes, map, reach);
 }
 
 }  // namespace
@@ -183,14 +148,14 @@ WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes, const S
     const bool regularOnly = opening == Opening::RegularFileOnly;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (fd < 0 && regularOnly && errno == ELOOP) return shared::failedRead(ReadFailure::NotRegularFile);
-    if (fd < 0) return shared::failedRead(ReadFailure::CannotOpen, errno);
-    const OwnedDescriptor owned(fd);
+    if (fd < 0) return shared::failedRead(ReadFailure::CannotOpen, os::lastError());
+    const os::OwnedHandle owned(fd);
     const std::int64_t length = regularFileLength(fd);
     if (regularOnly) {
         if (length < 0) return shared::failedRead(ReadFailure::NotRegularFile);
         const int flags = fcntl(fd, F_GETFL);
         if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            return shared::failedRead(ReadFailure::CannotRead, errno);
+            return shared::failedRead(ReadFailure::CannotRead, os::lastError());
     }
     WholeRead read = readAll(fd, length, maxBytes, reach);
     InputMapping::identify(read.bytes, path, fd);

@@ -19,9 +19,4 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
                         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-// NTFS logs every change of a directory's names and replays the log in
-// order after a power cut; a directory cannot be flushed by handle
-// without administrator rights.
-bool flushDirectory(const std::filesystem::path&) { return true; }
-
 }  // namespace platform

@@ -12,7 +12,8 @@
 
 #include "interruption_owner.h"
 #include "platform/interruption.h"
-#include "temporary_registry.h"
+#include "platform/shared/input_mappings.h"
+#include "platform/shared/temporary_registry.h"
 #include "wide_text.h"
 
 namespace platform::windows {
@@ -67,28 +68,12 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     while (interruptionsHeld.load()) Sleep(1);
     platform::writeStandardErrorNow(programPrefix, programPrefixLength);
     platform::writeStandardErrorNow(what, std::strlen(what));
-    removeKnownTemporaries(true);
+    shared::removeKnownTemporaries(true);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     return TRUE;
 }
 
 // --- Faults of mapped inputs -----------------------------------------------
-//
-// The live input mappings, [begin, end) each; a slot whose begin is 0 is
-// free, 1 being filled. The handler reads them with lock-free atomics only.
-constexpr std::uintptr_t kFreeSlot = 0;
-constexpr std::uintptr_t kSlotBeingFilled = 1;
-struct MappingSlot {
-    std::atomic<std::uintptr_t> begin{0};
-    std::atomic<std::uintptr_t> end{0};
-    std::atomic<std::uint64_t> volume{0};
-    std::atomic<std::uint64_t> index{0};
-    std::atomic<bool> detached{false};
-};
-constexpr std::size_t kMappingSlots = 64;  // inputs mapped at once; restool maps one at a time
-MappingSlot mappings[kMappingSlots];
-
-std::atomic<void (*)()> unreadableInputStop{nullptr};
 
 // A page of a view that cannot be read raises an in-page error. Wine,
 // where a file under a view can still be shortened from outside, raises an
@@ -103,8 +88,9 @@ LONG CALLBACK onException(EXCEPTION_POINTERS* exception) {
     const bool pageUnreadable = record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR ||
                                 record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION;
     const bool read = record->ExceptionInformation[0] == 0;
-    if (pageUnreadable && read && inLiveInputMapping(reinterpret_cast<const void*>(record->ExceptionInformation[1]), 1))
-        stopOnUnreadableInput();
+    if (pageUnreadable && read &&
+        shared::inLiveInputMapping(reinterpret_cast<const void*>(record->ExceptionInformation[1]), 1))
+        shared::stopOnUnreadableInput();
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -115,68 +101,24 @@ bool inputFaultsHandled() {
     return installed;
 }
 
-bool rememberInputMapping(const void* begin, std::size_t size, FileIdentity file) {
-    const auto first = reinterpret_cast<std::uintptr_t>(begin);
-    for (MappingSlot& slot : mappings) {
-        std::uintptr_t expected = kFreeSlot;
-        if (!slot.begin.compare_exchange_strong(expected, kSlotBeingFilled)) continue;
-        slot.volume.store(file.volume);
-        slot.index.store(file.index);
-        slot.detached.store(false);
-        slot.end.store(first + size);
-        slot.begin.store(first);
-        return true;
-    }
-    return false;
-}
-
-bool forgetInputMapping(const void* begin) {
-    const auto first = reinterpret_cast<std::uintptr_t>(begin);
-    for (MappingSlot& slot : mappings) {
-        const bool detached = slot.detached.load();
-        std::uintptr_t expected = first;
-        if (slot.begin.compare_exchange_strong(expected, kFreeSlot)) return detached;
-    }
-    return false;
-}
-
 // The bytes are copied aside, the view let go, and fresh memory taken at
 // the very address and given the bytes back, read-only. Between the two
 // no other allocation may take the address: restool replaces a file only
 // once its workers are done. Should it happen anyway, the input is gone,
 // and the run stops as for an input that cannot be read.
 void detachInputMappingsOf(FileIdentity file) {
-    for (MappingSlot& slot : mappings) {
-        const std::uintptr_t begin = slot.begin.load();
-        if (begin <= kSlotBeingFilled || slot.detached.load() || slot.volume.load() != file.volume ||
-            slot.index.load() != file.index)
-            continue;
-        const std::size_t size = slot.end.load() - begin;
-        void* const view = reinterpret_cast<void*>(begin);
+    shared::detachInputMappingsOf(file, [](void* view, std::size_t size) {
         void* const copy = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        if (copy == nullptr) continue;  // the move that follows fails, and says why
+        if (copy == nullptr) return false;  // the move that follows fails, and says why
         std::memcpy(copy, view, size);
         UnmapViewOfFile(view);
-        if (VirtualAlloc(view, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != view) stopOnUnreadableInput();
+        if (VirtualAlloc(view, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != view) shared::stopOnUnreadableInput();
         std::memcpy(view, copy, size);
         DWORD previous = 0;
         VirtualProtect(view, size, PAGE_READONLY, &previous);
         VirtualFree(copy, 0, MEM_RELEASE);
-        slot.detached.store(true);
-    }
-}
-
-bool inLiveInputMapping(const void* begin, std::size_t size) {
-    const auto first = reinterpret_cast<std::uintptr_t>(begin);
-    for (const MappingSlot& slot : mappings) {
-        const std::uintptr_t mappedBegin = slot.begin.load();
-        if (mappedBegin > kSlotBeingFilled && first < slot.end.load() && first + size > mappedBegin) return true;
-    }
-    return false;
-}
-
-void stopOnUnreadableInput() {
-    if (void (*const stop)() = unreadableInputStop.load()) stop();
+        return true;
+    });
 }
 
 }  // namespace platform::windows
@@ -196,21 +138,8 @@ InterruptionsHeld::InterruptionsHeld() { windows::interruptionsHeld.store(true);
 
 InterruptionsHeld::~InterruptionsHeld() { windows::interruptionsHeld.store(false); }
 
-void removeTemporariesAtExit() { windows::removeKnownTemporaries(true); }
-
-void removeTemporariesNow() { windows::removeKnownTemporaries(false); }
-
-void setUnreadableInputStop(void (*stop)()) { windows::unreadableInputStop.store(stop); }
-
-void writeStandardErrorNow(const char* text, std::size_t size) {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    while (size > 0) {
-        DWORD wrote = 0;
-        const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
-        if (!WriteFile(error, text, chunk, &wrote, nullptr) || wrote == 0) return;
-        text += wrote;
-        size -= wrote;
-    }
+void takeBrokenPipesAsWriteFailures() {
+    // Windows has no SIGPIPE: a write to a closed pipe fails as it is.
 }
 
 // TerminateProcess, not ExitProcess: no DLL is told, no C runtime flushes

@@ -1,6 +1,6 @@
 // Between the Windows files of the layer: the handle behind an
-// OutputDirectory (output_directory.cpp opens it; atomic_file.cpp writes
-// by paths under it while it is held).
+// OutputDirectory (output_directory.cpp opens it; the primitives of os.cpp
+// work by paths under it while it is held).
 #pragma once
 
 #include <windows.h>

@@ -4,7 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cerrno>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace platform {
@@ -26,9 +26,14 @@ bool holdClosedStandardStreamsOpen() {
     return outputClosed;
 }
 
-// The code is errno here, as the C runtime sets it.
+// The error is the Windows error code of the CloseHandle that failed, as
+// the C runtime keeps it; a descriptor it refuses before any system call
+// (no handle behind it) is an invalid handle.
 SystemError closeStandardOutput() {
-    return SystemError{_close(1) == 0 ? 0 : errno};
+    _doserrno = 0;
+    if (_close(1) == 0) return {};
+    const unsigned long error = _doserrno;
+    return SystemError{static_cast<int>(error != 0 ? error : ERROR_INVALID_HANDLE)};
 }
 
 }  // namespace platform

@@ -43,4 +43,8 @@ const char* describe(SystemError error) {
     return text;
 }
 
+bool isNoSuchFile(SystemError error) {
+    return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND || error.code == ERROR_INVALID_DRIVE;
+}
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "interruption_owner.h"
+#include "platform/shared/input_mappings.h"
 #include "wide_text.h"
 
 namespace platform {
@@ -28,10 +29,9 @@ struct InputMapping {
         if (view == nullptr) return bytes;
         BY_HANDLE_FILE_INFORMATION information{};
         GetFileInformationByHandle(file, &information);
-        const windows::FileIdentity identity{information.dwVolumeSerialNumber,
-                                             (std::uint64_t{information.nFileIndexHigh} << 32) |
-                                                 information.nFileIndexLow};
-        if (!windows::rememberInputMapping(view, size, identity)) {
+        const FileIdentity identity{information.dwVolumeSerialNumber,
+                                    (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+        if (!shared::rememberInputMapping(view, size, identity)) {
             UnmapViewOfFile(view);
             return bytes;
         }
@@ -42,7 +42,7 @@ struct InputMapping {
 
     static void unmap(InputBytes& bytes) {
         if (bytes.mapping_ == nullptr) return;
-        if (windows::forgetInputMapping(bytes.mapping_))
+        if (shared::forgetInputMapping(bytes.mapping_))
             VirtualFree(const_cast<std::uint8_t*>(bytes.mapping_), 0, MEM_RELEASE);
         else
             UnmapViewOfFile(bytes.mapping_);
@@ -80,17 +80,6 @@ std::size_t InputBytes::readThroughFile(std::size_t, std::span<std::uint8_t>) co
 
 namespace {
 
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    ~OwnedHandle() { CloseHandle(handle_); }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-private:
-    HANDLE handle_;
-};
-
 // The size of the open file when it is a file on a disk (not a pipe, a
 // console or a device); -1 otherwise.
 std::int64_t regularFileLength(HANDLE file) {
@@ -100,37 +89,11 @@ std::int64_t regularFileLength(HANDLE file) {
     return size.QuadPart;
 }
 
-struct Transfer {
-    std::size_t got = 0;  // bytes read
-    DWORD error = 0;      // of the read that failed; 0: none
-};
-
-// Reads up to `size` bytes at `offset` of a file on a disk, or from where
-// anything else stands, until they are all there, the end comes, or a read
-// fails. The writing end of a pipe closed is its end.
-Transfer readSome(HANDLE file, bool regular, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
-    Transfer transfer;
-    while (transfer.got < size) {
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - transfer.got, 1u << 30));
-        OVERLAPPED at{};
-        const std::uint64_t position = offset + transfer.got;
-        at.Offset = static_cast<DWORD>(position);
-        at.OffsetHigh = static_cast<DWORD>(position >> 32);
-        DWORD got = 0;
-        if (!ReadFile(file, into + transfer.got, wanted, &got, regular ? &at : nullptr)) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) transfer.error = error;
-            break;
-        }
-        if (got == 0) break;
-        transfer.got += got;
-    }
-    return transfer;
-}
-
 WholeRead readAll(HANDLE file, std::int64_t length, std::uint64_t maxBytes, const StreamReach& reach) {
-    const auto map = [](HANDLE handle, std::size_t size) { return InputMapping::map(handle, size); };
-    return shared::readAll(file, length, maxBytes, map, readSome, reach);
+    const auto map = [](os::Handle handle, std::size_t size) {
+        return InputMapping::map(reinterpret_cast<HANDLE>(handle), size);
+    };
+    return shared::readAll(reinterpret_cast<os::Handle>(file), length, maxBytes, map, reach);
 }
 
 // A file on a disk that is neither a directory nor a reparse point (a
@@ -161,15 +124,15 @@ WholeRead readWholeFile(const std::string& path, std::uint64_t maxBytes, const S
         const DWORD attributes = GetFileAttributesW(name.c_str());
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            return shared::failedRead(ReadFailure::CannotRead, static_cast<int>(error));
+            return shared::failedRead(ReadFailure::CannotRead, SystemError{static_cast<int>(error)});
         // A name with a wildcard that matched no file (filesMatchingArgument
         // gives it back as typed) is a file that is not there; the system
         // calls it an invalid name.
         if (error == ERROR_INVALID_NAME && path.find_first_of("*?") != std::string::npos)
-            return shared::failedRead(ReadFailure::CannotOpen, static_cast<int>(ERROR_FILE_NOT_FOUND));
-        return shared::failedRead(ReadFailure::CannotOpen, static_cast<int>(error));
+            return shared::failedRead(ReadFailure::CannotOpen, SystemError{static_cast<int>(ERROR_FILE_NOT_FOUND)});
+        return shared::failedRead(ReadFailure::CannotOpen, SystemError{static_cast<int>(error)});
     }
-    const OwnedHandle owned(file);
+    const os::OwnedHandle owned(reinterpret_cast<os::Handle>(file));
     if (regularOnly && !regularFileByHandle(file)) return shared::failedRead(ReadFailure::NotRegularFile);
     return readAll(file, regularFileLength(file), maxBytes, reach);
 }

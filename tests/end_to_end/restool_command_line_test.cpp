@@ -139,4 +139,26 @@ TEST(RestoolCommandLine, EveryCommandsHelpEndsWithExamples) {
     }
 }
 
+// restool's own --help lists the commands in one order, each with its
+// aliases, as the manual and the completions know them.
+TEST(RestoolCommandLine, TheProgramsHelpListsTheCommandsInOrder) {
+    ScratchDir dir;
+    const ProgramResult result = restool(dir.path(), {"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find(
+                  "Subcommands:\n"
+                  "  list, l, ls                 One row per entry: size, stored size, method, offset, name\n"
+                  "  test, t                     Decode every entry in memory and check it; writes nothing\n"
+                  "  extract, x                  Write entries as files (all, or those named)\n"
+                  "  cat                         Write entries' bytes to standard output, one after another "
+                  "(extract --stdout)\n"
+                  "  create                      Build a container from files, packing each entry when that is "
+                  "smaller\n"
+                  "  replace                     Repack a container with entries replaced, added or removed; the "
+                  "others keep their stored bytes\n"
+                  "  diff                        Entries added, removed and changed (by content) from A to B\n\n"),
+              std::string::npos)
+        << result.out;
+}
+
 }  // namespace

@@ -294,4 +294,30 @@ TEST(RestoolInput, AnInputShortenedWhileItIsReadStopsTheRun) {
     EXPECT_TRUE(told);
 }
 
+// An input cut to nothing once its size is taken, just before it is
+// mapped: list and test touch pages that are gone, and the run stops with
+// the message of an unreadable input (not the system's own end of a
+// fault), on one thread or several. POSIX only: the interposer cuts the
+// file.
+TEST(RestoolInput, AnInputCutToNothingUnderListOrTestStopsTheRun) {
+    SKIP_ON_WINDOWS(windows_skip::kPreloadsTheInterposer);
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
+    const Bytes container = resourceFile({plainEntry("BIG.BIN", Bytes(9000, 7)), plainEntry("SMALL.TXT", bytesOf("small"))});
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"list", "in.res"},
+                                                    {"test", "-j", "1", "in.res"},
+                                                    {"test", "-j", "4", "--json", "in.res"}}) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        ScratchDir dir;
+        writeFile(dir / "in.res", container);
+        RunOptions options;
+        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "mmap"},
+                               {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ACTION", "truncate:0"},
+                               {"FAULT_INJECT_PATH", "in.res"}};
+        const ProgramResult result = runProgram(RESTOOL_PATH, command, dir.path(), options);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "restool: an input file was shortened while it was read, or a read of it failed\n");
+        EXPECT_EQ(result.status, 2);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,47 @@
+// What restool prints of a run on standard error: each message as
+// "restool: FILE: REASON" (escaped for display, display_text.h), the run's
+// own lines, and a progress line shown only when standard error is a
+// terminal, the work has lasted more than a second, and it is not turned
+// off. Whatever else is printed, on standard output or standard error,
+// clears the progress line first (clearProgressLine), so it never runs into
+// another line.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "restool/events.h"
+// Transitional: the commands that still build a Reporter over the printer
+// take it from here.
+#include "reporter.h"
+
+class PrintedEvents : public restool::Events {
+public:
+    void message(restool::Severity severity, std::string_view file, std::string_view reason) override;
+    void told(std::string_view line) override;
+    bool progress(const restool::ProgressStep& step) override;
+
+private:
+    bool lastSaidOutOfMemory_ = false;  // the last message was "FILE: out of memory"
+    bool working_ = false;              // a piece of work is under way
+    std::chrono::steady_clock::time_point start_;
+};
+
+// The printer of the run, installed as the default Events at the start.
+PrintedEvents& printedEvents();
+
+// No progress line for the rest of the run (--no-progress).
+void turnOffProgress();
+
+// Blanks a progress line that is on the screen and puts the cursor at the
+// start of that line, so that a message can take its place.
+void clearProgressLine();
+
+// The option parser's own lines, escaped already: printed as they are (the
+// run's status is then 2).
+void tellCommandLineError(const std::string& shownLines);
+
+// Standard output could not be written (standard_output.h): said once a
+// run, by whoever finds it first; status 1 (raised on `report`, or given).
+void tellStandardOutputFailed(Reporter& report);
+int tellStandardOutputFailed();
