@@ -6,6 +6,9 @@
             print(entry.name, entry.size, entry.method)
         text = c["readme.txt"].read()      # any letter case, str or bytes
         c.extract("out", names=["*.TXT"])  # restool extract's safety
+    restool.create("new.arc", [("README.TXT", b"hello"), "LOGO.BIN"])
+    restool.replace("game.res", replace={"README.TXT": b"hallo"})
+    for change in restool.diff("game.res", "new.res"): print(change.change, change.name)
 
 See docs/python.md for the whole API and the table of exceptions.
 """
@@ -23,20 +26,31 @@ from ._errors import (
     SystemFailure,
 )
 from ._restool import (
+    Comparison,
     Container,
+    Edit,
     Entry,
+    EntryChange,
     EntryNotExtracted,
+    EntryTest,
     ExtractedFile,
     Extraction,
     Message,
     ProgressStep,
+    Test,
+    WrittenFile,
+    diff,
     open,
 )
+from ._editing import create, replace
 
 __version__ = "0.1.0"
 
 __all__ = [
     "open",
+    "create",
+    "replace",
+    "diff",
     "Container",
     "Entry",
     "Extraction",
@@ -44,6 +58,12 @@ __all__ = [
     "EntryNotExtracted",
     "Message",
     "ProgressStep",
+    "Test",
+    "EntryTest",
+    "Edit",
+    "WrittenFile",
+    "Comparison",
+    "EntryChange",
     "Error",
     "DamagedContainer",
     "NotFound",

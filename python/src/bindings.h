@@ -10,5 +10,8 @@ void bindProblems(pybind11::module_& module);
 void bindEvents(pybind11::module_& module);
 void bindContainer(pybind11::module_& module);
 void bindExtraction(pybind11::module_& module);
+void bindInspection(pybind11::module_& module);
+void bindEditing(pybind11::module_& module);
+void bindComparison(pybind11::module_& module);
 
 }  // namespace restool_python

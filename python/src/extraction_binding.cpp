@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include "bindings.h"
+#include "call_events.h"
 #include "container_binding.h"
 #include "names.h"
 #include "problems.h"
@@ -53,17 +54,9 @@ PythonExtraction extractContainer(const PythonContainer& self, const py::object&
     options.flat = flat;
     const std::string path = container.path();
 
-    const SignalDispositions signals;
-    PythonEvents events(progress, signals);
-    std::optional<restool::Result<restool::ExtractionOutcome>> done;
-    {
-        py::gil_scoped_release nogil;
-        done.emplace(restool::extract(path, options, events));
-    }
-    signals.putBack();
-    events.raisePending();
-    if (!*done) raiseProblem(done->problem());
-    return PythonExtraction{std::move(**done), std::move(events.messages), std::move(events.toldLines)};
+    auto done = callWithEvents(progress, [&](PythonEvents& events) { return restool::extract(path, options, events); });
+    if (!done.result) raiseProblem(done.result.problem());
+    return PythonExtraction{std::move(*done.result), std::move(done.messages), std::move(done.told)};
 }
 
 }  // namespace

@@ -8,4 +8,7 @@ PYBIND11_MODULE(_restool, module) {
     restool_python::bindEvents(module);
     restool_python::bindContainer(module);
     restool_python::bindExtraction(module);
+    restool_python::bindInspection(module);
+    restool_python::bindEditing(module);
+    restool_python::bindComparison(module);
 }
