@@ -38,9 +38,12 @@ from ._restool import (
     Message,
     ProgressStep,
     Test,
+    SetFile,
+    VolumeSet,
     WrittenFile,
     diff,
     open,
+    open_set,
 )
 from ._editing import create, replace
 
@@ -48,6 +51,7 @@ __version__ = "0.1.0"
 
 __all__ = [
     "open",
+    "open_set",
     "create",
     "replace",
     "diff",
@@ -64,6 +68,8 @@ __all__ = [
     "WrittenFile",
     "Comparison",
     "EntryChange",
+    "VolumeSet",
+    "SetFile",
     "Error",
     "DamagedContainer",
     "NotFound",

@@ -13,5 +13,6 @@ void bindExtraction(pybind11::module_& module);
 void bindInspection(pybind11::module_& module);
 void bindEditing(pybind11::module_& module);
 void bindComparison(pybind11::module_& module);
+void bindVolumeSet(pybind11::module_& module);
 
 }  // namespace restool_python

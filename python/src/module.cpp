@@ -11,4 +11,5 @@ PYBIND11_MODULE(_restool, module) {
     restool_python::bindInspection(module);
     restool_python::bindEditing(module);
     restool_python::bindComparison(module);
+    restool_python::bindVolumeSet(module);
 }

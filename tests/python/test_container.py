@@ -142,3 +142,20 @@ def test_names_of_the_wrong_type_are_refused():
     c = restool.open(SAMPLES / "sample.res")
     with pytest.raises(TypeError):
         c[0]
+
+
+def test_a_volume_set_opens_each_listed_file_as_restool_finds_it(tmp_path):
+    (index, *listed) = listing(SAMPLES / "volume" / "vol.cnf")
+    s = restool.open_set(SAMPLES / "volume" / "vol.cnf")
+    assert s.index.format == "vol" and len(s) == len(listed) == 2
+    for file, want in zip(s, listed):
+        assert file.error is None and file.container.path == want["file"]
+        assert [e.name for e in file.container] == [row["name"] for row in want["entries"]]
+    # Found in another letter case; a file not there is its error, not the set's.
+    (tmp_path / "vol.cnf").write_bytes((SAMPLES / "volume" / "vol.cnf").read_bytes())
+    (tmp_path / "one.res").write_bytes((SAMPLES / "volume" / "ONE.RES").read_bytes())
+    one, two = restool.open_set(tmp_path / "vol.cnf")
+    assert one.container.path == str(tmp_path / "one.res") and one.listed_name == "ONE.RES"
+    assert two.container is None and isinstance(two.error, restool.FileNotFound)
+    with pytest.raises(restool.FileNotFound):
+        restool.open_set(tmp_path / "missing.cnf")
