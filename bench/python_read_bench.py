@@ -9,7 +9,8 @@ benchmark corpus (bench/make_corpus.sh) and the 128 MiB containers made
 from it (bench.res: packed entries of 4 MiB, bench.arc: the same LZSS-
 compressed), once. Prints, per container, the best of five runs of:
 `restool test -j 1`, every entry read through entry.read() on one thread,
-and the same reads shared by four threads; then the time to import the
+the same reads shared by four threads, `restool test -j 4` and
+c.test(jobs=4); then the time to import the
 module in a fresh interpreter (best of twenty, less that of an
 interpreter that imports nothing).
 """
@@ -50,8 +51,8 @@ def containers():
     return [WORK / "bench.res", WORK / "bench.arc"]
 
 
-def restool_test(path):
-    subprocess.run([RESTOOL, "test", "-q", "-j", "1", "--no-progress", path], check=True)
+def restool_test(path, jobs=1):
+    subprocess.run([RESTOOL, "test", "-q", "-j", str(jobs), "--no-progress", path], check=True)
 
 
 def read_all(entries):
@@ -84,10 +85,14 @@ def main():
             command = best(lambda: restool_test(path))
             one = best(lambda: read_all(entries))
             four = best(lambda: read_on_threads(entries, 4))
+            command4 = best(lambda: restool_test(path, 4))
+            test4 = best(lambda: c.test(jobs=4))
         print(f"{path.name}: {len(entries)} entries, {mib:.0f} MiB decoded")
         print(f"  restool test -j 1        {command * 1000:8.1f} ms")
         print(f"  entry.read(), 1 thread   {one * 1000:8.1f} ms  ({one / command:.3f} x restool test -j 1)")
         print(f"  entry.read(), 4 threads  {four * 1000:8.1f} ms  ({one / four:.2f} x faster than 1 thread)")
+        print(f"  restool test -j 4        {command4 * 1000:8.1f} ms")
+        print(f"  c.test(jobs=4)           {test4 * 1000:8.1f} ms  ({test4 / command4:.3f} x restool test -j 4)")
     print(f"import restool: {import_time() * 1000:.1f} ms (beyond the interpreter's own start)")
 
 

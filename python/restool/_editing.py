@@ -1,7 +1,6 @@
 """create() and replace(): restool create and replace from Python."""
 
 import os
-import tempfile
 
 from . import _restool
 
@@ -38,6 +37,8 @@ def replace(path, replace=None, add=(), remove=(), *, update=(), output=None, fr
     takes files. Returns an Edit; a run that stops raises the exception
     of its problem.
     """
+    import tempfile  # here: it costs the import of the package a few milliseconds
+
     replacements = {}
     with tempfile.TemporaryDirectory(prefix="restool-replace-") as scratch:
         for number, (name, value) in enumerate((replace or {}).items()):
