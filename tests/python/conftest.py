@@ -20,7 +20,9 @@ CORPUS = pathlib.Path(os.environ.get("CORPUS_DIR", pathlib.Path(__file__).parent
 
 def run_restool(*arguments, cwd=None):
     """The program's run: (status, stdout bytes, stderr text)."""
-    done = subprocess.run([RESTOOL, *map(os.fsdecode, arguments)], cwd=cwd, capture_output=True)
+    # Not the sanitizers' runtime the interpreter may be given: restool has its own.
+    env = {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
+    done = subprocess.run([RESTOOL, *map(os.fsdecode, arguments)], cwd=cwd, capture_output=True, env=env)
     return done.returncode, done.stdout, os.fsdecode(done.stderr)
 
 

@@ -92,6 +92,8 @@ def test_cancelled_by_progress(tmp_path):
         c.extract(tmp_path / "out", progress=lambda step: False)
 
 
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="AddressSanitizer reserves more address space than the cap leaves")
 def test_out_of_memory_is_a_memory_error(tmp_path):
     path = build_container(tmp_path, "big.res", {"BIG.BIN": bytes(64 << 20)}, "--store")
     # In a process of its own: its address space is capped once the file is
