@@ -106,3 +106,13 @@ def test_in_memory_containers_are_not_extracted():
     c = restool.open((SAMPLES / "sample.res").read_bytes())
     with pytest.raises(ValueError, match="path"):
         c.extract("out")
+
+
+def test_ctrl_c_during_an_extraction_cancels_it_as_a_keyboard_interrupt(tmp_path):
+    # The library takes SIGINT over while it writes; by the first progress
+    # step the interpreter's handler is back, so the signal interrupts the
+    # script, the call is cancelled and nothing half-written stays.
+    c = restool.open(build_container(tmp_path, "new.res", {f"F{i}.TXT": b"text" * 20 for i in range(4)}))
+    with pytest.raises(KeyboardInterrupt):
+        c.extract(tmp_path / "out", progress=lambda step: signal.raise_signal(signal.SIGINT))
+    assert os.listdir(tmp_path / "out") == ["F0.TXT"]
