@@ -14,9 +14,10 @@ build_packages=(cmake make g++ libgtest-dev libcli11-dev nlohmann-json3-dev)
 # It also builds the Debian package (dpkg-dev for its dependencies, lintian
 # to check it) and the Windows release archive (groff for the manual pages
 # as text, unzip to check the archive); and it builds the example against
-# the installed library with pkg-config.
+# the installed library with pkg-config. And the Python module (pybind11,
+# the interpreter's headers) with its pytest suite.
 check_packages=("${build_packages[@]}" clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-x86-64-posix wine64
-                dpkg-dev lintian groff-base unzip pkgconf)
+                dpkg-dev lintian groff-base unzip pkgconf python3-dev pybind11-dev python3-pybind11 python3-pytest)
 
 case "${1:-}" in
   build) packages=("${build_packages[@]}") ;;
