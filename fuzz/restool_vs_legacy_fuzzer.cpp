@@ -281,6 +281,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Met& entry : met) ++entriesOfName[entry.name];
     for (const Met& entry : met) {
         if (entriesOfName[entry.name] != 1 || !entry.restoolReads) continue;
+        // A name that is not plain is written by neither program; as a path
+        // it may well lead to another entry's file ("./B" to B's).
+        if (!plainName(entry.name)) {
+            require(markedDamaged.count(entry.name) == 0, "an entry whose name is not plain is not written");
+            continue;
+        }
         const fs::path salvaged = salvageDirectory / entry.name;
         const bool salvageWrote = fs::is_regular_file(salvaged);
         if (fs::is_regular_file(restoolDirectory / entry.name)) {
