@@ -11,7 +11,9 @@
 // marked damaged exactly when the legacy program said it was (unpackres's
 // "READ ERROR" or "CRC ERROR", the entry unarchive stopped at); what the
 // plain run wrote it writes the same; its status is 1 when some entry is
-// damaged, and 0 when nothing is and no entry failed otherwise.
+// damaged, and 0 when nothing is and no entry failed otherwise. An entry
+// whose name is not plain is written by neither and judged by no path (as
+// a path, "./B" is B's file).
 //
 // Input: a settings byte (bits 0-1: a resource file, an archive, a volume
 // index with resource files beside it, a resource file; bit 2: restool
