@@ -165,6 +165,22 @@ Outcome expectedOutcome(const Request& request) {
         return std::find_if(outcome.entries.begin(), outcome.entries.end(),
                             [&](const Planned& p) { return foldedName(p.name) == foldedName(name); });
     };
+    // Through a volume index the files of --add are read first. The run
+    // then reaches the listed files (and -o is refused) when an edit is
+    // more than a change of the index's own list: a replacement, a removal
+    // of a name the index does not list as it stands, an addition that is
+    // not a resource file. Removals of names it lists stay with the index,
+    // also one that an earlier removal has taken off already (a NAME not
+    // there, as in every container).
+    bool reachesListedFiles = false;
+    for (const Edit& edit : request.edits) {
+        if (!volume) break;
+        if (edit.kind == Edit::Add && (edit.name == "." || edit.name == "..")) return outcome;
+        if (edit.kind == Edit::Replace) reachesListedFiles = true;
+        if (edit.kind == Edit::Remove && find(edit.name) == outcome.entries.end()) reachesListedFiles = true;
+        if (edit.kind == Edit::Add && !readContainerFile(edit.name, FileBytes(edit.data), ContainerFormat::Resource).ok())
+            reachesListedFiles = true;
+    }
     // Replacements first, then removals, then additions, each in order.
     bool changed = false;
     for (const Edit& edit : request.edits) {
@@ -198,7 +214,8 @@ Outcome expectedOutcome(const Request& request) {
     for (const Edit& edit : request.edits) {
         if (edit.kind != Edit::Remove) continue;
         const auto at = find(edit.name);
-        if (at == outcome.entries.end()) return volume ? notThereThroughIndex(outcome, request) : notThere(outcome);
+        if (at == outcome.entries.end())
+            return reachesListedFiles ? notThereThroughIndex(outcome, request) : notThere(outcome);
         // Every entry of the name in any letter case.
         for (auto next = find(edit.name); next != outcome.entries.end(); next = find(edit.name))
             outcome.entries.erase(next);

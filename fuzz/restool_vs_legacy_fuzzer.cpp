@@ -5,6 +5,16 @@
 // alone has are compared (programs may differ on which of several entries
 // of a name is kept).
 //
+// restool's `extract --keep-damaged` on the same files: every entry it
+// writes that the legacy program wrote a file for has the legacy program's
+// bytes (it writes nothing for sizes the data cannot give); an entry is
+// marked damaged exactly when the legacy program said it was (unpackres's
+// "READ ERROR" or "CRC ERROR", the entry unarchive stopped at); what the
+// plain run wrote it writes the same; its status is 1 when some entry is
+// damaged, and 0 when nothing is and no entry failed otherwise. An entry
+// whose name is not plain is written by neither and judged by no path (as
+// a path, "./B" is B's file).
+//
 // Input: a settings byte (bits 0-1: a resource file, an archive, a volume
 // index with resource files beside it, a resource file; bit 2: restool
 // decodes on four threads), then the container. A volume index is split at
@@ -14,9 +24,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "archive.h"
 #include "commands.h"
@@ -47,6 +60,9 @@ struct Met {
     std::uint64_t size = 0;
     bool restoolReads = true;  // restool reads the container that holds it
     bool legacyAccepts = false;
+    // Whether the legacy program found it damaged; unknown when the run
+    // stopped before it, or at it for another reason.
+    std::optional<bool> legacyDamaged = std::nullopt;
 };
 
 // The entries of a resource file that unpackres meets: all of a table that
@@ -90,10 +106,21 @@ bool markResourceLines(std::string_view& printed, const std::string& directory, 
             ", packedSize " + std::to_string(met[i].storedSize) + " unpackedSize " + std::to_string(met[i].size) + "\n";
         const auto verdictEnd = printed.find(sizes);
         if (verdictEnd == std::string_view::npos) return false;
-        met[i].legacyAccepts = printed.substr(0, verdictEnd) == "ok";
+        const std::string_view verdict = printed.substr(0, verdictEnd);
+        met[i].legacyAccepts = verdict == "ok";
+        if (verdict == "ok" || verdict == "READ ERROR" || verdict == "CRC ERROR") met[i].legacyDamaged = verdict != "ok";
         printed.remove_prefix(verdictEnd + sizes.size());
     }
     return true;
+}
+
+// A name as restool's JSON gives it: "name_hex" for one that is not UTF-8.
+std::string reportedName(const nlohmann::json& written) {
+    if (!written.contains("name_hex")) return written.at("name").get<std::string>();
+    const std::string hex = written.at("name_hex").get<std::string>();
+    std::string name;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) name += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return name;
 }
 
 }  // namespace
@@ -151,11 +178,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The entries both runs meet, in order.
     std::vector<Met> met;
     std::vector<std::pair<std::string, std::size_t>> listed;  // a volume index: file, first of its entries
+    bool containerReads = false;  // a resource file or an archive whose table or directory reads
     if (kind == Kind::Archive) {
-        if (const auto directory = referenceArchiveDirectory(bytesOf(containerName)))
+        const auto directory = referenceArchiveDirectory(bytesOf(containerName));
+        containerReads = directory.has_value();
+        if (directory)
             for (const ReferenceEntry& entry : *directory)
                 met.push_back(Met{entry.name, entry.storedSize, entry.size, true});
     } else if (kind == Kind::Resource) {
+        containerReads = referenceResourceTable(bytesOf(containerName)).has_value();
         appendResourceEntries(bytesOf(containerName), met);
     } else if (const auto index = referenceVolumePlainIndex(bytesOf(containerName), kBudget)) {
         if (const auto volume = referenceVolumeNames(*index)) {
@@ -187,7 +218,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view rest(printed);
         std::size_t reached = 0;
         while (reached < met.size() && take(rest, "Extracting \"" + met[reached].name + "\"\n")) ++reached;
-        if (failure != ArchiveFailure::None && reached > 0) --reached;
+        for (std::size_t i = 0; i < reached; ++i) met[i].legacyDamaged = false;
+        if (failure != ArchiveFailure::None && reached > 0) {
+            --reached;
+            if (failure == ArchiveFailure::UnexpectedEof) met[reached].legacyDamaged = true;
+            else met[reached].legacyDamaged.reset();
+        }
         for (std::size_t i = 0; i < reached; ++i) met[i].legacyAccepts = true;
     } else {
         require(chdir(place.c_str()) == 0, "working directory set");
@@ -222,10 +258,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.jobs = jobs;
     (void)runExtract(options);
 
+    // Again, keeping what decodes of a damaged entry.
+    const fs::path salvageDirectory = area / "salvage";
+    ExtractOptions salvage = options;
+    salvage.directory = salvageDirectory.string();
+    salvage.quiet = false;
+    salvage.json = true;
+    salvage.keepDamaged = true;
+    startCapturingStandardOutput();
+    const int salvageStatus = runExtract(salvage);
+    const nlohmann::json report = nlohmann::json::parse(capturedStandardOutput());
+    std::map<std::string, bool> markedDamaged;  // by name: written, and marked damaged
+    bool anyDamaged = false;
+    for (const auto& written : report.at("written")) {
+        const bool damaged = written.at("result") != "ok";
+        anyDamaged = anyDamaged || damaged;
+        markedDamaged[reportedName(written)] = damaged;
+    }
+    require(!anyDamaged || salvageStatus != 0, "a damaged entry written gives a failing status");
+    if (containerReads && report.at("failed").empty())
+        require(salvageStatus == (anyDamaged ? 1 : 0), "status 1 exactly when some entry is damaged");
+
     std::map<std::string, std::size_t> entriesOfName;
     for (const Met& entry : met) ++entriesOfName[entry.name];
     for (const Met& entry : met) {
-        if (entriesOfName[entry.name] != 1 || !entry.legacyAccepts || !entry.restoolReads) continue;
+        if (entriesOfName[entry.name] != 1 || !entry.restoolReads) continue;
+        // A name that is not plain is written by neither program; as a path
+        // it may well lead to another entry's file ("./B" to B's).
+        if (!plainName(entry.name)) {
+            require(markedDamaged.count(entry.name) == 0, "an entry whose name is not plain is not written");
+            continue;
+        }
+        const fs::path salvaged = salvageDirectory / entry.name;
+        const bool salvageWrote = fs::is_regular_file(salvaged);
+        if (fs::is_regular_file(restoolDirectory / entry.name)) {
+            require(salvageWrote && readFile(salvaged) == readFile(restoolDirectory / entry.name),
+                    "what the plain run writes, --keep-damaged writes the same");
+        }
+        if (salvageWrote) {
+            const auto mark = markedDamaged.find(entry.name);
+            require(mark != markedDamaged.end(), "a file written is reported");
+            // An empty block at an offset past the end reads fine to the
+            // legacy programs; restool reports it as data outside the file.
+            if (entry.legacyDamaged && (*entry.legacyDamaged || entry.storedSize != 0))
+                require(mark->second == *entry.legacyDamaged, "marked damaged exactly when the legacy program says so");
+            if (fs::is_regular_file(legacyDirectory / entry.name))
+                require(readFile(legacyDirectory / entry.name) == readFile(salvaged),
+                        "a damaged entry kept has the legacy program's bytes");
+        }
+        if (!entry.legacyAccepts) continue;
         if (!fs::is_regular_file(restoolDirectory / entry.name)) continue;
         require(fs::is_regular_file(legacyDirectory / entry.name), "an entry the legacy program accepts is written");
         require(readFile(legacyDirectory / entry.name) == readFile(restoolDirectory / entry.name),
