@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "display_text.h"
-#include "platform/terminal.h"
+#include "restool/program.h"
 #include "standard_output.h"
 
 namespace {
@@ -32,11 +32,14 @@ PrintedEvents& printedEvents() {
     return printer;
 }
 
+// Transitional, until every part of the library takes its Events from the
+// caller: the parts that still tell the library's default Events (a set
+// write recovered as a container is opened) print through the printer too,
+// in the program and in every fuzz target that drives its commands.
+void setDefaultEvents(restool::Events* events);
+
 namespace {
 
-// Whatever part of the run takes the default Events prints through the
-// printer too, in the program and in every fuzz target that drives its
-// commands.
 const bool printerInstalled = (setDefaultEvents(&printedEvents()), true);
 
 }  // namespace
@@ -97,13 +100,13 @@ bool PrintedEvents::progress(const restool::ProgressStep& step) {
         working_ = true;
         start_ = now;
     }
-    if (!progressWanted || !platform::standardErrorIsTerminal()) return true;
+    if (!progressWanted || !restool::standardErrorIsTerminal()) return true;
     if (now - start_ < std::chrono::seconds(1)) return true;
     std::string line = "restool: " + escapePathForDisplay(std::string(step.what)) + ": " + std::to_string(step.done) +
                        "/" + std::to_string(step.total) + " entries";
     // A line that wrapped could not be taken back with a carriage return:
     // it is cut to the terminal's width, less one column for the cursor.
-    const std::size_t columns = platform::standardErrorColumns();
+    const std::size_t columns = restool::standardErrorColumns();
     if (columns > 1 && displayWidth(line) >= columns) line = std::string(displayPrefix(line, columns - 1));
     clearProgressLine();
     std::fputs(line.c_str(), stderr);
@@ -117,15 +120,7 @@ void tellCommandLineError(const std::string& shownLines) {
     std::fputs(shownLines.c_str(), stderr);
 }
 
-void tellStandardOutputFailed(Reporter& report) {
-    if (const std::optional<std::string> reason = standardOutputFailureToTell())
-        report.failed("standard output", *reason);
-    else
-        report.raise(ExitStatus::EntriesFailed);
-}
-
-int tellStandardOutputFailed() {
+void tellStandardOutputFailed() {
     if (const std::optional<std::string> reason = standardOutputFailureToTell())
         printedEvents().message(restool::Severity::Failed, "standard output", *reason);
-    return 1;
 }
