@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "display_text.h"
+#include "progress_line.h"
 #include "restool/program.h"
 #include "standard_output.h"
 
 namespace {
 
 bool progressWanted = true;
-std::size_t shownWidth = 0;  // characters of the progress line on the screen; 0: none
 
 // What was printed on standard output before a message reaches it first,
 // so that the two read in order where they go to one file or pipe.
@@ -45,13 +45,6 @@ const bool printerInstalled = (setDefaultEvents(&printedEvents()), true);
 }  // namespace
 
 void turnOffProgress() { progressWanted = false; }
-
-void clearProgressLine() {
-    if (shownWidth == 0) return;
-    std::fprintf(stderr, "\r%*s\r", static_cast<int>(shownWidth), "");
-    std::fflush(stderr);
-    shownWidth = 0;
-}
 
 void PrintedEvents::message(restool::Severity, std::string_view file, std::string_view reason) {
     if (reason == "out of memory") {
@@ -108,10 +101,7 @@ bool PrintedEvents::progress(const restool::ProgressStep& step) {
     // it is cut to the terminal's width, less one column for the cursor.
     const std::size_t columns = restool::standardErrorColumns();
     if (columns > 1 && displayWidth(line) >= columns) line = std::string(displayPrefix(line, columns - 1));
-    clearProgressLine();
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-    shownWidth = displayWidth(line);
+    drawProgressLine(line);
     return true;
 }
 

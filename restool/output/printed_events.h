@@ -3,7 +3,7 @@
 // own lines, and a progress line shown only when standard error is a
 // terminal, the work has lasted more than a second, and it is not turned
 // off. Whatever else is printed, on standard output or standard error,
-// clears the progress line first (clearProgressLine), so it never runs into
+// clears the progress line first (progress_line.h), so it never runs into
 // another line.
 #pragma once
 
@@ -29,10 +29,6 @@ PrintedEvents& printedEvents();
 
 // No progress line for the rest of the run (--no-progress).
 void turnOffProgress();
-
-// Blanks a progress line that is on the screen and puts the cursor at the
-// start of that line, so that a message can take its place.
-void clearProgressLine();
 
 // The option parser's own lines, escaped already: printed as they are
 // (the caller gives the run's status, 2).

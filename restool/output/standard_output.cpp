@@ -1,6 +1,6 @@
 #include "standard_output.h"
 
-#include "printed_events.h"
+#include "progress_line.h"
 #include "restool/program.h"
 
 namespace {
