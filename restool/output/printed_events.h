@@ -24,7 +24,8 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// The printer of the run.
+// The printer of the run (for now also the library's default Events:
+// printed_events.cpp).
 PrintedEvents& printedEvents();
 
 // No progress line for the rest of the run (--no-progress).
