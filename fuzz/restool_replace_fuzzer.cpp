@@ -313,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ReplaceOptions options;
     options.container = container.string();
-    options.format = request->format;
+    if (request->format) options.format = restool::formatFromKey(formatKey(*request->format));
     options.storeOnly = request->storeOnly;
     options.force = request->force;
     if (request->toCopy) options.output = copy.string();

@@ -126,9 +126,9 @@ std::string outputName(const Plan& plan) {
     return "";
 }
 
-std::optional<ContainerFormat> formatOption(const Plan& plan) {
+std::optional<restool::Format> formatOption(const Plan& plan) {
     if (plan.formatFromName) return std::nullopt;
-    return plan.format;
+    return restool::formatFromKey(formatKey(plan.format));
 }
 
 // The new container read directly: every entry in order under its name,

@@ -41,7 +41,7 @@ void checkExtract(const std::string& path, ContainerFormat format, unsigned jobs
     const fs::path directory = scratch() / ("out" + std::to_string(jobs));
     ExtractOptions options;
     options.file = path;
-    options.format = format;
+    options.format = restool::formatFromKey(formatKey(format));
     options.directory = directory.string();
     options.jobs = jobs;
     options.allowShared = allowShared;

@@ -248,8 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ExtractOptions options;
     options.file = container.string();
-    if (kind == Kind::Resource) options.format = ContainerFormat::Resource;
-    if (kind == Kind::Archive) options.format = ContainerFormat::Archive;
+    if (kind == Kind::Resource) options.format = restool::Format::Resource;
+    if (kind == Kind::Archive) options.format = restool::Format::Archive;
     options.directory = restoolDirectory.string();
     // unpackres puts every listed file's entries in one folder, as --flat
     // does (which writes nothing when two listed files share a name).

@@ -13,7 +13,7 @@ void requireTestAsExpected(const std::string& path, ContainerFormat format, unsi
     InventoryOptions options;
     options.files = {path};
     if (exclusion) options.exclusions = {*exclusion};
-    options.format = format;
+    options.format = restool::formatFromKey(formatKey(format));
     options.json = true;
     options.jobs = jobs;
     options.allowShared = allowShared;

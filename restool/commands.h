@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "container.h"
 #include "restool/container.h"
 
 struct InventoryOptions {
     std::vector<std::string> files;
     std::vector<std::string> names;       // exact names or patterns (-n); none: every entry
     std::vector<std::string> exclusions;  // patterns of entries left out
-    std::optional<ContainerFormat> format;  // none: detect from content
+    std::optional<restool::Format> format;  // none: detect from content
     bool json = false;
     bool quiet = false;
     unsigned jobs = 1;  // threads that read a container and decode its entries (test only)
@@ -24,7 +23,7 @@ struct ExtractOptions {
     std::string file;
     std::vector<std::string> names;  // exact names or patterns (after FILE, and -n); none: every entry
     std::vector<std::string> exclusions;  // patterns of entries left out
-    std::optional<ContainerFormat> format;
+    std::optional<restool::Format> format;
     std::string directory = ".";
     bool force = false;
     bool toStandardOutput = false;
@@ -64,7 +63,7 @@ struct CreateOptions {
     // folder in it a listed resource file holding the files in that folder.
     std::string fromDirectory;
     std::string like;  // a container or volume index whose layout to mirror
-    std::optional<ContainerFormat> format;  // none: from --like, else from the output's name
+    std::optional<restool::Format> format;  // none: from --like, else from the output's name
     bool storeOnly = false;
     std::optional<std::uint16_t> entrySize;  // volume index only
     bool force = false;
@@ -81,7 +80,7 @@ struct ReplaceOptions {
     std::vector<std::string> updates;       // FILE: replaces the entry of its name, or is added
     std::string fromDirectory;  // each file in it replaces the entry of its name (any letter case)
     std::string into;  // through a volume index: the listed resource file that takes new entries
-    std::optional<ContainerFormat> format;
+    std::optional<restool::Format> format;
     std::string output;  // empty: the container itself
     bool storeOnly = false;
     bool pack = false;  // a volume index read plain is packed (when that is smaller)

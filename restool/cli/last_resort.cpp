@@ -5,13 +5,12 @@
 #include <exception>
 #include <new>
 
-#include "platform/interruption.h"
-#include "safe_file_writer.h"
+#include "restool/program.h"
 
 namespace {
 
 // No allocation here: memory may be what ran out.
-void say(const char* text) { platform::writeStandardErrorNow(text, std::strlen(text)); }
+void say(const char* text) { restool::writeStandardErrorNow(text, std::strlen(text)); }
 
 // True when the system gives no memory even for a small block: what made
 // the runtime stop when it could not allocate the exception it was to
@@ -24,8 +23,9 @@ bool memoryRanOut() {
     return false;
 }
 
-[[noreturn]] void endWithoutAbort() {
-    removeTemporaryFileNow();
+// Never returns (endProcessNow).
+void endWithoutAbort() {
+    restool::removeTemporaryFilesNow();
     const char* what = "unexpected stop";
     if (const std::exception_ptr error = std::current_exception()) {
         try {
@@ -42,7 +42,7 @@ bool memoryRanOut() {
     say("restool: ");
     say(what);
     say("\n");
-    platform::endProcessNow(2);  // as a container that cannot be used
+    restool::endProcessNow(2);  // as a container that cannot be used
 }
 
 }  // namespace

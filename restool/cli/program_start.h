@@ -1,7 +1,6 @@
 // What the program sets up before it reads its command line, and how a run
-// that something escaped from ends. These are the services of the system
-// layer and of the library's writing that restool alone needs (a program
-// of its own, not a library call): the arguments as UTF-8 on every system,
+// that something escaped from ends. These are the library's calls for a
+// program (restool/program.h): the arguments as UTF-8 on every system,
 // the standard streams guarded, a closed pipe taken as a failed write,
 // large decoded entries read a large page at a time, and the temporary
 // file of a write in progress taken away when the run ends early.

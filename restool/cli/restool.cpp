@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         status = endEscapedRun(error.what(), false);
     }
-    if (!finishStandardOutput()) status = std::max(status, tellStandardOutputFailed());
+    if (!finishStandardOutput()) {
+        tellStandardOutputFailed();
+        status = std::max(status, 1);
+    }
     return status;
 }

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "command_line_parsing.h"
-#include "ordered_decoding.h"
 #include "restool/container.h"
+#include "restool/program.h"
 
 const char* const kPackingJobsHelp =
     "Threads that pack entries (default: one per core); the container is the same for any number";
@@ -38,15 +38,8 @@ void addFormatOption(CLI::App& command, std::optional<restool::Format>& format, 
         ->check(formatChoices());
 }
 
-void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format, const std::string& help) {
-    command
-        .add_option_function<std::string>(
-            "--format", [&format](const std::string& key) { format = formatFromKey(key); }, help)
-        ->check(formatChoices());
-}
-
 void addJobsOption(CLI::App& command, unsigned& jobs, const char* help) {
-    jobs = defaultJobCount();
+    jobs = restool::defaultJobCount();
     command.add_option("-j,--jobs", jobs, help)
         ->transform(wholeNumber(1, std::numeric_limits<unsigned>::max(), true));
 }

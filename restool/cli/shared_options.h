@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "container.h"
 #include "restool/container.h"
 
 // -j's help for the commands that pack entries (create, replace).
@@ -22,10 +21,6 @@ extern const char* const kPackingJobsHelp;
 std::string formatKeysText(std::string_view between = ", ", std::string_view beforeLast = " or ");
 
 void addFormatOption(CLI::App& command, std::optional<restool::Format>& format,
-                     const std::string& help = "Read FILE as this format instead of detecting it: " + formatKeysText());
-// The same for a command whose options still hold the reading part's own
-// format (commands.h).
-void addFormatOption(CLI::App& command, std::optional<ContainerFormat>& format,
                      const std::string& help = "Read FILE as this format instead of detecting it: " + formatKeysText());
 
 // -j N, --jobs N: at least 1, taken as the cap when larger; `jobs` starts

@@ -12,7 +12,7 @@ int runCreate(const CreateOptions& options) {
     create.files = options.files;
     create.fromDirectory = options.fromDirectory;
     create.like = options.like;
-    if (options.format) create.format = restool::formatFromKey(formatKey(*options.format));
+    create.format = options.format;
     create.storeOnly = options.storeOnly;
     create.entrySize = options.entrySize;
     create.force = options.force;

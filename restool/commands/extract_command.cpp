@@ -14,21 +14,11 @@
 
 namespace {
 
-std::optional<restool::Format> formatOf(std::optional<ContainerFormat> format) {
-    if (!format) return std::nullopt;
-    switch (*format) {
-    case ContainerFormat::Resource: return restool::Format::Resource;
-    case ContainerFormat::Archive: return restool::Format::Archive;
-    case ContainerFormat::VolumeIndex: return restool::Format::VolumeIndex;
-    }
-    return std::nullopt;
-}
-
 restool::ExtractionOptions extractionOptions(const ExtractOptions& options) {
     restool::ExtractionOptions extraction;
     extraction.names = options.names;
     extraction.exclusions = options.exclusions;
-    extraction.format = formatOf(options.format);
+    extraction.format = options.format;
     extraction.directory = options.directory;
     extraction.force = options.force;
     extraction.keepDamaged = options.keepDamaged;

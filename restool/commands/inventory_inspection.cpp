@@ -9,16 +9,6 @@
 
 namespace {
 
-std::optional<restool::Format> formatOf(const std::optional<ContainerFormat>& format) {
-    if (!format) return std::nullopt;
-    switch (*format) {
-    case ContainerFormat::Resource: return restool::Format::Resource;
-    case ContainerFormat::Archive: return restool::Format::Archive;
-    case ContainerFormat::VolumeIndex: return restool::Format::VolumeIndex;
-    }
-    return std::nullopt;
-}
-
 // The file was shortened while it was read: what was decoded may not have
 // been its data, and the run ends at once, status 2, with nothing more
 // printed (what standard output holds unwritten is dropped), as a mapped
@@ -35,7 +25,7 @@ int runInspection(const InventoryOptions& options, bool decode, const char* comm
     restool::endProcessOnUnreadableInput();
     restool::InspectionOptions inspection;
     inspection.files = options.files;
-    inspection.format = formatOf(options.format);
+    inspection.format = options.format;
     inspection.names = options.names;
     inspection.exclusions = options.exclusions;
     inspection.decode = decode;

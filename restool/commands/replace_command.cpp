@@ -15,7 +15,7 @@ int runReplace(const ReplaceOptions& options) {
     replace.updates = options.updates;
     replace.fromDirectory = options.fromDirectory;
     replace.into = options.into;
-    if (options.format) replace.format = restool::formatFromKey(formatKey(*options.format));
+    replace.format = options.format;
     replace.output = options.output;
     replace.storeOnly = options.storeOnly;
     replace.pack = options.pack;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/path_text.h"
+#include "restool/program.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ void escapeEach(std::string_view text, Put put, bool path = false) {
             ++at;
             continue;
         }
-        if (path && platform::separatesFolders(text[at])) {
-            const char separator = platform::shownSeparator();
+        if (path && restool::separatesFolders(text[at])) {
+            const char separator = restool::shownSeparator();
             put(std::string_view(&separator, 1));
             ++at;
             continue;

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "display_text.h"
-#include "platform/terminal.h"
+#include "progress_line.h"
+#include "restool/program.h"
 #include "standard_output.h"
 
 namespace {
 
 bool progressWanted = true;
-std::size_t shownWidth = 0;  // characters of the progress line on the screen; 0: none
 
 // What was printed on standard output before a message reaches it first,
 // so that the two read in order where they go to one file or pipe.
@@ -32,23 +32,19 @@ PrintedEvents& printedEvents() {
     return printer;
 }
 
+// Transitional, until every part of the library takes its Events from the
+// caller: the parts that still tell the library's default Events (a set
+// write recovered as a container is opened) print through the printer too,
+// in the program and in every fuzz target that drives its commands.
+void setDefaultEvents(restool::Events* events);
+
 namespace {
 
-// Whatever part of the run takes the default Events prints through the
-// printer too, in the program and in every fuzz target that drives its
-// commands.
 const bool printerInstalled = (setDefaultEvents(&printedEvents()), true);
 
 }  // namespace
 
 void turnOffProgress() { progressWanted = false; }
-
-void clearProgressLine() {
-    if (shownWidth == 0) return;
-    std::fprintf(stderr, "\r%*s\r", static_cast<int>(shownWidth), "");
-    std::fflush(stderr);
-    shownWidth = 0;
-}
 
 void PrintedEvents::message(restool::Severity, std::string_view file, std::string_view reason) {
     if (reason == "out of memory") {
@@ -97,18 +93,15 @@ bool PrintedEvents::progress(const restool::ProgressStep& step) {
         working_ = true;
         start_ = now;
     }
-    if (!progressWanted || !platform::standardErrorIsTerminal()) return true;
+    if (!progressWanted || !restool::standardErrorIsTerminal()) return true;
     if (now - start_ < std::chrono::seconds(1)) return true;
     std::string line = "restool: " + escapePathForDisplay(std::string(step.what)) + ": " + std::to_string(step.done) +
                        "/" + std::to_string(step.total) + " entries";
     // A line that wrapped could not be taken back with a carriage return:
     // it is cut to the terminal's width, less one column for the cursor.
-    const std::size_t columns = platform::standardErrorColumns();
+    const std::size_t columns = restool::standardErrorColumns();
     if (columns > 1 && displayWidth(line) >= columns) line = std::string(displayPrefix(line, columns - 1));
-    clearProgressLine();
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-    shownWidth = displayWidth(line);
+    drawProgressLine(line);
     return true;
 }
 
@@ -117,15 +110,7 @@ void tellCommandLineError(const std::string& shownLines) {
     std::fputs(shownLines.c_str(), stderr);
 }
 
-void tellStandardOutputFailed(Reporter& report) {
-    if (const std::optional<std::string> reason = standardOutputFailureToTell())
-        report.failed("standard output", *reason);
-    else
-        report.raise(ExitStatus::EntriesFailed);
-}
-
-int tellStandardOutputFailed() {
+void tellStandardOutputFailed() {
     if (const std::optional<std::string> reason = standardOutputFailureToTell())
         printedEvents().message(restool::Severity::Failed, "standard output", *reason);
-    return 1;
 }

@@ -3,7 +3,7 @@
 // own lines, and a progress line shown only when standard error is a
 // terminal, the work has lasted more than a second, and it is not turned
 // off. Whatever else is printed, on standard output or standard error,
-// clears the progress line first (clearProgressLine), so it never runs into
+// clears the progress line first (progress_line.h), so it never runs into
 // another line.
 #pragma once
 
@@ -11,9 +11,6 @@
 #include <string>
 
 #include "restool/events.h"
-// Transitional: the commands that still build a Reporter over the printer
-// take it from here.
-#include "reporter.h"
 
 class PrintedEvents : public restool::Events {
 public:
@@ -27,21 +24,18 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// The printer of the run, installed as the default Events at the start.
+// The printer of the run (for now also the library's default Events:
+// printed_events.cpp).
 PrintedEvents& printedEvents();
 
 // No progress line for the rest of the run (--no-progress).
 void turnOffProgress();
 
-// Blanks a progress line that is on the screen and puts the cursor at the
-// start of that line, so that a message can take its place.
-void clearProgressLine();
-
-// The option parser's own lines, escaped already: printed as they are (the
-// run's status is then 2).
+// The option parser's own lines, escaped already: printed as they are
+// (the caller gives the run's status, 2).
 void tellCommandLineError(const std::string& shownLines);
 
-// Standard output could not be written (standard_output.h): said once a
-// run, by whoever finds it first; status 1 (raised on `report`, or given).
-void tellStandardOutputFailed(Reporter& report);
-int tellStandardOutputFailed();
+// Standard output could not be written (standard_output.h): "restool:
+// standard output: cannot write: REASON", said once a run, by whoever finds
+// it first (the caller gives the run's status, 1).
+void tellStandardOutputFailed();

@@ -1,19 +1,15 @@
 // Standard output, checked: tables, JSON, extract's lines and entries'
 // bytes all go through here, after any progress line is cleared. The
-// first write that fails is kept with its reason; nothing more is written
-// after it, and it is told once (Reporter::standardOutputFailed), as
-// "restool: standard output: cannot write: REASON".
+// first write that fails is kept with its reason (restool/program.h);
+// nothing more is written after it, and it is told once, as
+// "restool: standard output: cannot write: REASON". Standard output closed
+// when the program started (startProgram) counts as failed: anything
+// written to it fails.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-
-// At the start of a run: a standard stream that is closed (0, 1 or 2) is
-// held open on /dev/null, so that no file the run opens can take its
-// number and receive what was meant for it. Standard output closed this
-// way still counts as closed: anything written to it fails.
-void guardStandardStreams();
 
 // Writes `bytes` as they are: escaped text for people, or an entry's data.
 // False when standard output has failed, now or before.
