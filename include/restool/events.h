@@ -37,9 +37,10 @@ public:
     // A message about `file` (restool prints "restool: FILE: REASON"); `file`
     // may be empty for one about no file.
     virtual void message(Severity severity, std::string_view file, std::string_view reason);
-    // A line of the call's own account of what it wrote (create, replace,
-    // extract: "NAME -> PATH" and the like), as restool prints it on
-    // standard error, without its newline.
+    // A line of advice that follows a message, as restool prints it on
+    // standard error, without its newline (after a file of no known format:
+    // "Try --format res, arc or vol to read it as one of them."). What a
+    // call wrote is in its outcome, not told here.
     virtual void told(std::string_view line);
     // Called as work goes on; returning false cancels the call, which then
     // gives the Cancelled problem after putting back what it had begun (no

@@ -1,6 +1,8 @@
 // The whole public API of the library: containers and their entries, volume
-// sets, selections of entries, list and test, the problems its calls give,
-// and the events of long calls.
+// sets, selections of entries, list and test, extraction, creating and
+// replacing (editing), comparison, the problems its calls give, and the
+// events of long calls. A program's own calls (its start, standard output,
+// its last resort) are in restool/program.h, which this leaves out.
 #pragma once
 
 #include "restool/comparison.h"
