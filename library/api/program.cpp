@@ -2,9 +2,7 @@
 // over the platform layer and the library's reading and writing.
 #include "restool/program.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "byte_buffer.h"
 #include "input_file.h"
@@ -14,6 +12,7 @@
 #include "platform/path_text.h"
 #include "platform/program_start.h"
 #include "platform/standard_streams.h"
+#include "platform/system_error.h"
 #include "platform/terminal.h"
 #include "safe_file_writer.h"
 
@@ -23,14 +22,16 @@ namespace {
 
 // Standard output's state for the whole run.
 bool outputClosedAtStart = false;
-bool outputWritten = false;  // anything was given to standard output
-int outputFailure = 0;       // the number of the first failed write; 0: none
+bool outputWritten = false;             // anything was given to standard output
+platform::SystemError outputFailure;    // the first failed write's; code 0: none
 
-void failOutput(int error) {
+bool outputFailed() { return outputFailure.code != 0; }
+
+void failOutput(platform::SystemError error) {
     // The bytes of a stored entry lie in the mapped input: a write that
-    // cannot read them (EFAULT) is that file shortened meanwhile.
-    if (error == EFAULT) stopOnUnreadableInput();
-    if (outputFailure == 0) outputFailure = error != 0 ? error : EIO;
+    // cannot read them is that file shortened meanwhile.
+    if (platform::isUnreadableMemory(error)) stopOnUnreadableInput();
+    if (!outputFailed()) outputFailure = error;
 }
 
 }  // namespace
@@ -49,36 +50,39 @@ void takeLargeBuffersFromLargePages() {
 unsigned defaultJobCount() { return ::defaultJobCount(); }
 
 bool writeToStandardOutput(std::string_view bytes) {
-    if (bytes.empty()) return outputFailure == 0;
+    if (bytes.empty()) return !outputFailed();
     outputWritten = true;
-    if (outputClosedAtStart) failOutput(EBADF);
-    if (outputFailure != 0) return false;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) failOutput(errno);
-    return outputFailure == 0;
+    if (outputClosedAtStart) failOutput(platform::closedStreamError());
+    if (outputFailed()) return false;
+    if (const platform::SystemError error = platform::writeStandardOutput(bytes.data(), bytes.size()); error.code != 0)
+        failOutput(error);
+    return !outputFailed();
 }
 
 bool flushStandardOutputNow() {
-    if (outputFailure == 0 && !outputClosedAtStart && std::fflush(stdout) != 0) failOutput(errno);
-    return outputFailure == 0;
+    if (!outputFailed() && !outputClosedAtStart)
+        if (const platform::SystemError error = platform::flushStandardOutput(); error.code != 0) failOutput(error);
+    return !outputFailed();
 }
 
-bool standardOutputWritable() { return outputFailure == 0 && !outputClosedAtStart; }
+bool standardOutputWritable() { return !outputFailed() && !outputClosedAtStart; }
 
 bool closeStandardOutputAtEnd() {
     // A run that printed nothing (create, replace, -q) has nothing to lose.
     if (outputWritten && !outputClosedAtStart) {
         flushStandardOutputNow();
-        if (outputFailure == 0 && std::ferror(stdout) != 0) failOutput(EIO);
+        if (!outputFailed())
+            if (const platform::SystemError failed = platform::standardOutputStreamFailed(); failed.code != 0)
+                failOutput(failed);
         if (const platform::SystemError closing = platform::closeStandardOutput(); closing.code != 0)
-            failOutput(closing.code);
+            failOutput(closing);
     }
-    return outputFailure == 0;
+    return !outputFailed();
 }
 
 std::string standardOutputFailure() {
-    if (outputFailure == 0) return {};
-    return std::string("cannot write: ") + std::strerror(outputFailure);
+    if (!outputFailed()) return {};
+    return std::string("cannot write: ") + platform::describe(outputFailure);
 }
 
 bool standardErrorIsTerminal() { return platform::standardErrorIsTerminal(); }
