@@ -31,7 +31,7 @@ bool SetLayout::prepare(const OpenedVolumeIndex& index, NameSelection selection,
             continue;
         }
         Result<OpenedFile> opened = openContainer(
-            found.path, ContainerFormat::Resource,
+            found.path, ContainerFormat::Resource, report.events(),
             found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
         if (!opened) continue;  // told when the walk comes to it
         std::set<std::string> own;  // a second entry of a name in one file is the walk's to tell

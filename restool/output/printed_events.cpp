@@ -32,15 +32,6 @@ PrintedEvents& printedEvents() {
     return printer;
 }
 
-namespace {
-
-// Whatever part of the run takes the default Events prints through the
-// printer too, in the program and in every fuzz target that drives its
-// commands.
-const bool printerInstalled = (setDefaultEvents(&printedEvents()), true);
-
-}  // namespace
-
 void turnOffProgress() { progressWanted = false; }
 
 void clearProgressLine() {
