@@ -167,10 +167,9 @@ bool commitSet(std::vector<PlannedFile>& planned, const std::vector<OutputDirect
                 return takeBack(platform::textOfPath(entry.target), reason);
         }
         for (const fs::path& directory : journal.directories) {
-            if (!platform::flushDirectory(directory)) {
-                const std::error_code error(errno, std::generic_category());
+            if (platform::SystemError error; !platform::flushDirectory(directory, error)) {
                 return takeBack(platform::textOfPath(directory),
-                                "cannot flush the directory to the disk: " + error.message());
+                                std::string("cannot flush the directory to the disk: ") + platform::describe(error));
             }
         }
         for (std::size_t i = 0; i < planned.size(); ++i) {

@@ -81,9 +81,8 @@ std::string removed(const fs::path& path) {
     return "cannot remove " + platform::textOfPath(path) + ": " + error.message();
 }
 
-std::string notFlushed(const fs::path& directory) {
-    const std::error_code error(errno, std::generic_category());
-    return "cannot flush " + platform::textOfPath(directory) + " to the disk: " + error.message();
+std::string notFlushed(const fs::path& directory, platform::SystemError error) {
+    return "cannot flush " + platform::textOfPath(directory) + " to the disk: " + platform::describe(error);
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -203,7 +202,8 @@ std::string rollBackSet(const SetJournal& journal) {
     }
     if (!problem.empty()) return problem;
     for (const fs::path& directory : journal.directories)
-        if (!platform::flushDirectory(directory)) return notFlushed(directory);
+        if (platform::SystemError error; !platform::flushDirectory(directory, error))
+            return notFlushed(directory, error);
     if (std::string reason = removed(journal.path); !reason.empty()) return reason;
     // Should the removal of the journal be lost, the next run takes back
     // what is back already, which changes nothing.

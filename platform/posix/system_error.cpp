@@ -9,4 +9,10 @@ const char* describe(SystemError error) { return std::strerror(error.code); }
 
 bool isNoSuchFile(SystemError error) { return error.code == ENOENT; }
 
+bool isOutOfDescriptors(SystemError error) { return error.code == EMFILE || error.code == ENFILE; }
+
+bool isDiskFull(SystemError error) { return error.code == ENOSPC || error.code == EDQUOT; }
+
+bool isRefused(SystemError error) { return error.code == EACCES || error.code == EPERM || error.code == EROFS; }
+
 }  // namespace platform

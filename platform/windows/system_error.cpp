@@ -47,4 +47,13 @@ bool isNoSuchFile(SystemError error) {
     return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND || error.code == ERROR_INVALID_DRIVE;
 }
 
+bool isOutOfDescriptors(SystemError error) { return error.code == ERROR_TOO_MANY_OPEN_FILES; }
+
+bool isDiskFull(SystemError error) {
+    return error.code == ERROR_HANDLE_DISK_FULL || error.code == ERROR_DISK_FULL ||
+           error.code == ERROR_DISK_QUOTA_EXCEEDED;
+}
+
+bool isRefused(SystemError error) { return error.code == ERROR_ACCESS_DENIED || error.code == ERROR_WRITE_PROTECT; }
+
 }  // namespace platform
