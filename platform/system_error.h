@@ -19,6 +19,10 @@ const char* describe(SystemError error);
 // name asked for.
 bool isNoSuchFile(SystemError error);
 
+// True when `error` says that a file of the name asked for exists already
+// (a creation, a link or a move that does not replace).
+bool nameIsTaken(SystemError error);
+
 // True when `error` says the process or the system has no more descriptors
 // (handles) to open a file with: EMFILE, ENFILE; on Windows
 // ERROR_TOO_MANY_OPEN_FILES.

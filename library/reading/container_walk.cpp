@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <new>
 #include <set>
-#include <system_error>
 
 #include "file_lookup.h"
 #include "format_detection.h"
 #include "format_table.h"
 #include "names.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "safe_file_writer.h"
 
@@ -90,9 +90,10 @@ ListedFileLookup findListedFile(const std::string& indexPath, const std::string&
     // read as it always was. A regular file that stands there under another
     // name is a file system that ignores letter case: it is shown by the
     // name it has, as where case counts.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(platform::pathFromText(exact), error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {exact, {}};
+    const platform::Standing standing = platform::standingAt(platform::pathFromText(exact));
+    if (standing != platform::Standing::Nothing && standing != platform::Standing::Unknown &&
+        standing != platform::Standing::RegularFile)
+        return {exact, {}};
     switch (lookup.outcome) {
     case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, platform::fileNameInPath(lookup.path)), {}, true};
     case FileLookup::Outcome::Ambiguous: {

@@ -2,13 +2,12 @@
 
 #include "format_detection.h"
 #include "format_table.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "set_recovery.h"
 #include "stream_extent.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes, platform::Opening opening) {
     std::string error;
@@ -61,8 +60,7 @@ Result<ContainerFormat> formatForNewContainer(const std::string& output, bool re
         return *named;
     // Only a regular file that is replaced is looked at: a FIFO or a
     // device there would be read (or waited on), and is not replaced anyway.
-    std::error_code error;
-    if (replacing && output != "-" && std::filesystem::is_regular_file(platform::pathFromText(output), error)) {
+    if (replacing && output != "-" && platform::isRegularFile(platform::pathFromText(output))) {
         Result<OpenedFile> existing = openContainer(output, std::nullopt, events);
         if (existing) {
             if (const auto* opened = std::get_if<OpenedContainer>(&*existing)) return opened->container.format;

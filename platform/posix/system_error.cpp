@@ -3,11 +3,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/shared/system_error_of.h"
+
 namespace platform {
 
 const char* describe(SystemError error) { return std::strerror(error.code); }
 
 bool isNoSuchFile(SystemError error) { return error.code == ENOENT; }
+
+SystemError systemErrorOf(const std::error_code& error) { return SystemError{error.value()}; }
+
+bool nameIsTaken(SystemError error) { return error.code == EEXIST; }
 
 bool isOutOfDescriptors(SystemError error) { return error.code == EMFILE || error.code == ENFILE; }
 
