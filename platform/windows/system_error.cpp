@@ -73,8 +73,8 @@ bool nameIsTaken(SystemError error) { return error.code == ERROR_ALREADY_EXISTS 
 bool isOutOfDescriptors(SystemError error) { return error.code == ERROR_TOO_MANY_OPEN_FILES; }
 
 bool isDiskFull(SystemError error) {
-    return error.code == ERROR_HANDLE_DISK_FULL || error.code == ERROR_DISK_FULL ||
-           error.code == ERROR_DISK_QUOTA_EXCEEDED;
+    constexpr int kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers define
+    return error.code == ERROR_HANDLE_DISK_FULL || error.code == ERROR_DISK_FULL || error.code == kDiskQuotaExceeded;
 }
 
 bool isRefused(SystemError error) { return error.code == ERROR_ACCESS_DENIED || error.code == ERROR_WRITE_PROTECT; }
