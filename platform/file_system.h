@@ -1,17 +1,26 @@
 // What the library asks of the file system by path, outside an output
 // directory opened once (output_directory.h): what stands at a name, the
 // folders of a path made, a name removed, moved or linked, a path made
-// absolute or resolved, a regular file's mode and times carried over. Each
-// failure is the system's number (system_error.h), told in words by
-// describe.
+// absolute or resolved, a regular file's mode and times carried over.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/system_error.h"
 
 namespace platform {
+
+// Why a call by path failed: the system's number (system_error.h), and the
+// words for it, which are describe's on POSIX; on Windows the C runtime's
+// where the standard library took an errno from it ("Not a directory"),
+// as the messages have always said.
+struct PathFailure {
+    SystemError error;  // 0: no failure
+    std::string words;
+    explicit operator bool() const { return error.code != 0; }
+};
 
 // What stands at a name, the last link not followed.
 enum class Standing {
@@ -20,9 +29,9 @@ enum class Standing {
     SymbolicLink,
     Directory,
     Other,          // a device, a FIFO, a socket
-    Unknown,        // it cannot be told: `error` says why
+    Unknown,        // it cannot be told: `failure` says why
 };
-Standing standingAt(const std::filesystem::path& path, SystemError& error);
+Standing standingAt(const std::filesystem::path& path, PathFailure& failure);
 Standing standingAt(const std::filesystem::path& path);
 // True when something stands at `path` (a link counts, whatever it points
 // to); false too when it cannot be told.
@@ -48,16 +57,16 @@ void copyModeAndTime(const std::filesystem::path& from, const std::filesystem::p
 
 // Makes `directory` and every missing folder above it; {} when they are
 // there after.
-SystemError createDirectories(const std::filesystem::path& directory);
+PathFailure createDirectories(const std::filesystem::path& directory);
 // Removes the folder `directory` when it is empty; whatever else is left.
 void removeIfEmptyFolder(const std::filesystem::path& directory);
 // Removes the name `path` (a file, a link, an empty folder); {} when it is
 // gone or was not there.
-SystemError removePath(const std::filesystem::path& path);
+PathFailure removePath(const std::filesystem::path& path);
 // Moves `from` to `to`, over a file that stands there.
-SystemError renamePath(const std::filesystem::path& from, const std::filesystem::path& to);
+PathFailure renamePath(const std::filesystem::path& from, const std::filesystem::path& to);
 // Makes `linked` a second name of the file `existing`.
-SystemError hardLink(const std::filesystem::path& existing, const std::filesystem::path& linked);
+PathFailure hardLink(const std::filesystem::path& existing, const std::filesystem::path& linked);
 
 // `path` made absolute against the current directory; none when the
 // current directory cannot be had.

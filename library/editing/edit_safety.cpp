@@ -25,11 +25,10 @@ bool makeFoldersFor(const std::vector<PlannedFile>& files, MadeFolders& folders,
              folder = folder.parent_path())
             missing.insert(missing.begin(), folder);
         if (missing.empty()) continue;
-        const platform::SystemError error = platform::createDirectories(file.target.parent_path());
-        if (error.code != 0) {
+        const platform::PathFailure error = platform::createDirectories(file.target.parent_path());
+        if (error) {
             report.failed(platform::textOfPath(file.target.parent_path()),
-                          std::string("cannot create the directory: ") + platform::describe(error) +
-                              "; nothing written");
+                          "cannot create the directory: " + error.words + "; nothing written");
             folders.made.insert(folders.made.end(), missing.begin(), missing.end());
             removeFolders(folders);
             return false;
@@ -79,10 +78,8 @@ bool makeBackups(std::vector<PlannedFile>& files, const std::string& suffix, std
 void takeBackBackups(const std::vector<Backup>& backups, Reporter& report) {
     for (const Backup& backup : backups) {
         if (!backup.existed) {
-            const platform::SystemError error = platform::removePath(backup.path);
-            if (error.code != 0)
-                report.failed(platform::textOfPath(backup.path),
-                              std::string("cannot be removed again: ") + platform::describe(error));
+            const platform::PathFailure error = platform::removePath(backup.path);
+            if (error) report.failed(platform::textOfPath(backup.path), "cannot be removed again: " + error.words);
             continue;
         }
         WriteOptions options;

@@ -88,13 +88,13 @@ WriteOptions optionsFor(const PlannedFile& file) {
 // A second name for the old file of `entry`, beside it: a hard link, or
 // the file itself renamed where the file system has none. "" or why not.
 std::string keepOld(const JournalEntry& entry) {
-    platform::SystemError error = platform::hardLink(entry.target, entry.backup);
-    if (error.code == 0) return {};
-    if (platform::nameIsTaken(error))
+    platform::PathFailure error = platform::hardLink(entry.target, entry.backup);
+    if (!error) return {};
+    if (platform::nameIsTaken(error.error))
         return "cannot keep the old file as " + platform::textOfPath(entry.backup) + ": it exists";
     error = platform::renamePath(entry.target, entry.backup);
-    if (error.code == 0) return {};
-    return "cannot keep the old file as " + platform::textOfPath(entry.backup) + ": " + platform::describe(error);
+    if (!error) return {};
+    return "cannot keep the old file as " + platform::textOfPath(entry.backup) + ": " + error.words;
 }
 
 // The files of a set, all in place or none (set_journal.h). False, with
@@ -103,11 +103,10 @@ bool commitSet(std::vector<PlannedFile>& planned, const std::vector<OutputDirect
                const fs::path& journalPath, std::vector<WriteOutcome>& outcomes, Reporter& report) {
     std::vector<std::pair<fs::path, bool>> targets;
     for (const PlannedFile& file : planned) {
-        platform::SystemError error;
+        platform::PathFailure error;
         const platform::Standing standing = platform::standingAt(file.target, error);
         if (standing == platform::Standing::Unknown) {
-            report.failed(file.report.path, std::string("cannot tell whether it exists: ") + platform::describe(error) +
-                                                "; nothing written");
+            report.failed(file.report.path, "cannot tell whether it exists: " + error.words + "; nothing written");
             return false;
         }
         targets.emplace_back(file.target, standing != platform::Standing::Nothing);

@@ -7,9 +7,9 @@
 bool OutputFolder::make() {
     const std::lock_guard lock(mutex_);
     if (state_ == State::NotYetMade) {
-        const platform::SystemError error = platform::createDirectories(platform::pathFromText(path_));
-        if (error.code != 0) failure_ = std::string("cannot create the directory: ") + platform::describe(error);
-        if (error.code == 0) directory_ = openOutputDirectory(platform::pathFromText(path_), false, failure_);
+        const platform::PathFailure error = platform::createDirectories(platform::pathFromText(path_));
+        if (error) failure_ = "cannot create the directory: " + error.words;
+        if (!error) directory_ = openOutputDirectory(platform::pathFromText(path_), false, failure_);
         state_ = directory_.opened() ? State::Ready : State::Failed;
         // Before any file of this run is created there, so that none of its
         // own is taken for one a stopped run left.

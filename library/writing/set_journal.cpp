@@ -70,12 +70,12 @@ fs::path pathFromStored(const std::string& stored, const fs::path& journal) {
 // Removes `path` (nothing there is no failure), trying twice; "" when it
 // is gone.
 std::string removed(const fs::path& path) {
-    platform::SystemError error;
+    platform::PathFailure error;
     for (int attempt = 0; attempt < 2; ++attempt) {
         error = platform::removePath(path);
-        if (error.code == 0) return {};
+        if (!error) return {};
     }
-    return "cannot remove " + platform::textOfPath(path) + ": " + platform::describe(error);
+    return "cannot remove " + platform::textOfPath(path) + ": " + error.words;
 }
 
 std::string notFlushed(const fs::path& directory, platform::SystemError error) {
@@ -93,12 +93,12 @@ std::string putBack(const JournalEntry& entry) {
     // Still the old file under both names (no move reached it): the kept
     // name goes. A rename of a file onto itself would leave both names.
     if (sameFile(entry.backup, entry.target)) return removed(entry.backup);
-    const platform::SystemError error = platform::renamePath(entry.backup, entry.target);
+    const platform::PathFailure error = platform::renamePath(entry.backup, entry.target);
     // No kept name: no move reached this file (they all come after the
     // last name is kept), or it is back already.
-    if (error.code != 0 && !platform::isNoSuchFile(error))
-        return "cannot put " + platform::textOfPath(entry.target) + " back: " + platform::describe(error);
-    if (error.code == 0 && sameFile(entry.backup, entry.target)) return removed(entry.backup);
+    if (error && !platform::isNoSuchFile(error.error))
+        return "cannot put " + platform::textOfPath(entry.target) + " back: " + error.words;
+    if (!error && sameFile(entry.backup, entry.target)) return removed(entry.backup);
     return {};
 }
 
@@ -221,7 +221,7 @@ std::string finishSet(const SetJournal& journal) {
     return {};
 }
 
-std::optional<bool> nameExists(const fs::path& path, platform::SystemError& error) {
+std::optional<bool> nameExists(const fs::path& path, platform::PathFailure& error) {
     switch (platform::standingAt(path, error)) {
     case platform::Standing::Nothing: return false;
     case platform::Standing::Unknown: return std::nullopt;

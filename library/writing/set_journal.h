@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_error.h"
+#include "platform/file_system.h"
 
 struct JournalEntry {
     std::filesystem::path target;  // a file the write puts in place
@@ -75,7 +75,7 @@ std::string finishSet(const SetJournal& journal);
 
 // Whether a name exists (a link too); none, with `error` set, when that
 // cannot be told.
-std::optional<bool> nameExists(const std::filesystem::path& path, platform::SystemError& error);
+std::optional<bool> nameExists(const std::filesystem::path& path, platform::PathFailure& error);
 
 struct ReadJournal {
     JournalState state = JournalState::Moving;

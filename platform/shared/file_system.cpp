@@ -10,11 +10,14 @@ namespace platform {
 
 namespace {
 
-SystemError errorOf(const std::error_code& error) { return error ? systemErrorOf(error) : SystemError{}; }
+PathFailure failureOf(const std::error_code& error) {
+    if (!error) return {};
+    return {systemErrorOf(error), error.message()};
+}
 
 }  // namespace
 
-Standing standingAt(const fs::path& path, SystemError& error) {
+Standing standingAt(const fs::path& path, PathFailure& failed) {
     std::error_code failure;
     const fs::file_status status = fs::symlink_status(path, failure);
     switch (status.type()) {
@@ -23,15 +26,15 @@ Standing standingAt(const fs::path& path, SystemError& error) {
     case fs::file_type::symlink: return Standing::SymbolicLink;
     case fs::file_type::directory: return Standing::Directory;
     case fs::file_type::none:
-        error = errorOf(failure);
+        failed = failureOf(failure);
         return Standing::Unknown;
     default: return Standing::Other;
     }
 }
 
 Standing standingAt(const fs::path& path) {
-    SystemError error;
-    return standingAt(path, error);
+    PathFailure failure;
+    return standingAt(path, failure);
 }
 
 bool somethingAt(const fs::path& path) {
@@ -65,10 +68,10 @@ void copyModeAndTime(const fs::path& from, const fs::path& to) {
     fs::last_write_time(to, fs::last_write_time(from, error), error);
 }
 
-SystemError createDirectories(const fs::path& directory) {
+PathFailure createDirectories(const fs::path& directory) {
     std::error_code error;
     fs::create_directories(directory, error);
-    return errorOf(error);
+    return failureOf(error);
 }
 
 void removeIfEmptyFolder(const fs::path& directory) {
@@ -76,22 +79,22 @@ void removeIfEmptyFolder(const fs::path& directory) {
     if (fs::is_empty(directory, error) && !error) fs::remove(directory, error);
 }
 
-SystemError removePath(const fs::path& path) {
+PathFailure removePath(const fs::path& path) {
     std::error_code error;
     fs::remove(path, error);
-    return errorOf(error);
+    return failureOf(error);
 }
 
-SystemError renamePath(const fs::path& from, const fs::path& to) {
+PathFailure renamePath(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::rename(from, to, error);
-    return errorOf(error);
+    return failureOf(error);
 }
 
-SystemError hardLink(const fs::path& existing, const fs::path& linked) {
+PathFailure hardLink(const fs::path& existing, const fs::path& linked) {
     std::error_code error;
     fs::create_hard_link(existing, linked, error);
-    return errorOf(error);
+    return failureOf(error);
 }
 
 std::optional<fs::path> absolutePath(const fs::path& path) {
