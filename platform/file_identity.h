@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/system_error.h"
+
 namespace platform {
 
 struct FileIdentity {
@@ -25,5 +27,7 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
 // removed there) to the disk; false when that fails. Where the system
 // keeps its directories' changes in order by itself (Windows), true.
 bool flushDirectory(const std::filesystem::path& directory);
+// The same, with the system's number for why it failed in `error`.
+bool flushDirectory(const std::filesystem::path& directory, SystemError& error);
 
 }  // namespace platform

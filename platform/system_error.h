@@ -19,4 +19,23 @@ const char* describe(SystemError error);
 // name asked for.
 bool isNoSuchFile(SystemError error);
 
+// True when `error` says that a file of the name asked for exists already
+// (a creation, a link or a move that does not replace).
+bool nameIsTaken(SystemError error);
+
+// True when `error` says the process or the system has no more descriptors
+// (handles) to open a file with: EMFILE, ENFILE; on Windows
+// ERROR_TOO_MANY_OPEN_FILES.
+bool isOutOfDescriptors(SystemError error);
+
+// True when `error` says the disk (or the user's quota on it) is full:
+// ENOSPC, EDQUOT; on Windows ERROR_HANDLE_DISK_FULL, ERROR_DISK_FULL,
+// ERROR_DISK_QUOTA_EXCEEDED.
+bool isDiskFull(SystemError error);
+
+// True when `error` says the call was refused: no permission, or a file
+// system mounted read-only: EACCES, EPERM, EROFS; on Windows
+// ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT.
+bool isRefused(SystemError error);
+
 }  // namespace platform

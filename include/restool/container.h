@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "restool/events.h"
 #include "restool/export.h"
 #include "restool/problem.h"
 
@@ -100,7 +101,11 @@ public:
     // is mapped), as `format` or as its content shows. Problems: NotFound,
     // System, Damaged (not a container of the format, or its tables do not
     // hold), OutOfMemory.
+    // A note given on the way (an unfinished write of the set the file
+    // belongs to, completed or taken back first) goes to no one.
     static Result<Container> open(const std::string& path, std::optional<Format> format = std::nullopt);
+    // The same, the note handed to `events`.
+    static Result<Container> open(const std::string& path, std::optional<Format> format, Events& events);
     // A container whose whole file is `bytes`; `name` stands for its path
     // in messages and decides nothing else.
     static Result<Container> fromBytes(std::vector<std::uint8_t> bytes, std::optional<Format> format = std::nullopt,

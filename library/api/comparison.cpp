@@ -45,14 +45,19 @@ struct EntryAt {
 Side openSide(const std::string& file, std::optional<Format> format, Reporter& report) {
     Side side;
     ContainerVisitor visitor;
-    visitor.take = [&](OpenedContainer&& opened) { side.containers.push_back(std::move(opened)); };
+    visitor.opened = [&](OpenedFile& opened) {
+        if (OpenedContainer* container = std::get_if<OpenedContainer>(&opened))
+            side.containers.push_back(std::move(*container));
+        else
+            side.volumeIndex = true;
+    };
     visitor.unreadable = [&](const std::string& path, const std::string& reason) {
         side.unreadable.push_back(problemOf(path, reason));
     };
-    visitor.volumeIndex = [&](const OpenedVolumeIndex&) { side.volumeIndex = true; };
     std::optional<ContainerFormat> internal;
     if (format) internal = internalFormat(*format);
-    walkContainers({file}, internal, report, visitor);
+    installUnreadableInputStop();
+    walkContainers(file, internal, report, visitor);
     for (const OpenedContainer& opened : side.containers)
         side.sharing.push_back(findDataSharing(opened.container, opened.input.bytes));
     return side;

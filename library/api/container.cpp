@@ -146,10 +146,15 @@ ByteView Container::State::fileBytes() const {
 }
 
 Result<Container> Container::open(const std::string& path, std::optional<Format> format) {
+    Events silent;
+    return open(path, format, silent);
+}
+
+Result<Container> Container::open(const std::string& path, std::optional<Format> format, Events& events) {
     try {
         std::optional<ContainerFormat> wanted;
         if (format) wanted = internalFormat(*format);
-        ::Result<OpenedFile, ReadProblem> opened = openContainerFile(path, wanted);
+        ::Result<OpenedFile, ReadProblem> opened = openContainerFile(path, wanted, events);
         if (!opened) return problemOf(path, opened.reason());
         return containerOf(std::move(*opened));
     } catch (const std::bad_alloc&) {

@@ -1,9 +1,5 @@
-// The walk of list and test over public Containers: each file in turn and,
-// after a volume index, every resource file it lists (ListingResolver), as
-// walkContainers takes them. What cannot be read is reported through the
-// Reporter ("FILE: REASON", with the format hint after one of no known
-// format, or "FILE: out of memory") and handed to `unreadable`; the walk
-// goes on with the next.
+// The walk of list and test over public Containers: walkContainers
+// (container_walk.h), each file it opens handed over as a Container.
 #pragma once
 
 #include <functional>

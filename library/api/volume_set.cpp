@@ -8,7 +8,7 @@
 namespace restool {
 
 Result<VolumeSet> VolumeSet::open(const std::string& indexPath, Events& events) {
-    Result<Container> index = Container::open(indexPath);
+    Result<Container> index = Container::open(indexPath, std::nullopt, events);
     if (!index) return index.problem();
     if (index->format() != Format::VolumeIndex)
         return Problem{ProblemKind::Invalid, indexPath, "not a volume index", 0, {}};
@@ -21,7 +21,7 @@ Result<VolumeSet> VolumeSet::open(const std::string& indexPath, Events& events) 
             switch (found.kind) {
             case ListingResolver::Resolved::Kind::Read: {
                 ::Result<OpenedFile, ReadProblem> opened =
-                    openContainerFile(found.path, ContainerFormat::Resource, found.opening);
+                    openContainerFile(found.path, ContainerFormat::Resource, events, found.opening);
                 if (opened)
                     file.container = containerOf(std::move(*opened));
                 else

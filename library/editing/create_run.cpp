@@ -32,7 +32,7 @@ int createVolumeSet(const restool::CreateOptions& options, const std::optional<L
 int createContainer(const restool::CreateOptions& options, Reporter& report, RunRecord& record) {
     std::optional<LayoutModel> like;
     if (!options.like.empty()) {
-        Result<OpenedFile> original = openContainer(options.like, std::nullopt);
+        Result<OpenedFile> original = openContainer(options.like, std::nullopt, report.events());
         if (!original) {
             record.unreadable = true;
             report.unusable(options.like, original.reason());
@@ -50,7 +50,7 @@ int createContainer(const restool::CreateOptions& options, Reporter& report, Run
     }
     const Result<ContainerFormat> chosen = options.format ? restool::internalFormat(*options.format)
                                            : like         ? like->format
-                                                          : formatForNewContainer(options.output, options.force);
+                                                          : formatForNewContainer(options.output, options.force, report.events());
     if (!chosen) {
         report.unusable(options.output, chosen.reason());
         return report.status();

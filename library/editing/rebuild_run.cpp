@@ -1,12 +1,12 @@
 #include "rebuild_run.h"
 
-#include <system_error>
 
 #include "container_state.h"
 #include "edit_safety.h"
 #include "file_lookup.h"
 #include "names.h"
 #include "platform/directory_listing.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 
 std::optional<std::vector<std::string>> filesIn(const std::string& directory, Reporter& report) {
@@ -19,8 +19,7 @@ const char* const kPairsTakeNoOption =
     "; a NAME=FILE pair is given without an option (--update FILE adds or replaces by the file's name)";
 
 bool looksLikePair(const std::string& value) {
-    std::error_code error;
-    return value.find('=') != std::string::npos && !std::filesystem::exists(platform::pathFromText(value), error);
+    return value.find('=') != std::string::npos && !platform::existsFollowingLinks(platform::pathFromText(value));
 }
 
 bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report, platform::Opening opening) {
@@ -38,11 +37,9 @@ bool addFile(Blueprint& blueprint, const std::string& path, Reporter& report, pl
 }
 
 std::filesystem::path fileBehindLinks(const std::string& container) {
-    std::error_code error;
     const std::filesystem::path given = platform::pathFromText(container);
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(given, error))) return given;
-    const std::filesystem::path resolved = std::filesystem::canonical(given, error);
-    return error ? given : resolved;
+    if (platform::standingAt(given) != platform::Standing::SymbolicLink) return given;
+    return platform::resolvedPath(given).value_or(given);
 }
 
 std::optional<PlannedFile> planned(const std::string& path, const std::filesystem::path& target, bool overwrite,

@@ -141,7 +141,7 @@ int replaceEntries(const restool::ReplaceOptions& options, Reporter& report, Run
     }
     std::optional<ContainerFormat> format;
     if (options.format) format = restool::internalFormat(*options.format);
-    Result<OpenedFile> opened = openContainer(options.container, format);
+    Result<OpenedFile> opened = openContainer(options.container, format, report.events());
     if (!opened) {
         record.unreadable = true;
         report.unusable(options.container, opened.reason());

@@ -1,12 +1,11 @@
 #include "set_layout.h"
 
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "container_walk.h"
 #include "file_lookup.h"
 #include "names.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 
 bool SetLayout::prepare(const OpenedVolumeIndex& index, NameSelection selection, Reporter& report) {
@@ -20,9 +19,7 @@ bool SetLayout::prepare(const OpenedVolumeIndex& index, NameSelection selection,
         if (!found.ambiguity.empty()) continue;  // told when the walk comes to it
         if (!flat_) {
             const std::string folder = joinedPath(directory_, listed.name);
-            std::error_code error;
-            if (std::filesystem::equivalent(platform::pathFromText(folder), platform::pathFromText(found.path),
-                                            error)) {
+            if (platform::sameExistingFile(platform::pathFromText(folder), platform::pathFromText(found.path))) {
                 report.unusable(indexPath, "the folder for the entries of '" + listed.name + "' would be " +
                                                found.path + ", the resource file itself; give -d DIR (or --flat)");
                 return false;
@@ -31,7 +28,7 @@ bool SetLayout::prepare(const OpenedVolumeIndex& index, NameSelection selection,
             continue;
         }
         Result<OpenedFile> opened = openContainer(
-            found.path, ContainerFormat::Resource,
+            found.path, ContainerFormat::Resource, report.events(),
             found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
         if (!opened) continue;  // told when the walk comes to it
         std::set<std::string> own;  // a second entry of a name in one file is the walk's to tell

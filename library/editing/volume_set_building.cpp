@@ -22,7 +22,7 @@ bool listedLayout(const VolumeSetRequest& request, const std::string& name, std:
                                               "written");
         return false;
     }
-    Result<OpenedFile> opened = openContainer(found.path, ContainerFormat::Resource, platform::Opening::RegularFileOnly);
+    Result<OpenedFile> opened = openContainer(found.path, ContainerFormat::Resource, report.events(), platform::Opening::RegularFileOnly);
     if (!opened) {
         report.unusable(found.path, opened.reason());
         return false;

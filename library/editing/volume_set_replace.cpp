@@ -81,7 +81,7 @@ bool addListedFiles(Targets& targets, const std::string& indexPath, Reporter& re
         }
         const std::string& path = found.path;
         Result<OpenedFile> opened = openContainer(
-            path, ContainerFormat::Resource,
+            path, ContainerFormat::Resource, report.events(),
             found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
         if (!opened) {
             report.unusable(path, opened.reason());

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <new>
 #include <set>
-#include <system_error>
 
 #include "file_lookup.h"
 #include "format_detection.h"
 #include "format_table.h"
 #include "names.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "safe_file_writer.h"
 
@@ -32,14 +32,34 @@ void unusable(const std::string& path, const std::string& reason, Reporter& repo
 }
 
 void visitOne(const std::string& path, std::optional<ContainerFormat> format, Reporter& report,
-              const ContainerVisitor& visitor, platform::Opening opening = platform::Opening::AsNamed);
-
-// Every resource file the volume index `opened` lists, each once.
-void visitListed(const OpenedVolumeIndex& opened, Reporter& report, const ContainerVisitor& visitor) {
-    const std::string& path = opened.input.path;
+              const ContainerVisitor& visitor, platform::Opening opening) {
+    std::optional<OpenedFile> opened;
+    bool volumeIndex = false;
+    std::vector<std::string> listed;  // the names a volume index lists, visited after it
+    try {
+        Result<OpenedFile, ReadProblem> read = openContainerFile(path, format, report.events(), opening);
+        if (!read) {
+            unusable(path, read.reason().text, report, visitor);
+            return;
+        }
+        opened.emplace(std::move(*read));
+        if (const OpenedVolumeIndex* index = std::get_if<OpenedVolumeIndex>(&*opened)) {
+            volumeIndex = true;
+            listed.reserve(index->index.files.size());
+            for (const ListedFile& file : index->index.files) listed.push_back(file.name);
+        }
+        visitor.opened(*opened);
+    } catch (const std::bad_alloc&) {
+        removeTemporaryFileNow();  // of a write the failure cut short
+        opened.reset();            // its memory back
+        report.outOfMemory(path);
+        if (visitor.unreadable) visitor.unreadable(path, "out of memory");
+        return;
+    }
+    if (!volumeIndex) return;
     ListingResolver listing(path);
-    for (const ListedFile& listed : opened.index.files) {
-        const ListingResolver::Resolved found = listing.resolve(listed.name);
+    for (const std::string& name : listed) {
+        const ListingResolver::Resolved found = listing.resolve(name);
         switch (found.kind) {
         case ListingResolver::Resolved::Kind::Read:
             visitOne(found.path, ContainerFormat::Resource, report, visitor, found.opening);
@@ -49,36 +69,6 @@ void visitListed(const OpenedVolumeIndex& opened, Reporter& report, const Contai
         case ListingResolver::Resolved::Kind::Ambiguous: unusable(path, found.reason, report, visitor); break;
         }
     }
-}
-
-void visitOne(const std::string& path, std::optional<ContainerFormat> format, Reporter& report,
-              const ContainerVisitor& visitor, platform::Opening opening) {
-    std::optional<OpenedFile> opened;
-    const OpenedVolumeIndex* index = nullptr;  // its files are visited after it
-    try {
-        Result<OpenedFile> read = openContainer(path, format, opening);
-        if (!read) {
-            unusable(path, read.reason(), report, visitor);
-            return;
-        }
-        opened.emplace(std::move(*read));
-        if (OpenedContainer* container = std::get_if<OpenedContainer>(&*opened)) {
-            if (visitor.take)
-                visitor.take(std::move(*container));
-            else
-                visitor.container(*container);
-        } else {
-            index = &std::get<OpenedVolumeIndex>(*opened);
-            if (visitor.volumeIndex) visitor.volumeIndex(*index);
-        }
-    } catch (const std::bad_alloc&) {
-        removeTemporaryFileNow();  // of a write the failure cut short
-        opened.reset();            // its memory back
-        report.outOfMemory(path);
-        if (visitor.unreadable) visitor.unreadable(path, "out of memory");
-        return;
-    }
-    if (index) visitListed(*index, report, visitor);
 }
 
 }  // namespace
@@ -100,9 +90,10 @@ ListedFileLookup findListedFile(const std::string& indexPath, const std::string&
     // read as it always was. A regular file that stands there under another
     // name is a file system that ignores letter case: it is shown by the
     // name it has, as where case counts.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(platform::pathFromText(exact), error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {exact, {}};
+    const platform::Standing standing = platform::standingAt(platform::pathFromText(exact));
+    if (standing != platform::Standing::Nothing && standing != platform::Standing::Unknown &&
+        standing != platform::Standing::RegularFile)
+        return {exact, {}};
     switch (lookup.outcome) {
     case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, platform::fileNameInPath(lookup.path)), {}, true};
     case FileLookup::Outcome::Ambiguous: {
@@ -132,7 +123,7 @@ ListingResolver::Resolved ListingResolver::resolve(const std::string& listed) {
     return {Kind::Read, found.path, found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed, {}};
 }
 
-void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,
-                    Reporter& report, const ContainerVisitor& visitor) {
-    for (const std::string& file : files) visitOne(file, format, report, visitor);
+void walkContainers(const std::string& file, std::optional<ContainerFormat> format, Reporter& report,
+                    const ContainerVisitor& visitor) {
+    visitOne(file, format, report, visitor, platform::Opening::AsNamed);
 }

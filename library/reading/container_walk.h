@@ -19,20 +19,24 @@
 #include "opened_container.h"
 
 struct ContainerVisitor {
-    std::function<void(const OpenedContainer&)> container;
-    // Instead of `container` when set: the container handed over, for a
-    // visitor that keeps it past the walk.
-    std::function<void(OpenedContainer&&)> take;
-    // A volume index, before the files it lists are visited; none: only
-    // those files are.
-    std::function<void(const OpenedVolumeIndex&)> volumeIndex;
-    // A container that could not be read at all; already reported on
-    // standard error, and the status raised to 2.
+    // Each file opened, before the walk goes on: a resource file or an
+    // archive, or a volume index before the files it lists. The visitor may
+    // move what it keeps out of `opened` (the names an index lists are taken
+    // before it is handed over).
+    std::function<void(OpenedFile& opened)> opened;
+    // A container that could not be read at all; already reported, and the
+    // status raised to 2.
     std::function<void(const std::string& file, const std::string& reason)> unreadable;
 };
 
-void walkContainers(const std::vector<std::string>& files, std::optional<ContainerFormat> format,
-                    Reporter& report, const ContainerVisitor& visitor);
+// The one walk of list, test, extract and diff: `file` and, after a volume
+// index, every resource file it lists. What cannot be read is reported
+// through `report` ("FILE: REASON", with the format hint after one of no
+// known format, or "FILE: out of memory") and handed to `unreadable`; the
+// walk goes on with the next. A note given while a container is opened (an
+// unfinished write of its set dealt with) goes to `report`'s Events.
+void walkContainers(const std::string& file, std::optional<ContainerFormat> format, Reporter& report,
+                    const ContainerVisitor& visitor);
 
 // The line that follows the message for a file of no format restool knows.
 extern const std::string kFormatHint;

@@ -2,13 +2,12 @@
 
 #include "format_detection.h"
 #include "format_table.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "set_recovery.h"
 #include "stream_extent.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes, platform::Opening opening) {
     std::string error;
@@ -18,21 +17,21 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes,
 }
 
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
-                                 platform::Opening opening) {
+                                 restool::Events& events, platform::Opening opening) {
     installUnreadableInputStop();  // as readInputFile's callers have it
-    Result<OpenedFile, ReadProblem> opened = openContainerFile(path, format, opening);
+    Result<OpenedFile, ReadProblem> opened = openContainerFile(path, format, events, opening);
     if (!opened) return failure(opened.reason().text);
     return std::move(*opened);
 }
 
 Result<OpenedFile, ReadProblem> openContainerFile(const std::string& path, std::optional<ContainerFormat> format,
-                                                  platform::Opening opening) {
+                                                  restool::Events& events, platform::Opening opening) {
     using ProblemKind = ReadProblem::Kind;
     // A volume set whose write a stopped run left unfinished, this file's
     // or one beside it, is made whole first (a listed resource file is
     // reached through its index, which was).
     if (format != ContainerFormat::Resource) {
-        if (std::string problem = recoverUnfinishedSetWritesOf(path); !problem.empty())
+        if (std::string problem = recoverUnfinishedSetWritesOf(path, events); !problem.empty())
             return failure(ReadProblem{ProblemKind::Damaged, std::move(problem)});
     }
     const platform::StreamReach reach = [&](std::span<const std::uint8_t> soFar) {
@@ -56,14 +55,13 @@ Result<OpenedFile, ReadProblem> openContainerFile(const std::string& path, std::
     return OpenedVolumeIndex{std::move(*input), std::move(std::get<VolumeIndex>(*read))};
 }
 
-Result<ContainerFormat> formatForNewContainer(const std::string& output, bool replacing) {
+Result<ContainerFormat> formatForNewContainer(const std::string& output, bool replacing, restool::Events& events) {
     if (const std::optional<ContainerFormat> named = formatForOutputName(platform::fileNameInPath(output)))
         return *named;
     // Only a regular file that is replaced is looked at: a FIFO or a
     // device there would be read (or waited on), and is not replaced anyway.
-    std::error_code error;
-    if (replacing && output != "-" && std::filesystem::is_regular_file(platform::pathFromText(output), error)) {
-        Result<OpenedFile> existing = openContainer(output, std::nullopt);
+    if (replacing && output != "-" && platform::isRegularFile(platform::pathFromText(output))) {
+        Result<OpenedFile> existing = openContainer(output, std::nullopt, events);
         if (existing) {
             if (const auto* opened = std::get_if<OpenedContainer>(&*existing)) return opened->container.format;
             return ContainerFormat::VolumeIndex;

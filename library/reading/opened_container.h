@@ -10,6 +10,7 @@
 
 #include "container.h"
 #include "input_file.h"
+#include "restool/events.h"
 #include "result.h"
 
 struct OpenedContainer {
@@ -34,14 +35,17 @@ Result<InputFile> readWholeFile(const std::string& path, std::uint64_t maxBytes 
 // A stream is read only as far as the container it holds reaches
 // (bytesWantedFromStream).
 // `opening`: as readWholeFile takes it.
+// A note given on the way (an unfinished write of the container's set
+// dealt with first) goes to `events`.
 Result<OpenedFile> openContainer(const std::string& path, std::optional<ContainerFormat> format,
-                                 platform::Opening opening = platform::Opening::AsNamed);
+                                 restool::Events& events, platform::Opening opening = platform::Opening::AsNamed);
 // The same with the kind of the problem, and without installing the stop
 // of an unreadable input (installUnreadableInputStop), which the one above
 // does: a container that does not read as
 // its format, or an unfinished write of its set that cannot be dealt with,
 // is Damaged; the rest as readInputFile gives them.
 Result<OpenedFile, ReadProblem> openContainerFile(const std::string& path, std::optional<ContainerFormat> format,
+                                                  restool::Events& events,
                                                   platform::Opening opening = platform::Opening::AsNamed);
 
 // False when the file of `opened` no longer holds the stored data of every
@@ -64,4 +68,5 @@ void stopIfShortened(const OpenedContainer& opened);
 // when `replacing` (--force) an OUTPUT that is there and reads as a
 // container, that container's format; otherwise the reason to refuse:
 // "cannot tell the format from the name; give --format res, arc or vol".
-Result<ContainerFormat> formatForNewContainer(const std::string& output, bool replacing);
+// A note of opening that container goes to `events`.
+Result<ContainerFormat> formatForNewContainer(const std::string& output, bool replacing, restool::Events& events);

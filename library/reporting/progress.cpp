@@ -5,8 +5,6 @@
 Progress::Progress(std::string what, std::size_t total, restool::Events& events)
     : events_(&events), what_(std::move(what)), total_(total), lastTold_(std::chrono::steady_clock::now()) {}
 
-Progress::Progress(std::string what, std::size_t total) : Progress(std::move(what), total, defaultEvents()) {}
-
 Progress::~Progress() {
     if (told_) events_->progress({what_, done_, total_, true});
 }

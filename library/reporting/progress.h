@@ -11,8 +11,6 @@
 class Progress {
 public:
     Progress(std::string what, std::size_t total, restool::Events& events);
-    // To the Events installed by setDefaultEvents (reporter.h).
-    Progress(std::string what, std::size_t total);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;

@@ -1,18 +1,5 @@
 #include "reporter.h"
 
-namespace {
-
-restool::Events silent;
-restool::Events* installed = &silent;
-
-}  // namespace
-
-void setDefaultEvents(restool::Events* events) { installed = events != nullptr ? events : &silent; }
-
-restool::Events& defaultEvents() { return *installed; }
-
-Reporter::Reporter() : events_(&defaultEvents()) {}
-
 void Reporter::note(const std::string& file, const std::string& reason) {
     events_->message(restool::Severity::Note, file, reason);
 }

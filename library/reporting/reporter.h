@@ -16,9 +16,6 @@ class Reporter {
 public:
     // Messages go to `events`, which must outlive the reporter.
     explicit Reporter(restool::Events& events) : events_(&events) {}
-    // Messages go to the Events installed by setDefaultEvents (none: they
-    // are dropped).
-    Reporter();
 
     // Something the run works around; the status stays.
     void note(const std::string& file, const std::string& reason);
@@ -51,9 +48,3 @@ private:
     restool::Events* events_;
     ExitStatus status_ = ExitStatus::Success;
 };
-
-// The Events a default-made Reporter (and Progress) use: the program's
-// printer, installed at its start. Transitional: calls of the library take
-// their Events from the caller.
-void setDefaultEvents(restool::Events* events);
-restool::Events& defaultEvents();

@@ -303,13 +303,16 @@ restool::ExtractionOutcome runExtraction(const std::string& path, const restool:
     Extraction extraction{options, sink, NameSelection(options.names, options.exclusions), report, outcome};
     ContainerVisitor visitor;
     // A volume index is not extracted itself: the walk goes on to its files.
-    visitor.container = [&](const OpenedContainer& opened) { extraction.extractFrom(opened); };
-    visitor.volumeIndex = [&](const OpenedVolumeIndex& index) {
-        if (!sink && !extraction.layout.prepare(index, extraction.selection, report)) extraction.setRefused = true;
+    visitor.opened = [&](OpenedFile& opened) {
+        if (const OpenedContainer* container = std::get_if<OpenedContainer>(&opened))
+            extraction.extractFrom(*container);
+        else if (!sink && !extraction.layout.prepare(std::get<OpenedVolumeIndex>(opened), extraction.selection, report))
+            extraction.setRefused = true;
     };
     std::optional<ContainerFormat> format;
     if (options.format) format = restool::internalFormat(*options.format);
-    walkContainers({path}, format, report, visitor);
+    installUnreadableInputStop();
+    walkContainers(path, format, report, visitor);
     // A container that could not be read has no entries to match.
     if (report.status() != static_cast<int>(ExitStatus::Unusable)) {
         for (const std::string& name : extraction.selection.unmatched()) {

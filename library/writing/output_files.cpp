@@ -2,10 +2,10 @@
 
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "names.h"
 #include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/interruption.h"
 #include "platform/path_text.h"
 #include "safe_file_writer.h"
@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool existsAt(const fs::path& target) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(target, error));
-}
+bool existsAt(const fs::path& target) { return platform::somethingAt(target); }
 
 fs::path directoryOfPath(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
 
@@ -37,9 +34,7 @@ Place placeOf(const fs::path& target) {
     Place place;
     place.file = platform::identityOf(target);
     place.directory = platform::identityOf(directoryOfPath(target));
-    std::error_code error;
-    const fs::path absolute = fs::absolute(directoryOfPath(target), error);
-    place.directoryPath = (error ? directoryOfPath(target) : absolute).lexically_normal();
+    place.directoryPath = platform::absolutePath(directoryOfPath(target)).value_or(directoryOfPath(target)).lexically_normal();
     place.foldedName = foldNameCase(platform::textOfPath(target.filename()));
     return place;
 }
@@ -93,14 +88,13 @@ WriteOptions optionsFor(const PlannedFile& file) {
 // A second name for the old file of `entry`, beside it: a hard link, or
 // the file itself renamed where the file system has none. "" or why not.
 std::string keepOld(const JournalEntry& entry) {
-    std::error_code error;
-    fs::create_hard_link(entry.target, entry.backup, error);
+    platform::PathFailure error = platform::hardLink(entry.target, entry.backup);
     if (!error) return {};
-    if (error == std::errc::file_exists)
+    if (platform::nameIsTaken(error.error))
         return "cannot keep the old file as " + platform::textOfPath(entry.backup) + ": it exists";
-    fs::rename(entry.target, entry.backup, error);
+    error = platform::renamePath(entry.target, entry.backup);
     if (!error) return {};
-    return "cannot keep the old file as " + platform::textOfPath(entry.backup) + ": " + error.message();
+    return "cannot keep the old file as " + platform::textOfPath(entry.backup) + ": " + error.words;
 }
 
 // The files of a set, all in place or none (set_journal.h). False, with
@@ -109,13 +103,13 @@ bool commitSet(std::vector<PlannedFile>& planned, const std::vector<OutputDirect
                const fs::path& journalPath, std::vector<WriteOutcome>& outcomes, Reporter& report) {
     std::vector<std::pair<fs::path, bool>> targets;
     for (const PlannedFile& file : planned) {
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(file.target, error);
-        if (!fs::exists(status) && status.type() != fs::file_type::not_found) {
-            report.failed(file.report.path, "cannot tell whether it exists: " + error.message() + "; nothing written");
+        platform::PathFailure error;
+        const platform::Standing standing = platform::standingAt(file.target, error);
+        if (standing == platform::Standing::Unknown) {
+            report.failed(file.report.path, "cannot tell whether it exists: " + error.words + "; nothing written");
             return false;
         }
-        targets.emplace_back(file.target, fs::exists(status));
+        targets.emplace_back(file.target, standing != platform::Standing::Nothing);
     }
     const SetJournal journal = planSetJournal(journalPath, targets);
 
@@ -167,10 +161,9 @@ bool commitSet(std::vector<PlannedFile>& planned, const std::vector<OutputDirect
                 return takeBack(platform::textOfPath(entry.target), reason);
         }
         for (const fs::path& directory : journal.directories) {
-            if (!platform::flushDirectory(directory)) {
-                const std::error_code error(errno, std::generic_category());
+            if (platform::SystemError error; !platform::flushDirectory(directory, error)) {
                 return takeBack(platform::textOfPath(directory),
-                                "cannot flush the directory to the disk: " + error.message());
+                                std::string("cannot flush the directory to the disk: ") + platform::describe(error));
             }
         }
         for (std::size_t i = 0; i < planned.size(); ++i) {

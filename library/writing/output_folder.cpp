@@ -1,15 +1,14 @@
 #include "output_folder.h"
 
-#include <system_error>
 
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 
 bool OutputFolder::make() {
     const std::lock_guard lock(mutex_);
     if (state_ == State::NotYetMade) {
-        std::error_code error;
-        std::filesystem::create_directories(platform::pathFromText(path_), error);
-        if (error) failure_ = "cannot create the directory: " + error.message();
+        const platform::PathFailure error = platform::createDirectories(platform::pathFromText(path_));
+        if (error) failure_ = "cannot create the directory: " + error.words;
         if (!error) directory_ = openOutputDirectory(platform::pathFromText(path_), false, failure_);
         state_ = directory_.opened() ? State::Ready : State::Failed;
         // Before any file of this run is created there, so that none of its

@@ -3,10 +3,10 @@
 #include <optional>
 #include <set>
 #include <sstream>
-#include <system_error>
 
 #include "opened_container.h"
 #include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "safe_file_writer.h"
 
@@ -52,17 +52,14 @@ std::optional<std::string> textOfHex(const std::string& hex) {
 fs::path directoryOfPath(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
 
 fs::path absoluteDirectory(const fs::path& path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(directoryOfPath(path), error);
-    return (error ? directoryOfPath(path) : absolute).lexically_normal();
+    return platform::absolutePath(directoryOfPath(path)).value_or(directoryOfPath(path)).lexically_normal();
 }
 
 std::string storedPath(const fs::path& target, const fs::path& journal) {
     if (absoluteDirectory(target) == absoluteDirectory(journal))
         return platform::textOfPath(target.filename());
-    std::error_code error;
-    const fs::path absolute = fs::absolute(target, error);
-    return platform::textOfPath(error ? target : absolute.lexically_normal());
+    const std::optional<fs::path> absolute = platform::absolutePath(target);
+    return platform::textOfPath(absolute ? absolute->lexically_normal() : target);
 }
 
 fs::path pathFromStored(const std::string& stored, const fs::path& journal) {
@@ -73,17 +70,16 @@ fs::path pathFromStored(const std::string& stored, const fs::path& journal) {
 // Removes `path` (nothing there is no failure), trying twice; "" when it
 // is gone.
 std::string removed(const fs::path& path) {
-    std::error_code error;
+    platform::PathFailure error;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        fs::remove(path, error);
+        error = platform::removePath(path);
         if (!error) return {};
     }
-    return "cannot remove " + platform::textOfPath(path) + ": " + error.message();
+    return "cannot remove " + platform::textOfPath(path) + ": " + error.words;
 }
 
-std::string notFlushed(const fs::path& directory) {
-    const std::error_code error(errno, std::generic_category());
-    return "cannot flush " + platform::textOfPath(directory) + " to the disk: " + error.message();
+std::string notFlushed(const fs::path& directory, platform::SystemError error) {
+    return "cannot flush " + platform::textOfPath(directory) + " to the disk: " + platform::describe(error);
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -97,12 +93,11 @@ std::string putBack(const JournalEntry& entry) {
     // Still the old file under both names (no move reached it): the kept
     // name goes. A rename of a file onto itself would leave both names.
     if (sameFile(entry.backup, entry.target)) return removed(entry.backup);
-    std::error_code error;
-    fs::rename(entry.backup, entry.target, error);
+    const platform::PathFailure error = platform::renamePath(entry.backup, entry.target);
     // No kept name: no move reached this file (they all come after the
     // last name is kept), or it is back already.
-    if (error && error != std::errc::no_such_file_or_directory)
-        return "cannot put " + platform::textOfPath(entry.target) + " back: " + error.message();
+    if (error && !platform::isNoSuchFile(error.error))
+        return "cannot put " + platform::textOfPath(entry.target) + " back: " + error.words;
     if (!error && sameFile(entry.backup, entry.target)) return removed(entry.backup);
     return {};
 }
@@ -203,7 +198,8 @@ std::string rollBackSet(const SetJournal& journal) {
     }
     if (!problem.empty()) return problem;
     for (const fs::path& directory : journal.directories)
-        if (!platform::flushDirectory(directory)) return notFlushed(directory);
+        if (platform::SystemError error; !platform::flushDirectory(directory, error))
+            return notFlushed(directory, error);
     if (std::string reason = removed(journal.path); !reason.empty()) return reason;
     // Should the removal of the journal be lost, the next run takes back
     // what is back already, which changes nothing.
@@ -225,11 +221,12 @@ std::string finishSet(const SetJournal& journal) {
     return {};
 }
 
-std::optional<bool> nameExists(const fs::path& path, std::error_code& error) {
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (fs::exists(status)) return true;
-    if (status.type() == fs::file_type::not_found) return false;
-    return std::nullopt;
+std::optional<bool> nameExists(const fs::path& path, platform::PathFailure& error) {
+    switch (platform::standingAt(path, error)) {
+    case platform::Standing::Nothing: return false;
+    case platform::Standing::Unknown: return std::nullopt;
+    default: return true;
+    }
 }
 
 std::optional<ReadJournal> readJournal(const fs::path& journal, std::string& reason) {

@@ -21,9 +21,10 @@
 
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <string>
 #include <vector>
+
+#include "platform/file_system.h"
 
 struct JournalEntry {
     std::filesystem::path target;  // a file the write puts in place
@@ -74,7 +75,7 @@ std::string finishSet(const SetJournal& journal);
 
 // Whether a name exists (a link too); none, with `error` set, when that
 // cannot be told.
-std::optional<bool> nameExists(const std::filesystem::path& path, std::error_code& error);
+std::optional<bool> nameExists(const std::filesystem::path& path, platform::PathFailure& error);
 
 struct ReadJournal {
     JournalState state = JournalState::Moving;

@@ -1,7 +1,6 @@
 #include "set_recovery.h"
 
 #include <set>
-#include <system_error>
 
 #include "reporter.h"
 #include "platform/directory_listing.h"
@@ -25,14 +24,14 @@ constexpr char kJournalSuffix[] = ".restool-journal";
 // recoverUnfinishedSetWrite for the journal at `journal`, of the index
 // shown as `index`.
 std::string recoverJournal(const fs::path& journal, const std::string& index, restool::Events& events) {
-    std::error_code error;
+    platform::PathFailure error;
     if (nameExists(journal, error) == false) return {};
     // Another run's write may be under way: it ends first.
     const platform::DirectoryLock lock(directoryOfPath(journal));
     const std::optional<bool> there = nameExists(journal, error);
     if (there == false) return {};
     const std::string shown = platform::textOfPath(journal);
-    if (!there) return "cannot tell whether a write of this set was left unfinished (" + shown + "): " + error.message();
+    if (!there) return "cannot tell whether a write of this set was left unfinished (" + shown + "): " + error.words;
     std::string reason;
     const std::optional<ReadJournal> read = readJournal(journal, reason);
     if (!read && !reason.empty())
@@ -86,7 +85,7 @@ std::string recoverUnfinishedSetWritesOf(const std::string& path, restool::Event
     // A file whose old one is kept beside it belongs to a set whose write
     // is unfinished; the journal of that set is looked for only then.
     const fs::path file = platform::pathFromText(path);
-    std::error_code error;
+    platform::PathFailure error;
     if (nameExists(backupPathFor(file), error) != true) return {};
     return recoverUnfinishedSetWritesBeside({file}, events);
 }

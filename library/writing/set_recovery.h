@@ -15,16 +15,16 @@
 // from its journal to the journal's removal: that is waited for, and then
 // there is nothing to do. The note goes to `events`. "" when there is none or it was
 // dealt with; otherwise the reason for a message about the index.
-std::string recoverUnfinishedSetWrite(const std::string& indexPath, restool::Events& events = defaultEvents());
+std::string recoverUnfinishedSetWrite(const std::string& indexPath, restool::Events& events);
 
 // The same for every journal in the directories of `targets`, before they
 // are written: a file a stopped write of a set holds is never written
 // again before that write is finished or taken back, whichever index it
 // is reached by. The first reason one cannot be dealt with.
 std::string recoverUnfinishedSetWritesBeside(const std::vector<std::filesystem::path>& targets,
-                                             restool::Events& events = defaultEvents());
+                                             restool::Events& events);
 
 // Both, for a container about to be read: its own journal (a volume
 // index's), then, when its old file is kept beside it (it is a file of a
 // set whose write is unfinished), every journal beside it.
-std::string recoverUnfinishedSetWritesOf(const std::string& path, restool::Events& events = defaultEvents());
+std::string recoverUnfinishedSetWritesOf(const std::string& path, restool::Events& events);

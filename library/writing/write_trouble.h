@@ -8,13 +8,14 @@
 
 #include "safe_file_writer.h"
 
-// Descriptors (EMFILE, ENFILE) or room on the disk (ENOSPC, EDQUOT) ran out
-// creating, writing or naming the file: worth one more try alone.
+// Descriptors or room on the disk ran out (platform::isOutOfDescriptors,
+// isDiskFull) creating, writing or naming the file: worth one more try
+// alone.
 bool wantOfResources(const WriteOutcome& outcome);
 
-// The disk is full (ENOSPC, EDQUOT): no later file fits either.
+// The disk is full (platform::isDiskFull): no later file fits either.
 bool diskFull(const WriteOutcome& outcome);
 
-// The folder takes no new file (EACCES, EPERM, EROFS creating the
+// The folder takes no new file (platform::isRefused creating the
 // temporary file): no later file can be written there either.
 bool folderRefuses(const WriteOutcome& outcome);

@@ -5,4 +5,10 @@ namespace platform {
 
 bool flushDirectory(const std::filesystem::path& directory) { return os::syncDirectory(directory); }
 
+bool flushDirectory(const std::filesystem::path& directory, SystemError& error) {
+    if (os::syncDirectory(directory)) return true;
+    error = os::lastError();
+    return false;
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/shared/system_error_of.h"
 #include "wide_text.h"
 
 namespace platform {
@@ -46,5 +47,36 @@ const char* describe(SystemError error) {
 bool isNoSuchFile(SystemError error) {
     return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND || error.code == ERROR_INVALID_DRIVE;
 }
+
+SystemError systemErrorOf(const std::error_code& error) {
+    if (error.category() == std::system_category()) return SystemError{error.value()};
+    // An errno of the C runtime: the Windows code of that meaning.
+    switch (static_cast<std::errc>(error.value())) {
+    case std::errc::no_such_file_or_directory: return SystemError{ERROR_FILE_NOT_FOUND};
+    case std::errc::not_a_directory: return SystemError{ERROR_PATH_NOT_FOUND};
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted: return SystemError{ERROR_ACCESS_DENIED};
+    case std::errc::file_exists: return SystemError{ERROR_ALREADY_EXISTS};
+    case std::errc::no_space_on_device: return SystemError{ERROR_DISK_FULL};
+    case std::errc::too_many_files_open: return SystemError{ERROR_TOO_MANY_OPEN_FILES};
+    case std::errc::read_only_file_system: return SystemError{ERROR_WRITE_PROTECT};
+    case std::errc::directory_not_empty: return SystemError{ERROR_DIR_NOT_EMPTY};
+    case std::errc::filename_too_long: return SystemError{ERROR_FILENAME_EXCED_RANGE};
+    case std::errc::not_enough_memory: return SystemError{ERROR_NOT_ENOUGH_MEMORY};
+    case std::errc::invalid_argument: return SystemError{ERROR_INVALID_PARAMETER};
+    default: return SystemError{ERROR_GEN_FAILURE};
+    }
+}
+
+bool nameIsTaken(SystemError error) { return error.code == ERROR_ALREADY_EXISTS || error.code == ERROR_FILE_EXISTS; }
+
+bool isOutOfDescriptors(SystemError error) { return error.code == ERROR_TOO_MANY_OPEN_FILES; }
+
+bool isDiskFull(SystemError error) {
+    constexpr int kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers define
+    return error.code == ERROR_HANDLE_DISK_FULL || error.code == ERROR_DISK_FULL || error.code == kDiskQuotaExceeded;
+}
+
+bool isRefused(SystemError error) { return error.code == ERROR_ACCESS_DENIED || error.code == ERROR_WRITE_PROTECT; }
 
 }  // namespace platform

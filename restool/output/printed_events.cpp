@@ -32,18 +32,6 @@ PrintedEvents& printedEvents() {
     return printer;
 }
 
-// Transitional, until every part of the library takes its Events from the
-// caller: the parts that still tell the library's default Events (a set
-// write recovered as a container is opened) print through the printer too,
-// in the program and in every fuzz target that drives its commands.
-void setDefaultEvents(restool::Events* events);
-
-namespace {
-
-const bool printerInstalled = (setDefaultEvents(&printedEvents()), true);
-
-}  // namespace
-
 void turnOffProgress() { progressWanted = false; }
 
 void PrintedEvents::message(restool::Severity, std::string_view file, std::string_view reason) {

@@ -24,8 +24,7 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// The printer of the run (for now also the library's default Events:
-// printed_events.cpp).
+// The printer of the run: the Events every command hands the library.
 PrintedEvents& printedEvents();
 
 // No progress line for the rest of the run (--no-progress).

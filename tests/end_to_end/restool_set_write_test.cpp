@@ -276,6 +276,29 @@ TEST(RestoolSetWrite, AWriteStoppedAfterItsFirstFileLeavesTheOldSet) {
     }
 }
 
+// The names of a set's directory that cannot be flushed to the disk once
+// its old files are kept aside (the fifth fsync: the two new files, the
+// journal, its directory, then the set's directory) take the write back:
+// the message names the directory and its reason, and the old set stays.
+TEST(RestoolSetWrite, ADirectoryOfTheSetThatCannotBeFlushedLeavesTheOldSet) {
+    SKIP_ON_WINDOWS(windows_skip::kPreloadsTheInterposer);
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
+    const Files files = {{"vol.cnf", plainIndex({"ONE.RES", "TWO.RES"})},
+                         {"ONE.RES", resourceOf("A.TXT", "one")},
+                         {"TWO.RES", resourceOf("B.TXT", "two")},
+                         {"NEW1", "new one"},
+                         {"NEW2", "new two"}};
+    ScratchDir dir;
+    writeTree(dir.path(), files);
+    const ProgramResult result =
+        shell(dir.path(), "FAULT_INJECT_KIND=fsync FAULT_INJECT_AT=5 LD_PRELOAD='" FAULT_INJECTION_PATH
+                          "' exec \"$RESTOOL\" replace -q --store vol.cnf A.TXT=NEW1 B.TXT=NEW2");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "restool: .: cannot flush the directory to the disk: Input/output error; nothing written\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(snapshot(dir.path()), files);
+}
+
 // --- The journal a stopped run leaves ----------------------------------------
 
 // A journal's text: "old NAME" for a file that stood there (kept as

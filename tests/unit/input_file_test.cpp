@@ -127,7 +127,8 @@ TEST(RestoolInput, AContainerHeldOnceReadKeepsNoFileOpen) {
     ScratchDir dir;
     writeFile(dir / "in.arc", workedArchive());
     const std::size_t before = openFiles();
-    const Result<OpenedFile> opened = openContainer((dir / "in.arc").string(), std::nullopt);
+    restool::Events silent;
+    const Result<OpenedFile> opened = openContainer((dir / "in.arc").string(), std::nullopt, silent);
     ASSERT_TRUE(opened) << opened.reason();
     const OpenedContainer& archive = std::get<OpenedContainer>(*opened);
     ASSERT_TRUE(archive.input.bytes.mapped());
