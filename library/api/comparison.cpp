@@ -56,7 +56,6 @@ Side openSide(const std::string& file, std::optional<Format> format, Reporter& r
     };
     std::optional<ContainerFormat> internal;
     if (format) internal = internalFormat(*format);
-    installUnreadableInputStop();
     walkContainers(file, internal, report, visitor);
     for (const OpenedContainer& opened : side.containers)
         side.sharing.push_back(findDataSharing(opened.container, opened.input.bytes));

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "entry_extraction.h"
+#include "input_file.h"
 #include "safe_file_writer.h"
 
 namespace restool {
@@ -19,6 +20,9 @@ Result<ExtractionOutcome> run(const std::string& path, const ExtractionOptions& 
         return runExtraction(path, options, sink, events);
     } catch (const ExtractionCancelled&) {
         return Problem{ProblemKind::Cancelled, path, "cancelled", 0, {}};
+    } catch (const ::InputShortened&) {
+        removeTemporaryFileNow();
+        return Problem{ProblemKind::Damaged, path, kInputShortened, 0, {}};
     } catch (const std::bad_alloc&) {
         removeTemporaryFileNow();
         return Problem{ProblemKind::OutOfMemory, {}, "out of memory", 0, {}};

@@ -17,8 +17,20 @@ std::string tooLarge(std::uint64_t maxBytes) {
 const char* const kNoLongerARegularFile =
     "not a regular file when opened (it was replaced after its folder was read), not read";
 
+namespace {
+
+bool stopInstalled = false;  // the program asked for the run to end on an unreadable input
+
+}  // namespace
+
+const char* const kInputShortened = "an input file was shortened while it was read, or a read of it failed";
+
+InputShortened::InputShortened() : std::runtime_error(kInputShortened) {}
+
 void stopIfShortened(const InputFile& input, std::uint64_t length) {
-    if (!input.bytes.stillHolds(length)) stopOnUnreadableInput();
+    if (input.bytes.stillHolds(length)) return;
+    if (stopInstalled) stopOnUnreadableInput();
+    throw InputShortened();
 }
 
 // The run ends as a container that cannot be read does, and takes no
@@ -30,7 +42,10 @@ void stopOnUnreadableInput() {
     platform::endProcessNow(static_cast<int>(ExitStatus::Unusable));
 }
 
-void installUnreadableInputStop() { platform::setUnreadableInputStop(stopOnUnreadableInput); }
+void installUnreadableInputStop() {
+    stopInstalled = true;
+    platform::setUnreadableInputStop(stopOnUnreadableInput);
+}
 
 std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& problem, std::uint64_t maxBytes,
                                        const platform::StreamReach& reach, platform::Opening opening) {
@@ -61,9 +76,6 @@ std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& pro
 
 std::optional<InputFile> readInputFile(const std::string& path, std::string& error, std::uint64_t maxBytes,
                                        const platform::StreamReach& reach, platform::Opening opening) {
-    // A page of a mapped file that cannot be read (the file was shortened
-    // after it was mapped, or the device failed) stops the run.
-    installUnreadableInputStop();
     ReadProblem problem;
     std::optional<InputFile> input = readInputFile(path, problem, maxBytes, reach, opening);
     if (!input) error = std::move(problem.text);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "container.h"
@@ -50,8 +51,8 @@ struct ReadProblem {
 // once that many bytes have come). A regular file is mapped; one that
 // cannot be, or that grows meanwhile, is read. A mapped file that cannot be
 // read where it is touched (it was shortened meanwhile, or the device
-// failed) ends the process as stopOnUnreadableInput does once
-// installUnreadableInputStop was called; before, as the system ends it.
+// failed) ends the process as stopOnUnreadableInput does once the program
+// called installUnreadableInputStop; before, as the system ends it.
 // A stream (not "-" alone: a pipe or a device named) is read only as far as
 // `reach` wants. `opening`: as readWholeFile takes it; a file found in a
 // folder that is no longer a regular file when opened is not read, with
@@ -60,7 +61,7 @@ std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& pro
                                        std::uint64_t maxBytes = kLargestContainer,
                                        const platform::StreamReach& reach = {},
                                        platform::Opening opening = platform::Opening::AsNamed);
-// The same with the reason alone, after installUnreadableInputStop.
+// The same with the reason alone.
 std::optional<InputFile> readInputFile(const std::string& path, std::string& error,
                                        std::uint64_t maxBytes = kLargestContainer,
                                        const platform::StreamReach& reach = {},
@@ -68,12 +69,22 @@ std::optional<InputFile> readInputFile(const std::string& path, std::string& err
 
 extern const char* const kNoLongerARegularFile;
 
-// Ends the run as stopOnUnreadableInput does when `input` is a mapped file
-// that no longer holds `length` bytes (another program shortened it; the
-// part of its last page past its new end reads as zeros, not as a fault),
-// or that cannot be looked at. Asked before anything read of those bytes
-// is put in place or reported as good: one look at the file (fstat or
-// stat) each time.
+// What stopIfShortened throws when the program has not asked for the run
+// to end there: every public call that can meet it gives it as the Damaged
+// problem of kInputShortened, with no temporary file left.
+struct InputShortened : std::runtime_error {
+    InputShortened();
+};
+// "an input file was shortened while it was read, or a read of it failed"
+extern const char* const kInputShortened;
+
+// When `input` is a mapped file that no longer holds `length` bytes
+// (another program shortened it; the part of its last page past its new
+// end reads as zeros, not as a fault), or that cannot be looked at: ends
+// the run as stopOnUnreadableInput does once the program called
+// installUnreadableInputStop, and otherwise throws InputShortened. Asked
+// before anything read of those bytes is put in place or reported as good:
+// one look at the file (fstat or stat) each time.
 void stopIfShortened(const InputFile& input, std::uint64_t length);
 
 // From now on a mapped input that cannot be read where it is touched ends

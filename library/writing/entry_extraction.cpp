@@ -311,7 +311,6 @@ restool::ExtractionOutcome runExtraction(const std::string& path, const restool:
     };
     std::optional<ContainerFormat> format;
     if (options.format) format = restool::internalFormat(*options.format);
-    installUnreadableInputStop();
     walkContainers(path, format, report, visitor);
     // A container that could not be read has no entries to match.
     if (report.status() != static_cast<int>(ExitStatus::Unusable)) {

@@ -22,7 +22,6 @@ namespace {
 }  // namespace
 
 int runInspection(const InventoryOptions& options, bool decode, const char* command) {
-    restool::endProcessOnUnreadableInput();
     restool::InspectionOptions inspection;
     inspection.files = options.files;
     inspection.format = options.format;

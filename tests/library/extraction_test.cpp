@@ -360,3 +360,44 @@ TEST(LibraryExtraction, NothingThrownLeavesTheCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cuts the container's last byte off once the first entry is in place: the
+// file is still mapped whole (the cut is inside its last page, which reads
+// as zeros, not as a fault), but it no longer holds the second entry.
+struct CutAfterTheFirstEntry : RecordedEvents {
+    fs::path container;
+    bool cut = false;
+    bool progress(const restool::ProgressStep& step) override {
+        if (!step.finished && step.done >= 1 && !cut) {
+            fs::resize_file(container, fs::file_size(container) - 1);
+            cut = true;
+        }
+        return RecordedEvents::progress(step);
+    }
+};
+
+}  // namespace
+
+// A file shortened under the call by another program is the Damaged
+// problem, with nothing of the entries it no longer holds put in place and
+// no temporary file left: the library ends no process (only a program that
+// asked for it, as restool does, is stopped there).
+TEST(LibraryExtraction, AFileShortenedUnderTheCallIsAProblem) {
+    ScratchDir dir;
+    writeFile(dir / "in.res", resourceFile({{"A.TXT", bytesOf("first"), {}, {}, {}},
+                                            {"B.TXT", bytesOf("second"), {}, {}, {}}}));
+    CutAfterTheFirstEntry events;
+    events.container = dir / "in.res";
+    restool::ExtractionOptions options;
+    options.directory = (dir / "out").string();
+    options.jobs = 1;
+    const restool::Result<restool::ExtractionOutcome> done =
+        restool::extract((dir / "in.res").string(), options, events);
+    ASSERT_TRUE(events.cut);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.problem().kind, restool::ProblemKind::Damaged);
+    EXPECT_EQ(done.problem().message, "an input file was shortened while it was read, or a read of it failed");
+    EXPECT_EQ(filesBelow(dir / "out"), (Tree{{"A.TXT", "first"}}));
+}

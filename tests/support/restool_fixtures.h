@@ -66,9 +66,10 @@ inline std::vector<std::string> temporariesIn(const Files& tree) {
 
 // Inside a death test: a file of four pages of 0x5A at `path`, read (so
 // mapped) and then shortened to nothing, so that touching its bytes is a
-// read of pages that are gone. Ends the child with status 10 when that
-// cannot be set up.
+// read of pages that are gone; the run is to end on that, as restool asks
+// at its start. Ends the child with status 10 when that cannot be set up.
 inline InputFile mappedThenShortened(const std::string& path) {
+    installUnreadableInputStop();
     writeFile(path, Bytes(4 * 4096, 0x5A));
     std::string error;
     std::optional<InputFile> input = readInputFile(path, error);

@@ -142,8 +142,10 @@ TEST(SafeWritingDeathTest, HandlerRemovesTheTemporaryFilesOfEveryThread) {
         EXPECT_EXIT(
             {
                 installTemporaryFileCleanup();
+                // As restool asks at its start: a mapped input that cannot
+                // be read ends the run.
+                installUnreadableInputStop();
                 std::string error;
-                // Mapping a file puts the SIGBUS handler in place.
                 const std::optional<InputFile> input = readInputFile((dir / "in.res").string(), error);
                 std::atomic<bool> held{false};
                 std::thread holder([&] {

@@ -166,6 +166,7 @@ TEST(RestoolSignalsDeathTest, OnlyAFaultInsideAnInputMappingIsAShortenedInput) {
         EXPECT_EXIT(
             {
                 if (ignoredAtStart) std::signal(SIGBUS, SIG_IGN);
+                installUnreadableInputStop();  // as restool asks at its start
                 std::string error;
                 std::optional<InputFile> input = readInputFile((dir / "in.res").string(), error);
                 if (!input) std::_Exit(50);
