@@ -1,0 +1,337 @@
+#include "patch_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fast_reverse_unpacker.h"
+#include "packed_block_format.h"
+#include "reverse_packer.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'R', 'T', 'P', 'A', 'T', 'C', 'H', '\x1a'};
+constexpr std::uint16_t kVersion = 1;
+constexpr std::size_t kHeaderSize = 40;
+constexpr std::uint16_t kSetFlag = 1;
+constexpr std::size_t kIdentityMin = 2 + 8 + 32;  // an identity with an empty name
+constexpr std::size_t kEntryMin = 2 + 3 + 10;     // name length, change/source/method, record reference and length
+constexpr std::uint64_t kLargestFile = 2 * std::uint64_t{0xFFFFFFFF};
+
+// Appends little-endian fields.
+struct Writer {
+    std::vector<std::uint8_t> bytes;
+    void u8(std::uint8_t v) { bytes.push_back(v); }
+    void u16(std::uint16_t v) { put(v, 2); }
+    void u32(std::uint32_t v) { put(v, 4); }
+    void u64(std::uint64_t v) { put(v, 8); }
+    void put(std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void raw(const std::uint8_t* data, std::size_t n) { bytes.insert(bytes.end(), data, data + n); }
+    void text(const std::string& s) {
+        u16(static_cast<std::uint16_t>(s.size()));
+        raw(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    }
+};
+
+// Takes fields from untrusted bytes; the first shortfall is kept and every
+// later take gives zeros.
+struct Reader {
+    ByteView bytes;
+    std::size_t at = 0;
+    std::string problem;  // the first thing found wrong
+
+    std::size_t left() const { return bytes.size() - at; }
+    bool failed() const { return !problem.empty(); }
+    void fail(const std::string& why) {
+        if (problem.empty()) problem = why;
+    }
+    bool need(std::uint64_t n, const char* what) {
+        if (failed()) return false;
+        if (n > left()) {
+            fail(std::string("truncated patch: ") + what + " needs " + std::to_string(n) + " bytes, " +
+                 std::to_string(left()) + " are left");
+            return false;
+        }
+        return true;
+    }
+    std::uint64_t take(int n, const char* what) {
+        if (!need(static_cast<std::uint64_t>(n), what)) return 0;
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v |= std::uint64_t{bytes[at + i]} << (8 * i);
+        at += static_cast<std::size_t>(n);
+        return v;
+    }
+    std::uint8_t u8(const char* what) { return static_cast<std::uint8_t>(take(1, what)); }
+    std::uint16_t u16(const char* what) { return static_cast<std::uint16_t>(take(2, what)); }
+    std::uint32_t u32(const char* what) { return static_cast<std::uint32_t>(take(4, what)); }
+    std::uint64_t u64(const char* what) { return take(8, what); }
+    std::vector<std::uint8_t> raw(std::uint64_t n, const char* what) {
+        if (!need(n, what)) return {};
+        std::vector<std::uint8_t> out(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += static_cast<std::size_t>(n);
+        return out;
+    }
+    std::string text(const char* what) {
+        const std::uint16_t n = u16(what);
+        const std::vector<std::uint8_t> b = raw(n, what);
+        return std::string(b.begin(), b.end());
+    }
+    // A count of items of at least `each` bytes, no more than the bytes left can hold.
+    std::uint64_t count(std::uint64_t declared, std::size_t each, const char* what) {
+        if (failed()) return 0;
+        if (declared > left() / each) {
+            fail(std::string("truncated patch: ") + std::to_string(declared) + " of " + what + " need at least " +
+                 std::to_string(declared * each) + " bytes, " + std::to_string(left()) + " are left");
+            return 0;
+        }
+        return declared;
+    }
+};
+
+void writeIdentity(Writer& out, const FileIdentity& identity) {
+    out.text(identity.name);
+    out.u64(identity.size);
+    out.raw(identity.hash.data(), identity.hash.size());
+}
+
+void writeCoded(Writer& out, const CodedBytes& coded, std::uint64_t& contents) {
+    out.u32(coded.file);
+    out.u32(coded.entry);
+    if (coded.delta()) {
+        out.u64(coded.prefix);
+        out.u64(coded.suffix);
+    }
+    out.u64(coded.middle.size());
+    out.raw(coded.middle.data(), coded.middle.size());
+    contents += coded.middle.size();
+}
+
+void writeBody(Writer& out, const Patch& patch, std::uint64_t& contents) {
+    for (const ProducedFile& file : patch.produced) {
+        out.u8(static_cast<std::uint8_t>(file.kind));
+        switch (file.kind) {
+        case ProducedKind::Copy: out.u32(file.copyOf); break;
+        case ProducedKind::Whole: writeCoded(out, file.whole, contents); break;
+        case ProducedKind::Container:
+            out.u8(static_cast<std::uint8_t>(file.format));
+            out.u8(file.storeOnly ? 1 : 0);
+            out.u16(file.entrySize);
+            out.u32(static_cast<std::uint32_t>(file.entries.size()));
+            for (const PatchEntry& entry : file.entries) {
+                out.text(entry.name);
+                out.u8(static_cast<std::uint8_t>(entry.change));
+                out.u8(static_cast<std::uint8_t>(entry.source));
+                out.u8(static_cast<std::uint8_t>(entry.method));
+                if (entry.source == EntrySource::Kept) {
+                    out.u32(entry.file);
+                    out.u32(entry.entry);
+                } else {
+                    if (entry.source == EntrySource::StoredBytes) out.u64(entry.size);
+                    writeCoded(out, entry.bytes, contents);
+                }
+                out.u32(entry.recordFile);
+                out.u32(entry.recordEntry);
+                out.u16(static_cast<std::uint16_t>(entry.record.size()));
+                out.raw(entry.record.data(), entry.record.size());
+            }
+            out.u32(static_cast<std::uint32_t>(file.removed.size()));
+            for (const std::string& name : file.removed) out.text(name);
+            break;
+        }
+    }
+}
+
+CodedBytes readCoded(Reader& in, std::size_t needed) {
+    CodedBytes coded;
+    coded.file = in.u32("a reference");
+    coded.entry = in.u32("a reference");
+    if (coded.delta()) {
+        if (coded.file >= needed) in.fail("damaged patch: a delta refers to needed file " + std::to_string(coded.file + 1) +
+                                          " of " + std::to_string(needed));
+        coded.prefix = in.u64("a delta");
+        coded.suffix = in.u64("a delta");
+        if (coded.prefix > kLargestFile || coded.suffix > kLargestFile)
+            in.fail("damaged patch: a delta keeps more bytes than a file can have");
+    } else if (coded.entry != kNoReference) {
+        in.fail("damaged patch: bytes given outright name an entry");
+    }
+    const std::uint64_t length = in.u64("a length");
+    coded.middle = in.raw(length, "bytes given outright");
+    return coded;
+}
+
+void readBody(Reader& in, Patch& patch) {
+    const std::size_t needed = patch.needed.size();
+    for (ProducedFile& file : patch.produced) {
+        const std::uint8_t kind = in.u8("a produced file's kind");
+        if (kind > 2) in.fail("damaged patch: produced file kind " + std::to_string(kind) + " is unknown");
+        file.kind = static_cast<ProducedKind>(kind);
+        if (file.kind == ProducedKind::Copy) {
+            file.copyOf = in.u32("a copy");
+            if (!in.failed() && file.copyOf >= needed) in.fail("damaged patch: a copy of a file the patch does not need");
+        } else if (file.kind == ProducedKind::Whole) {
+            file.whole = readCoded(in, needed);
+        } else {
+            const std::uint8_t format = in.u8("a layout");
+            if (format > 2) in.fail("damaged patch: container format " + std::to_string(format) + " is unknown");
+            file.format = static_cast<ContainerFormat>(format);
+            file.storeOnly = in.u8("a layout") != 0;
+            file.entrySize = in.u16("a layout");
+            const std::uint64_t entries = in.count(in.u32("a layout"), kEntryMin, "the entries");
+            if (entries > 65535) in.fail("damaged patch: more entries than a container can hold");
+            for (std::uint64_t i = 0; i < entries && !in.failed(); ++i) {
+                PatchEntry entry;
+                entry.name = in.text("an entry name");
+                const std::uint8_t change = in.u8("an entry");
+                const std::uint8_t source = in.u8("an entry");
+                const std::uint8_t method = in.u8("an entry");
+                if (change > 2 || source > 2 || method > 2) in.fail("damaged patch: an entry of unknown kind");
+                entry.change = static_cast<EntryChange>(change);
+                entry.source = static_cast<EntrySource>(source);
+                entry.method = static_cast<EntryMethod>(method);
+                if (entry.source == EntrySource::Kept) {
+                    entry.file = in.u32("a kept entry");
+                    entry.entry = in.u32("a kept entry");
+                    if (!in.failed() && entry.file >= needed) in.fail("damaged patch: an entry kept from a file the patch does not need");
+                } else {
+                    if (entry.source == EntrySource::StoredBytes) entry.size = in.u64("an entry");
+                    entry.bytes = readCoded(in, needed);
+                }
+                entry.recordFile = in.u32("a record");
+                entry.recordEntry = in.u32("a record");
+                if (!in.failed() && entry.recordFile != kNoReference && entry.recordFile >= needed)
+                    in.fail("damaged patch: a record refers to a file the patch does not need");
+                entry.record = in.raw(in.u16("a record"), "a record");
+                file.entries.push_back(std::move(entry));
+            }
+            const std::uint64_t removed = in.count(in.u32("removed entries"), 2, "the removed entries");
+            for (std::uint64_t i = 0; i < removed && !in.failed(); ++i) file.removed.push_back(in.text("a removed entry"));
+        }
+    }
+    if (!in.failed() && in.left() != 0)
+        in.fail("damaged patch: " + std::to_string(in.left()) + " bytes after its last produced file");
+}
+
+FileIdentity readIdentity(Reader& in) {
+    FileIdentity identity;
+    identity.name = in.text("a file name");
+    identity.size = in.u64("a file size");
+    const std::vector<std::uint8_t> hash = in.raw(32, "a file hash");
+    if (!in.failed()) std::copy(hash.begin(), hash.end(), identity.hash.begin());
+    if (!in.failed() && !plainFileName(identity.name))
+        in.fail("damaged patch: '" + identity.name + "' is not a plain file name");
+    if (!in.failed() && identity.size > kLargestFile)
+        in.fail("damaged patch: '" + identity.name + "' is larger than a container can be");
+    return identity;
+}
+
+}  // namespace
+
+bool plainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+    return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+std::vector<std::uint8_t> writePatch(const Patch& patch, PatchPartSizes* sizes) {
+    Writer identities;
+    for (const FileIdentity& identity : patch.needed) writeIdentity(identities, identity);
+    for (const ProducedFile& file : patch.produced) writeIdentity(identities, file.identity);
+    Writer body;
+    std::uint64_t contents = 0;
+    writeBody(body, patch, contents);
+    std::vector<std::uint8_t> packed;
+    if (!body.bytes.empty() && body.bytes.size() < 0xFFFFFFFF)
+        packed = packReverse(body.bytes.data(), body.bytes.size()).block;
+    const bool usePacked = !packed.empty() && packed.size() < body.bytes.size();
+    const std::vector<std::uint8_t>& stored = usePacked ? packed : body.bytes;
+
+    Writer out;
+    out.raw(reinterpret_cast<const std::uint8_t*>(kMagic), sizeof kMagic);
+    out.u16(kVersion);
+    out.u16(patch.volumeSet ? kSetFlag : 0);
+    out.u32(static_cast<std::uint32_t>(patch.needed.size()));
+    out.u32(static_cast<std::uint32_t>(patch.produced.size()));
+    out.u8(usePacked ? 1 : 0);
+    out.u8(0);
+    out.u16(0);
+    out.u64(stored.size());
+    out.u64(body.bytes.size());
+    out.raw(identities.bytes.data(), identities.bytes.size());
+    out.raw(stored.data(), stored.size());
+    if (sizes != nullptr) {
+        *sizes = PatchPartSizes{kHeaderSize, identities.bytes.size(), stored.size(), body.bytes.size(),
+                                body.bytes.size() - contents, contents};
+    }
+    return out.bytes;
+}
+
+Result<Patch> readPatch(ByteView file, PatchPartSizes* sizes) {
+    if (file.size() < sizeof kMagic || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0)
+        return failure("not a patch file");
+    Reader in{file, 0, {}};
+    in.at = sizeof kMagic;
+    const std::uint16_t version = in.u16("the header");
+    if (!in.failed() && version != kVersion)
+        return failure("patch format version " + std::to_string(version) + " is not supported");
+    const std::uint16_t flags = in.u16("the header");
+    const std::uint32_t neededCount = in.u32("the header");
+    const std::uint32_t producedCount = in.u32("the header");
+    const std::uint8_t method = in.u8("the header");
+    const std::uint32_t reserved = in.u8("the header") | std::uint32_t{in.u16("the header")} << 8;
+    const std::uint64_t bodyStored = in.u64("the header");
+    const std::uint64_t bodyPlain = in.u64("the header");
+    if (in.failed()) return failure(in.problem);
+    if ((flags & ~kSetFlag) != 0) return failure("damaged patch: unknown flags " + std::to_string(flags));
+    if (reserved != 0) return failure("damaged patch: its reserved header bytes are not zero");
+    if (method > 1) return failure("damaged patch: body method " + std::to_string(method) + " is unknown");
+    if (producedCount == 0) return failure("damaged patch: it produces no file");
+
+    Patch patch;
+    patch.volumeSet = (flags & kSetFlag) != 0;
+    const std::uint64_t identities = in.count(std::uint64_t{neededCount} + producedCount, kIdentityMin, "the file identities");
+    for (std::uint64_t i = 0; i < identities && !in.failed(); ++i) {
+        FileIdentity identity = readIdentity(in);
+        if (i < neededCount) patch.needed.push_back(std::move(identity));
+        else {
+            ProducedFile produced;
+            produced.identity = std::move(identity);
+            patch.produced.push_back(std::move(produced));
+        }
+    }
+    if (in.failed()) return failure(in.problem);
+    const std::size_t identitiesEnd = in.at;
+    if (bodyStored != in.left())
+        return failure(bodyStored > in.left() ? "truncated patch: its body needs " + std::to_string(bodyStored) +
+                                                    " bytes, " + std::to_string(in.left()) + " are left"
+                                              : "damaged patch: " + std::to_string(in.left() - bodyStored) +
+                                                    " bytes after its body");
+    std::vector<std::uint8_t> plain;
+    const std::uint8_t* body = file.data() + in.at;
+    if (method == 0) {
+        if (bodyPlain != bodyStored) return failure("damaged patch: a stored body of two sizes");
+        plain.assign(body, body + bodyStored);
+    } else {
+        if (bodyStored > 0xFFFFFFFF || bodyPlain > 0xFFFFFFFF ||
+            bodyPlain > maxPackedOutput(static_cast<std::uint32_t>(bodyStored)))
+            return failure("damaged patch: its packed body cannot unpack to " + std::to_string(bodyPlain) + " bytes");
+        plain.resize(bodyPlain);
+        ReverseUnpacker state{};
+        if (!unpackFast(state, body, static_cast<std::uint32_t>(bodyStored), plain.data(),
+                        static_cast<std::uint32_t>(bodyPlain)))
+            return failure("damaged patch: its packed body fails its checksum");
+    }
+    Reader bodyIn{plain, 0, {}};
+    std::uint64_t contents = 0;
+    readBody(bodyIn, patch);
+    if (bodyIn.failed()) return failure(bodyIn.problem);
+    for (const ProducedFile& produced : patch.produced) {
+        contents += produced.whole.middle.size();
+        for (const PatchEntry& entry : produced.entries) contents += entry.bytes.middle.size();
+    }
+    if (sizes != nullptr)
+        *sizes = PatchPartSizes{kHeaderSize, identitiesEnd - kHeaderSize, bodyStored, bodyPlain, bodyPlain - contents,
+                                contents};
+    return patch;
+}
