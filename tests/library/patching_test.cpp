@@ -242,6 +242,25 @@ TEST(PatchApply, AWrongOriginalIsRefusedWithNothingWritten) {
                   std::to_string(two.size() + 1) + " bytes; nothing written");
 }
 
+// A patch whose produced file is not the one its identity names (the last
+// identity's hash changed): built, checked, and nothing put in place.
+TEST(PatchApply, AProducedFileThatFailsItsIdentityIsNotPutInPlace) {
+    PatchedSet set;
+    Bytes patch = readFile(set.patch);
+    const restool::PatchSizes sizes = restool::describePatchBytes(patch)->sizes;
+    patch[sizes.header + sizes.identities - 1] ^= 1;
+    writeFile(set.dir / "bad.rtpatch", patch);
+    const Tree before = snapshot(set.dir / "player");
+    RecordedEvents events;
+    restool::Result<restool::PatchApplied> applied =
+        restool::applyPatch((set.dir / "bad.rtpatch").string(), (set.dir / "player/vol.cnf").string(), {}, events);
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.problem().kind, restool::ProblemKind::Damaged);
+    EXPECT_EQ(fs::path(applied.problem().file).filename(), "TWO.RES");
+    EXPECT_EQ(applied.problem().message, "the patch builds it other than its identity says; nothing written");
+    EXPECT_EQ(snapshot(set.dir / "player"), before);
+}
+
 TEST(PatchApply, AStoppedApplyOfASetLeavesTheOriginals) {
     PatchedSet set;
     const Tree before = snapshot(set.dir / "player");
