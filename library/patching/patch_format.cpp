@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <utility>
+
+#include "archive_format.h"
+#include "resource_format.h"
+#include "volume_format.h"
 
 #include "fast_reverse_unpacker.h"
 #include "packed_block_format.h"
@@ -162,8 +168,36 @@ CodedBytes readCoded(Reader& in, std::size_t needed) {
     return coded;
 }
 
+// Each entry of a needed file, and each needed file as a whole, is the
+// source of one produced entry or file at most (a patch pairs them by
+// name), so that what apply builds is bounded by what the needed files
+// and the patch hold.
+struct SourceUse {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> used;
+    void use(Reader& in, std::uint32_t file, std::uint32_t entry) {
+        if (file == kNoReference || in.failed()) return;
+        if (!used.emplace(file, entry).second)
+            in.fail("damaged patch: " +
+                    (entry == kNoReference ? std::string("needed file ") + std::to_string(std::uint64_t{file} + 1)
+                                           : "entry " + std::to_string(std::uint64_t{entry} + 1) + " of needed file " +
+                                                 std::to_string(std::uint64_t{file} + 1)) +
+                    " is the source of two produced parts");
+    }
+};
+
+// The longest table record of `format` (a volume index: its entry size).
+std::size_t recordLimit(ContainerFormat format, std::uint16_t entrySize) {
+    switch (format) {
+    case ContainerFormat::Resource: return kResourceEntrySize;
+    case ContainerFormat::Archive: return kArchiveRecordSize;
+    case ContainerFormat::VolumeIndex: return std::max<std::size_t>(entrySize, kVolumeNameField);
+    }
+    return 0;
+}
+
 void readBody(Reader& in, Patch& patch) {
     const std::size_t needed = patch.needed.size();
+    SourceUse sources;
     for (ProducedFile& file : patch.produced) {
         const std::uint8_t kind = in.u8("a produced file's kind");
         if (kind > 2) in.fail("damaged patch: produced file kind " + std::to_string(kind) + " is unknown");
@@ -173,6 +207,7 @@ void readBody(Reader& in, Patch& patch) {
             if (!in.failed() && file.copyOf >= needed) in.fail("damaged patch: a copy of a file the patch does not need");
         } else if (file.kind == ProducedKind::Whole) {
             file.whole = readCoded(in, needed);
+            sources.use(in, file.whole.file, file.whole.entry);
         } else {
             const std::uint8_t format = in.u8("a layout");
             if (format > 2) in.fail("damaged patch: container format " + std::to_string(format) + " is unknown");
@@ -195,15 +230,21 @@ void readBody(Reader& in, Patch& patch) {
                     entry.file = in.u32("a kept entry");
                     entry.entry = in.u32("a kept entry");
                     if (!in.failed() && entry.file >= needed) in.fail("damaged patch: an entry kept from a file the patch does not need");
+                    if (entry.entry == kNoReference) in.fail("damaged patch: a kept entry names no entry");
+                    sources.use(in, entry.file, entry.entry);
                 } else {
                     if (entry.source == EntrySource::StoredBytes) entry.size = in.u64("an entry");
                     entry.bytes = readCoded(in, needed);
+                    sources.use(in, entry.bytes.file, entry.bytes.entry);
                 }
                 entry.recordFile = in.u32("a record");
                 entry.recordEntry = in.u32("a record");
                 if (!in.failed() && entry.recordFile != kNoReference && entry.recordFile >= needed)
                     in.fail("damaged patch: a record refers to a file the patch does not need");
-                entry.record = in.raw(in.u16("a record"), "a record");
+                const std::uint16_t recordSize = in.u16("a record");
+                if (!in.failed() && recordSize > recordLimit(file.format, file.entrySize))
+                    in.fail("damaged patch: a table record of " + std::to_string(recordSize) + " bytes");
+                entry.record = in.raw(recordSize, "a record");
                 file.entries.push_back(std::move(entry));
             }
             const std::uint64_t removed = in.count(in.u32("removed entries"), 2, "the removed entries");
