@@ -3,12 +3,20 @@
 //   patch_driver create ORIGINAL MODIFIED PATCH
 //   patch_driver apply PATCH ORIGINAL [OUTPUT]
 //   patch_driver show PATCH
+//   patch_driver foreign CONTAINER OUTPUT
+// `foreign` writes CONTAINER again as another tool would: every coded entry
+// coded afresh by a plain greedy coder (greedy_packers.h), whose blocks the
+// library's own packers do not give back.
 // Messages go to standard error; the exit status is the call's (2 for a
 // problem).
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "container_writer.h"
+#include "entry_decoding.h"
+#include "format_detection.h"
+#include "greedy_packers.h"
 #include "restool/patching.h"
 
 namespace {
@@ -47,6 +55,47 @@ void show(const restool::PatchDescription& patch) {
                 static_cast<unsigned long long>(s.contents));
 }
 
+std::vector<std::uint8_t> readAll(const char* path) {
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* file = std::fopen(path, "rb")) {
+        std::uint8_t buffer[65536];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+int foreign(const char* input, const char* output) {
+    const std::vector<std::uint8_t> file = readAll(input);
+    Result<AnyContainer> read = readContainerFile(input, file);
+    const Container* container = read ? std::get_if<Container>(&*read) : nullptr;
+    if (container == nullptr) {
+        std::fprintf(stderr, "patch_driver: %s: not a resource file or an archive\n", input);
+        return 2;
+    }
+    std::vector<NewEntry> entries;
+    for (const ContainerEntry& entry : container->entries) {
+        DecodedEntry decoded = decodeEntry(file, entry);
+        if (decoded.result != EntryResult::Ok) return 2;
+        const bool resource = container->format == ContainerFormat::Resource;
+        std::vector<std::uint8_t> block = resource ? packReverseGreedy(decoded.bytes.data(), decoded.bytes.size())
+                                                   : encodeLzssGreedy(decoded.bytes.data(), decoded.bytes.size());
+        if (entry.method == EntryMethod::Stored || block.size() >= decoded.bytes.size())
+            entries.push_back(entryFromStored(entry.name, {decoded.bytes.begin(), decoded.bytes.end()},
+                                              EntryMethod::Stored, decoded.bytes.size()));
+        else
+            entries.push_back(entryFromStored(entry.name, std::move(block),
+                                              resource ? EntryMethod::Packed : EntryMethod::Lzss, decoded.bytes.size()));
+    }
+    WriteResult written = writeContainer(container->format, entries);
+    if (!written) return 2;
+    std::FILE* out = std::fopen(output, "wb");
+    if (out == nullptr) return 2;
+    const bool ok = std::fwrite(written->data(), 1, written->size(), out) == written->size();
+    return std::fclose(out) == 0 && ok ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +120,7 @@ int main(int argc, char** argv) {
         show(*shown);
         return 0;
     }
-    std::fprintf(stderr, "usage: patch_driver create ORIGINAL MODIFIED PATCH | apply PATCH ORIGINAL [OUTPUT] | show PATCH\n");
+    if (command == "foreign" && argc == 4) return foreign(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: patch_driver create ORIGINAL MODIFIED PATCH | apply PATCH ORIGINAL [OUTPUT] | show PATCH | foreign CONTAINER OUTPUT\n");
     return 2;
 }

@@ -9,15 +9,13 @@
 #include "resource_format.h"
 #include "volume_format.h"
 
-#include "fast_reverse_unpacker.h"
-#include "packed_block_format.h"
-#include "reverse_packer.h"
+#include "patch_body.h"
 
 namespace {
 
 constexpr char kMagic[8] = {'R', 'T', 'P', 'A', 'T', 'C', 'H', '\x1a'};
 constexpr std::uint16_t kVersion = 1;
-constexpr std::size_t kHeaderSize = 40;
+constexpr std::size_t kHeaderSize = 44;
 constexpr std::uint16_t kSetFlag = 1;
 constexpr std::size_t kIdentityMin = 2 + 8 + 32;  // an identity with an empty name
 constexpr std::size_t kEntryMin = 2 + 3 + 10;     // name length, change/source/method, record reference and length
@@ -282,11 +280,8 @@ std::vector<std::uint8_t> writePatch(const Patch& patch, PatchPartSizes* sizes) 
     Writer body;
     std::uint64_t contents = 0;
     writeBody(body, patch, contents);
-    std::vector<std::uint8_t> packed;
-    if (!body.bytes.empty() && body.bytes.size() < 0xFFFFFFFF)
-        packed = packReverse(body.bytes.data(), body.bytes.size()).block;
-    const bool usePacked = !packed.empty() && packed.size() < body.bytes.size();
-    const std::vector<std::uint8_t>& stored = usePacked ? packed : body.bytes;
+    const CodedBody coded = encodeBody(body.bytes);
+    const std::vector<std::uint8_t>& stored = coded.bytes;
 
     Writer out;
     out.raw(reinterpret_cast<const std::uint8_t*>(kMagic), sizeof kMagic);
@@ -294,11 +289,12 @@ std::vector<std::uint8_t> writePatch(const Patch& patch, PatchPartSizes* sizes) 
     out.u16(patch.volumeSet ? kSetFlag : 0);
     out.u32(static_cast<std::uint32_t>(patch.needed.size()));
     out.u32(static_cast<std::uint32_t>(patch.produced.size()));
-    out.u8(usePacked ? 1 : 0);
+    out.u8(static_cast<std::uint8_t>(coded.method));
     out.u8(0);
     out.u16(0);
     out.u64(stored.size());
     out.u64(body.bytes.size());
+    out.u32(bodyCrc(body.bytes));
     out.raw(identities.bytes.data(), identities.bytes.size());
     out.raw(stored.data(), stored.size());
     if (sizes != nullptr) {
@@ -323,10 +319,11 @@ Result<Patch> readPatch(ByteView file, PatchPartSizes* sizes) {
     const std::uint32_t reserved = in.u8("the header") | std::uint32_t{in.u16("the header")} << 8;
     const std::uint64_t bodyStored = in.u64("the header");
     const std::uint64_t bodyPlain = in.u64("the header");
+    const std::uint32_t crc = in.u32("the header");
     if (in.failed()) return failure(in.problem);
     if ((flags & ~kSetFlag) != 0) return failure("damaged patch: unknown flags " + std::to_string(flags));
     if (reserved != 0) return failure("damaged patch: its reserved header bytes are not zero");
-    if (method > 1) return failure("damaged patch: body method " + std::to_string(method) + " is unknown");
+    if (method > 2) return failure("damaged patch: body method " + std::to_string(method) + " is unknown");
     if (producedCount == 0) return failure("damaged patch: it produces no file");
 
     Patch patch;
@@ -348,21 +345,11 @@ Result<Patch> readPatch(ByteView file, PatchPartSizes* sizes) {
                                                     " bytes, " + std::to_string(in.left()) + " are left"
                                               : "damaged patch: " + std::to_string(in.left() - bodyStored) +
                                                     " bytes after its body");
-    std::vector<std::uint8_t> plain;
-    const std::uint8_t* body = file.data() + in.at;
-    if (method == 0) {
-        if (bodyPlain != bodyStored) return failure("damaged patch: a stored body of two sizes");
-        plain.assign(body, body + bodyStored);
-    } else {
-        if (bodyStored > 0xFFFFFFFF || bodyPlain > 0xFFFFFFFF ||
-            bodyPlain > maxPackedOutput(static_cast<std::uint32_t>(bodyStored)))
-            return failure("damaged patch: its packed body cannot unpack to " + std::to_string(bodyPlain) + " bytes");
-        plain.resize(bodyPlain);
-        ReverseUnpacker state{};
-        if (!unpackFast(state, body, static_cast<std::uint32_t>(bodyStored), plain.data(),
-                        static_cast<std::uint32_t>(bodyPlain)))
-            return failure("damaged patch: its packed body fails its checksum");
-    }
+    Result<std::vector<std::uint8_t>> decoded =
+        decodeBody(static_cast<BodyMethod>(method), file.subspan(in.at), bodyPlain);
+    if (!decoded) return failure(decoded.reason());
+    const std::vector<std::uint8_t> plain = std::move(*decoded);
+    if (bodyCrc(plain) != crc) return failure("damaged patch: its body fails its CRC-32");
     Reader bodyIn{plain, 0, {}};
     std::uint64_t contents = 0;
     readBody(bodyIn, patch);

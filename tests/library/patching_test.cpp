@@ -321,7 +321,7 @@ TEST(PatchShow, TellsWhatThePatchNeedsProducesAndChanges) {
 TEST(PatchShow, ADamagedOrCutPatchIsAClearProblem) {
     PatchedSet set;
     const Bytes patch = readFile(set.patch);
-    for (std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{20}, std::size_t{41}, patch.size() / 2,
+    for (std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{20}, std::size_t{45}, patch.size() / 2,
                             patch.size() - 1}) {
         SCOPED_TRACE(cut);
         restool::Result<restool::PatchDescription> shown =
