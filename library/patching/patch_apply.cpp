@@ -12,6 +12,7 @@
 #include "patch_recipe.h"
 #include "reporter.h"
 #include "restool/patching.h"
+#include "set_recovery.h"
 
 namespace restool {
 
@@ -62,6 +63,13 @@ Result<PatchApplied> apply(const std::string& patchPath, const std::string& orig
     std::vector<std::string> targets;
     for (std::size_t j = 0; j < patch->produced.size(); ++j)
         targets.push_back(j == 0 ? base : memberPath(base, patch->produced[j].identity.name));
+
+    // A set's write that a stopped run left is finished or taken back
+    // before the set is read: the files are then the old set or the new.
+    for (const std::string& path : {originalPath, base}) {
+        const std::string reason = recoverUnfinishedSetWritesOf(path);
+        if (!reason.empty()) return Problem{ProblemKind::System, path, reason, 0, {}};
+    }
 
     std::vector<LoadedFile> needed;
     Problem refused;

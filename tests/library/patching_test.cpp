@@ -7,6 +7,8 @@
 // patch is a clear problem.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -276,6 +278,36 @@ TEST(PatchApply, AStoppedApplyOfASetLeavesTheOriginals) {
     RecordedEvents events;
     ASSERT_TRUE(restool::applyPatch(set.patch, (set.dir / "player/vol.cnf").string(), {}, events));
     EXPECT_EQ(snapshot(set.dir / "player"), snapshot(set.dir / "mod"));
+}
+
+// An apply killed at each rename of its set's write (the interposer raises
+// SIGKILL there): the next apply finds the old set or the new one, never a
+// mix, and ends with the modified set, nothing left beside it.
+TEST(PatchApply, AnApplyKilledHalfWayIsCompletedOrTakenBackByTheNext) {
+    PatchedSet set;
+    const fs::path player = set.dir / "player";
+    const Tree modified = snapshot(set.dir / "mod");
+    const fs::path counts = set.dir / "counts";
+    RunOptions counting;
+    counting.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_COUNTS", counts.string()}};
+    ASSERT_EQ(runProgram(PATCH_APPLY_PATH, {set.patch, "vol.cnf"}, player, counting).status, 0);
+    ASSERT_EQ(snapshot(player), modified);
+    const unsigned renames = readCallCounts(counts)["rename"];
+    ASSERT_GE(renames, 2u);
+    for (unsigned k = 1; k <= renames; ++k) {
+        SCOPED_TRACE(k);
+        fs::remove_all(player);
+        copyTree(set.dir / "orig", player);
+        RunOptions killed;
+        killed.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                              {"FAULT_INJECT_KIND", "rename"},
+                              {"FAULT_INJECT_AT", std::to_string(k)},
+                              {"FAULT_INJECT_ACTION", "signal:KILL"}};
+        ASSERT_EQ(runProgram(PATCH_APPLY_PATH, {set.patch, "vol.cnf"}, player, killed).signal, SIGKILL);
+        const ProgramResult next = runProgram(PATCH_APPLY_PATH, {set.patch, "vol.cnf"}, player);
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(snapshot(player), modified);
+    }
 }
 
 TEST(PatchApply, ToAnotherPlaceLeavesTheOriginals) {
