@@ -6,4 +6,5 @@
 #include "restool/events.h"
 #include "restool/export.h"
 #include "restool/extraction.h"
+#include "restool/patching.h"
 #include "restool/problem.h"

@@ -348,6 +348,50 @@ TEST(PatchShow, TellsWhatThePatchNeedsProducesAndChanges) {
     EXPECT_EQ(shown->sizes.layout + shown->sizes.contents, shown->sizes.bodyUnpacked);
 }
 
+// What create and show refuse, each with its kind, and nothing written.
+TEST(PatchCreate, RefusesWhatCannotBePatched) {
+    ScratchDir dir("patch-test");
+    makeOriginal(dir.path());
+    writeText(dir / "notes.txt", "not a container");
+    writeText(dir / "exists.rtpatch", "kept");
+    const struct {
+        const char* original;
+        const char* modified;
+        const char* patch;
+        restool::ProblemKind kind;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"orig/TEXT.ARC", "missing.arc", "p.rtpatch", restool::ProblemKind::NotFound, "missing.arc", "no such file"},
+        {"orig/TEXT.ARC", "notes.txt", "p.rtpatch", restool::ProblemKind::Damaged, "notes.txt", "not a container"},
+        {"orig/vol.cnf", "orig/TEXT.ARC", "p.rtpatch", restool::ProblemKind::Invalid, "orig/TEXT.ARC",
+         "a volume set and a single container cannot be patched into each other"},
+        {"orig/TEXT.ARC", "orig/TEXT.ARC", "exists.rtpatch", restool::ProblemKind::Exists, "exists.rtpatch",
+         "exists; nothing written (force replaces it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modified);
+        const Tree before = snapshot(dir.path());
+        RecordedEvents events;
+        const std::string at = dir.path().string() + "/";
+        restool::Result<restool::PatchCreated> made =
+            restool::createPatch(at + c.original, at + c.modified, at + c.patch, {}, events);
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.problem().kind, c.kind);
+        EXPECT_EQ(made.problem().file, at + c.file);
+        EXPECT_EQ(made.problem().message, c.message);
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+    restool::Result<restool::PatchDescription> shown = restool::describePatch((dir / "none.rtpatch").string());
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.problem().kind, restool::ProblemKind::NotFound);
+    RecordedEvents events;
+    restool::Result<restool::PatchApplied> applied =
+        restool::applyPatch((dir / "none.rtpatch").string(), (dir / "orig/TEXT.ARC").string(), {}, events);
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.problem().kind, restool::ProblemKind::NotFound);
+}
+
 // A patch cut anywhere, or with a byte changed, is a problem of its own;
 // never a crash, never a file written.
 TEST(PatchShow, ADamagedOrCutPatchIsAClearProblem) {
