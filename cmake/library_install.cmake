@@ -33,8 +33,8 @@ add_custom_target(restool_install_files ALL DEPENDS ${whole_archive})
 install(FILES ${whole_archive} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 
 # What the static library needs of the system beyond the C++ runtime: the
-# threads, and the libraries the internal archives name (Windows: bcrypt,
-# advapi32, shell32).
+# threads, the libraries the internal archives name (Windows: bcrypt,
+# advapi32, shell32), and zlib.
 set(RESTOOL_SYSTEM_LIBRARIES)
 foreach(part IN LISTS RESTOOL_LIBRARY_PARTS)
   get_target_property(links ${part} LINK_LIBRARIES)
@@ -44,6 +44,8 @@ foreach(part IN LISTS RESTOOL_LIBRARY_PARTS)
     endif()
   endforeach()
 endforeach()
+# zlib, which codes the bodies of patches (library/patching/).
+list(APPEND RESTOOL_SYSTEM_LIBRARIES z)
 list(REMOVE_DUPLICATES RESTOOL_SYSTEM_LIBRARIES)
 set(RESTOOL_PC_PRIVATE_LIBS -lpthread)
 foreach(link IN LISTS RESTOOL_SYSTEM_LIBRARIES)

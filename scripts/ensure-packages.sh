@@ -4,11 +4,12 @@
 # when every one is there. The one list of the project's build packages.
 #   scripts/ensure-packages.sh build   what `make build` and `make demo` need
 #   scripts/ensure-packages.sh check   what `make check` needs as well
+#   scripts/ensure-packages.sh bench   what the benchmarks need as well
 # Exits 0 when everything is (now) installed, 1 when packages are missing and
 # cannot be installed here (the message says which ones).
 set -euo pipefail
 
-build_packages=(cmake make g++ libgtest-dev libcli11-dev nlohmann-json3-dev)
+build_packages=(cmake make g++ libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev)
 # check also cross-builds the programs for Windows and runs the suite
 # against them under wine64.
 # It also builds the Debian package (dpkg-dev for its dependencies, lintian
@@ -17,12 +18,16 @@ build_packages=(cmake make g++ libgtest-dev libcli11-dev nlohmann-json3-dev)
 # the installed library with pkg-config. And the Python module (pybind11,
 # the interpreter's headers) with its pytest suite.
 check_packages=("${build_packages[@]}" clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-x86-64-posix wine64
-                dpkg-dev lintian groff-base unzip pkgconf python3-dev pybind11-dev python3-pybind11 python3-pytest)
+                libz-mingw-w64-dev dpkg-dev lintian groff-base unzip pkgconf python3-dev pybind11-dev python3-pybind11 python3-pytest)
+# bench also runs bench/patch_bench.sh, which compares the patches with
+# other delta tools' (benchmark only).
+bench_packages=("${check_packages[@]}" xdelta3 bsdiff zstd xz-utils bc time)
 
 case "${1:-}" in
   build) packages=("${build_packages[@]}") ;;
   check) packages=("${check_packages[@]}") ;;
-  *) echo "usage: scripts/ensure-packages.sh build|check" >&2; exit 2 ;;
+  bench) packages=("${bench_packages[@]}") ;;
+  *) echo "usage: scripts/ensure-packages.sh build|check|bench" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -12,6 +12,7 @@
 #include "restool/export.h"
 #include "restool/extraction.h"
 #include "restool/inspection.h"
+#include "restool/patching.h"
 #include "restool/problem.h"
 #include "restool/selection.h"
 #include "restool/volume_set.h"
