@@ -19,17 +19,25 @@ bool holdClosedStandardStreamsOpen();
 // of the close, or none.
 SystemError closeStandardOutput();
 
+// A failure of the C library's stream: its own number (errno), which is the
+// C library's on every system, not the system's (SystemError).
+struct StreamError {
+    int code = 0;  // 0: none
+};
+// The C library's text for `error`, such as "No space left on device".
+const char* describe(StreamError error);
+
 // Standard output's stdio stream written and flushed, each with the
-// system's reason when it fails (none: it did not). A write or flush that
-// fails with no reason of the system's gives the number of an I/O error.
-SystemError writeStandardOutput(const void* bytes, std::size_t size);
-SystemError flushStandardOutput();
+// stream's reason when it fails (code 0: it did not). A write or flush that
+// fails with no reason gives that of an I/O error.
+StreamError writeStandardOutput(const void* bytes, std::size_t size);
+StreamError flushStandardOutput();
 // The stream has failed at some write since the start (its error flag).
-SystemError standardOutputStreamFailed();
+StreamError standardOutputStreamFailed();
 // The failure of a stream that was closed when the program started.
-SystemError closedStreamError();
+StreamError closedStreamError();
 // True when `error` says that the bytes written could not be read: they lay
 // in a mapped input that was shortened meanwhile.
-bool isUnreadableMemory(SystemError error);
+bool isUnreadableMemory(StreamError error);
 
 }  // namespace platform

@@ -22,16 +22,23 @@ namespace {
 
 // Standard output's state for the whole run.
 bool outputClosedAtStart = false;
-bool outputWritten = false;             // anything was given to standard output
-platform::SystemError outputFailure;    // the first failed write's; code 0: none
+bool outputWritten = false;  // anything was given to standard output
+// The first failure: of the stream (a write, a flush), or of the system's
+// close below it; code 0: none.
+platform::StreamError streamFailure;
+platform::SystemError closeFailure;
 
-bool outputFailed() { return outputFailure.code != 0; }
+bool outputFailed() { return streamFailure.code != 0 || closeFailure.code != 0; }
 
-void failOutput(platform::SystemError error) {
+void failOutput(platform::StreamError error) {
     // The bytes of a stored entry lie in the mapped input: a write that
     // cannot read them is that file shortened meanwhile.
     if (platform::isUnreadableMemory(error)) stopOnUnreadableInput();
-    if (!outputFailed()) outputFailure = error;
+    if (!outputFailed()) streamFailure = error;
+}
+
+void failOutput(platform::SystemError error) {
+    if (!outputFailed()) closeFailure = error;
 }
 
 }  // namespace
@@ -54,14 +61,14 @@ bool writeToStandardOutput(std::string_view bytes) {
     outputWritten = true;
     if (outputClosedAtStart) failOutput(platform::closedStreamError());
     if (outputFailed()) return false;
-    if (const platform::SystemError error = platform::writeStandardOutput(bytes.data(), bytes.size()); error.code != 0)
+    if (const platform::StreamError error = platform::writeStandardOutput(bytes.data(), bytes.size()); error.code != 0)
         failOutput(error);
     return !outputFailed();
 }
 
 bool flushStandardOutputNow() {
     if (!outputFailed() && !outputClosedAtStart)
-        if (const platform::SystemError error = platform::flushStandardOutput(); error.code != 0) failOutput(error);
+        if (const platform::StreamError error = platform::flushStandardOutput(); error.code != 0) failOutput(error);
     return !outputFailed();
 }
 
@@ -72,7 +79,7 @@ bool closeStandardOutputAtEnd() {
     if (outputWritten && !outputClosedAtStart) {
         flushStandardOutputNow();
         if (!outputFailed())
-            if (const platform::SystemError failed = platform::standardOutputStreamFailed(); failed.code != 0)
+            if (const platform::StreamError failed = platform::standardOutputStreamFailed(); failed.code != 0)
                 failOutput(failed);
         if (const platform::SystemError closing = platform::closeStandardOutput(); closing.code != 0)
             failOutput(closing);
@@ -82,7 +89,8 @@ bool closeStandardOutputAtEnd() {
 
 std::string standardOutputFailure() {
     if (!outputFailed()) return {};
-    return std::string("cannot write: ") + platform::describe(outputFailure);
+    return std::string("cannot write: ") +
+           (streamFailure.code != 0 ? platform::describe(streamFailure) : platform::describe(closeFailure));
 }
 
 bool standardErrorIsTerminal() { return platform::standardErrorIsTerminal(); }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <initializer_list>
 
 namespace platform {
@@ -22,29 +21,5 @@ bool holdClosedStandardStreamsOpen() {
 }
 
 SystemError closeStandardOutput() { return SystemError{close(STDOUT_FILENO) == 0 ? 0 : errno}; }
-
-namespace {
-
-SystemError failedWithErrno() { return SystemError{errno != 0 ? errno : EIO}; }
-
-}  // namespace
-
-SystemError writeStandardOutput(const void* bytes, std::size_t size) {
-    errno = 0;
-    if (std::fwrite(bytes, 1, size, stdout) == size) return {};
-    return failedWithErrno();
-}
-
-SystemError flushStandardOutput() {
-    errno = 0;
-    if (std::fflush(stdout) == 0) return {};
-    return failedWithErrno();
-}
-
-SystemError standardOutputStreamFailed() { return SystemError{std::ferror(stdout) != 0 ? EIO : 0}; }
-
-SystemError closedStreamError() { return SystemError{EBADF}; }
-
-bool isUnreadableMemory(SystemError error) { return error.code == EFAULT; }
 
 }  // namespace platform

@@ -4,8 +4,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -37,46 +35,5 @@ SystemError closeStandardOutput() {
     const unsigned long error = _doserrno;
     return SystemError{static_cast<int>(error != 0 ? error : ERROR_INVALID_HANDLE)};
 }
-
-namespace {
-
-// The Windows error code behind a failed write of the C runtime's stream:
-// the one its WriteFile got, or, when it refused before any system call,
-// the code for what its errno says.
-SystemError failedStreamCall() {
-    const unsigned long error = _doserrno;
-    if (error != 0) return SystemError{static_cast<int>(error)};
-    switch (errno) {
-    case EBADF: return SystemError{ERROR_INVALID_HANDLE};
-    case ENOSPC: return SystemError{ERROR_DISK_FULL};
-    case EPIPE: return SystemError{ERROR_BROKEN_PIPE};
-    case EFAULT: return SystemError{ERROR_NOACCESS};
-    default: return SystemError{ERROR_WRITE_FAULT};
-    }
-}
-
-}  // namespace
-
-SystemError writeStandardOutput(const void* bytes, std::size_t size) {
-    errno = 0;
-    _doserrno = 0;
-    if (std::fwrite(bytes, 1, size, stdout) == size) return {};
-    return failedStreamCall();
-}
-
-SystemError flushStandardOutput() {
-    errno = 0;
-    _doserrno = 0;
-    if (std::fflush(stdout) == 0) return {};
-    return failedStreamCall();
-}
-
-SystemError standardOutputStreamFailed() {
-    return SystemError{std::ferror(stdout) != 0 ? ERROR_WRITE_FAULT : 0};
-}
-
-SystemError closedStreamError() { return SystemError{ERROR_INVALID_HANDLE}; }
-
-bool isUnreadableMemory(SystemError error) { return error.code == ERROR_NOACCESS; }
 
 }  // namespace platform
