@@ -141,6 +141,23 @@ struct Decoder {
     }
 };
 
+// Decodes the block's tokens into `out`, exactly `decodedLength` bytes of
+// it and never a byte past them (the wide copies stay inside while a whole
+// group's worst case fits); the bytes a block that ends early leaves are
+// zeroed. Gives the bytes decoded.
+std::uint32_t decodeTokens(const std::uint8_t* block, std::uint32_t blockLength, std::uint8_t* out,
+                           std::uint32_t decodedLength) {
+    Decoder d{block, blockLength, out, decodedLength};
+    bool blockEnded = false;
+    while (d.outPos < decodedLength && !blockEnded) {
+        d.fastGroups();
+        blockEnded = d.outPos < decodedLength && !d.carefulGroup();
+    }
+    // Clears what wide copies wrote past the last byte decoded.
+    if (d.outPos < decodedLength) std::memset(d.out + d.outPos, 0, decodedLength - d.outPos);
+    return d.outPos;
+}
+
 }  // namespace
 
 LzssResult decodeLzssFast(const std::uint8_t* block, std::uint32_t blockLength) {
@@ -152,17 +169,17 @@ LzssResult decodeLzssFastUpTo(const std::uint8_t* block, std::uint32_t blockLeng
     std::uint32_t decodedLength = 0;
     LzssResult result = startLzssResult(block, blockLength, false, maxLength, decodedLength);
     if (!result.bytes) return result;
-    Decoder d{block, blockLength, result.bytes.get(), decodedLength};
-    bool blockEnded = false;
-    while (d.outPos < decodedLength && !blockEnded) {
-        d.fastGroups();
-        blockEnded = d.outPos < decodedLength && !d.carefulGroup();
-    }
-    result.length = d.outPos;
-    if (d.outPos < decodedLength) {
-        result.status = LzssStatus::BlockEnded;
-        // Clears what wide copies wrote past the last byte decoded.
-        std::memset(d.out + d.outPos, 0, decodedLength - d.outPos);
-    }
+    result.length = decodeTokens(block, blockLength, result.bytes.get(), decodedLength);
+    if (result.length < decodedLength) result.status = LzssStatus::BlockEnded;
     return result;
+}
+
+LzssStatus decodeLzssFastInto(const std::uint8_t* block, std::uint32_t blockLength, std::uint8_t* out,
+                              std::uint32_t capacity, std::uint32_t& length) {
+    length = 0;
+    if (blockLength < kLzssLengthFieldSize) return LzssStatus::BlockEnded;
+    const std::uint32_t decodedLength = loadU32LE(block);
+    if (decodedLength > capacity) return LzssStatus::TooLong;
+    length = decodeTokens(block, blockLength, out, decodedLength);
+    return length < decodedLength ? LzssStatus::BlockEnded : LzssStatus::Complete;
 }

@@ -14,3 +14,11 @@ LzssResult decodeLzssFast(const std::uint8_t* block, std::uint32_t blockLength);
 // (status TooLong, nothing allocated). The N checked is the N decoded: it
 // is read from the block once.
 LzssResult decodeLzssFastUpTo(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_t maxLength);
+
+// The same into `out`, `capacity` bytes the caller holds: N bytes are
+// written there and none past them, so `out` needs no room beyond N. A
+// block whose N is above `capacity` is not decoded (TooLong); `length` gets
+// the bytes decoded (N when Complete, fewer when BlockEnded, the rest of
+// the N then zeroed).
+LzssStatus decodeLzssFastInto(const std::uint8_t* block, std::uint32_t blockLength, std::uint8_t* out,
+                              std::uint32_t capacity, std::uint32_t& length);

@@ -1,6 +1,7 @@
 #include "entry_decoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "fast_lzss_decoder.h"
@@ -89,4 +90,67 @@ DecodedEntry decodeEntry(ByteView file, const ContainerEntry& entry) {
     DecodedEntry viewed;
     viewed.bytes = stored;
     return viewed;
+}
+
+EntryResult declaredSizeVerdict(ByteView file, const ContainerEntry& entry) {
+    if (!storedDataInFile(file, entry)) return EntryResult::DataOutsideFile;
+    switch (entry.method) {
+    case EntryMethod::Packed:
+        if (entry.size < entry.storedSize) return EntryResult::SizesInconsistent;
+        if (entry.size > maxPackedOutput(entry.storedSize)) return EntryResult::SizeImpossible;
+        break;
+    case EntryMethod::Lzss:
+        if (entry.storedSize < kLzssLengthFieldSize) return EntryResult::DataEndsEarly;
+        if (entry.size > maxLzssOutput(entry.storedSize)) return EntryResult::SizeImpossible;
+        break;
+    case EntryMethod::Stored:
+        break;
+    }
+    return EntryResult::Ok;
+}
+
+EntryResult decodeEntryInto(ByteView file, const ContainerEntry& entry, std::uint8_t* into, std::size_t capacity,
+                            std::size_t& written) {
+    written = 0;
+    if (!storedDataInFile(file, entry)) return EntryResult::DataOutsideFile;
+    const ByteView stored = file.subspan(entry.offset, entry.storedSize);
+    switch (entry.method) {
+    case EntryMethod::Packed: {
+        if (entry.size < stored.size()) return EntryResult::SizesInconsistent;
+        if (entry.size > maxPackedOutput(static_cast<std::uint32_t>(stored.size())))
+            return EntryResult::SizeImpossible;
+        if (entry.size > capacity) return EntryResult::SizeImpossible;
+        // The decoder keeps every store inside the declared size; the bytes
+        // it leaves (past the block's own N) read as zeros.
+        if (entry.size != 0) std::memset(into, 0, static_cast<std::size_t>(entry.size));
+        ReverseUnpacker state{};
+        if (!unpackFast(state, stored.data(), static_cast<std::uint32_t>(stored.size()), into,
+                        static_cast<std::uint32_t>(entry.size)))
+            return EntryResult::ChecksumError;
+        written = static_cast<std::size_t>(entry.size);
+        return EntryResult::Ok;
+    }
+    case EntryMethod::Lzss: {
+        const auto blockLength = static_cast<std::uint32_t>(stored.size());
+        if (blockLength < kLzssLengthFieldSize) return EntryResult::DataEndsEarly;
+        // N is read by the decoder alone, against the lesser of the bound
+        // and the room given: a block rewritten since it was opened cannot
+        // be decoded past `into`.
+        const std::uint64_t bound = std::min<std::uint64_t>(maxLzssOutput(blockLength), capacity);
+        std::uint32_t length = 0;
+        const LzssStatus status =
+            decodeLzssFastInto(stored.data(), blockLength, into,
+                               static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, UINT32_MAX)), length);
+        if (status == LzssStatus::TooLong) return EntryResult::SizeImpossible;
+        if (status == LzssStatus::BlockEnded) return EntryResult::DataEndsEarly;
+        written = length;
+        return EntryResult::Ok;
+    }
+    case EntryMethod::Stored:
+        break;
+    }
+    if (stored.size() > capacity) return EntryResult::SizeImpossible;
+    if (!stored.empty()) std::memcpy(into, stored.data(), stored.size());
+    written = stored.size();
+    return EntryResult::Ok;
 }

@@ -56,3 +56,14 @@ DecodedEntry decodeEntry(ByteView file, const ContainerEntry& entry);
 
 // True when the entry's stored data lies wholly inside `file`.
 bool storedDataInFile(ByteView file, const ContainerEntry& entry);
+
+// Ok, or what makes the entry's declared size one its stored data cannot
+// give (checked before anything is allocated for it); nothing is decoded.
+EntryResult declaredSizeVerdict(ByteView file, const ContainerEntry& entry);
+
+// Decodes `entry` straight into `into`, `capacity` bytes the caller holds
+// (at least the entry's declared size), writing nothing past them; gives
+// the bytes written in `written`. The same verdicts as decodeEntry; a
+// stored entry is copied from `file`. Nothing is allocated.
+EntryResult decodeEntryInto(ByteView file, const ContainerEntry& entry, std::uint8_t* into, std::size_t capacity,
+                            std::size_t& written);

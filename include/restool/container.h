@@ -127,6 +127,13 @@ public:
     // Entry `index`'s bytes, decoded and checked. Problems: Damaged (its
     // condition's text as the message), OutOfMemory, Invalid (no such index).
     Result<std::vector<std::uint8_t>> read(std::size_t index) const;
+    // Entry `index`'s bytes decoded straight into `into`, which must hold at
+    // least the entry's declared size (Entry::size); nothing is written
+    // past that size. Gives the bytes written. Problems: as read(), and
+    // Invalid when `into` is smaller than the declared size, except that a
+    // declared size the stored data cannot give is Damaged whatever the
+    // room (so a caller may ask with no room before it allocates).
+    Result<std::size_t> readInto(std::size_t index, std::span<std::uint8_t> into) const;
     // What decoding entry `index` finds, without keeping its bytes.
     EntryCondition check(std::size_t index) const;
 

@@ -221,6 +221,36 @@ Result<std::vector<std::uint8_t>> Container::read(std::size_t index) const {
     }
 }
 
+Result<std::size_t> Container::readInto(std::size_t index, std::span<std::uint8_t> into) const {
+    const OpenedContainer* container = state_->container();
+    if (container == nullptr || index >= container->container.entries.size())
+        return Problem{ProblemKind::Invalid, path(), "no entry " + std::to_string(index), 0, {}};
+    const ContainerEntry& entry = container->container.entries[index];
+    // An entry whose declared size the stored bytes cannot give is Damaged
+    // whatever the room, so that a caller may ask with no room before it
+    // allocates the declared size.
+    const EntryResult plausible = declaredSizeVerdict(state_->fileBytes(), entry);
+    if (plausible != EntryResult::Ok)
+        return Problem{ProblemKind::Damaged, path(), entryLabel(index, entry.name) + ": " + entryResultText(plausible),
+                       0, {}};
+    if (into.size() < entry.size)
+        return Problem{ProblemKind::Invalid, path(),
+                       entryLabel(index, entry.name) + ": " + std::to_string(into.size()) +
+                           " bytes of room for " + std::to_string(entry.size),
+                       0, {}};
+    // Nothing is allocated for the bytes: the decoders write into `into`.
+    try {
+        std::size_t written = 0;
+        const EntryResult result = decodeEntryInto(state_->fileBytes(), entry, into.data(), into.size(), written);
+        if (result != EntryResult::Ok)
+            return Problem{ProblemKind::Damaged, path(),
+                           entryLabel(index, entry.name) + ": " + entryResultText(result), 0, {}};
+        return written;
+    } catch (const std::bad_alloc&) {
+        return Problem{ProblemKind::OutOfMemory, path(), "out of memory", 0, {}};
+    }
+}
+
 EntryCondition Container::check(std::size_t index) const {
     const OpenedContainer* container = state_->container();
     if (container == nullptr || index >= container->container.entries.size()) return EntryCondition::DataOutsideFile;

@@ -1,6 +1,8 @@
 #include "container_binding.h"
 
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,28 +94,46 @@ PythonEntry lookUp(const py::object& self, const py::handle& name) {
     return entryAt(self, *index);
 }
 
-// The decoded bytes of an entry in one bytes object: decoded without the
-// GIL, then copied once into the bytes object (the library hands them over
-// as a vector), also without the GIL.
+// The decoded bytes of an entry in one bytes object of its declared size,
+// decoded straight into it without the GIL: no other copy is made. An entry
+// whose declared size its stored data cannot give raises before anything is
+// allocated for it.
 py::bytes readEntry(const PythonEntry& self) {
     const restool::Container container = self.owner.cast<const PythonContainer&>().open();
+    const std::uint64_t size = container.entries().at(self.index).size;
     keepFreedMemoryForReuse();
-    std::optional<restool::Result<std::vector<std::uint8_t>>> decoded;
+    {
+        // With no room: fails for the room alone unless the entry is damaged.
+        const restool::Result<std::size_t> plausible = container.readInto(self.index, {});
+        if (!plausible && plausible.problem().kind != restool::ProblemKind::Invalid) raiseProblem(plausible.problem());
+    }
+    // Memory that cannot be had for the bytes object is the library's own
+    // problem, as when the library allocates them itself.
+    const restool::Problem outOfMemory{restool::ProblemKind::OutOfMemory, container.path(), "out of memory", 0, {}};
+    if (size > static_cast<std::uint64_t>(PY_SSIZE_T_MAX)) raiseProblem(outOfMemory);
+    PyObject* object = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+    if (object == nullptr) {
+        if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw py::error_already_set();
+        PyErr_Clear();
+        raiseProblem(outOfMemory);
+    }
+    py::bytes bytes = py::reinterpret_steal<py::bytes>(object);
+    std::optional<restool::Result<std::size_t>> written;
     {
         py::gil_scoped_release nogil;
-        decoded.emplace(container.read(self.index));
+        written.emplace(container.readInto(
+            self.index, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(object)),
+                                                static_cast<std::size_t>(size))));
     }
-    if (!*decoded) raiseProblem(decoded->problem());
-    std::vector<std::uint8_t> bytes = std::move(**decoded);
-    decoded.reset();
-    PyObject* object = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(bytes.size()));
-    if (object == nullptr) throw py::error_already_set();
-    {
-        py::gil_scoped_release nogil;
-        if (!bytes.empty()) std::memcpy(PyBytes_AS_STRING(object), bytes.data(), bytes.size());
-        std::vector<std::uint8_t>().swap(bytes);
+    if (!*written) raiseProblem(written->problem());
+    if (**written != size) {
+        // Fewer bytes than declared (an LZSS block whose own length changed
+        // since the file was opened): the object is still this call's alone.
+        PyObject* shrunk = bytes.release().ptr();
+        if (_PyBytes_Resize(&shrunk, static_cast<Py_ssize_t>(**written)) != 0) throw py::error_already_set();
+        return py::reinterpret_steal<py::bytes>(shrunk);
     }
-    return py::reinterpret_steal<py::bytes>(object);
+    return bytes;
 }
 
 std::string conditionOf(const PythonEntry& self) {
