@@ -10,16 +10,10 @@
 
 #include "byte_buffer.h"
 #include "container.h"
+#include "restool/entry_condition.h"
 
-enum class EntryResult {
-    Ok,
-    DataOutsideFile,   // the stored data does not lie wholly inside the file
-    SizesInconsistent, // a packed entry declares fewer bytes than it stores
-    SizeImpossible,    // more bytes declared than the stored data could give
-    ChecksumError,     // the packed block fails to unpack (checksum or bounds)
-    DataEndsEarly,     // the LZSS block ends before its declared length
-    OutOfMemory,
-};
+// What decoding an entry found (restool/entry_condition.h).
+using EntryResult = restool::EntryCondition;
 
 // "ok", "data outside the file", ... for people.
 const char* entryResultText(EntryResult result);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "restool/events.h"
+#include "restool/entry_condition.h"
 #include "restool/export.h"
 #include "restool/problem.h"
 
@@ -69,16 +70,6 @@ struct VolumeIndexFacts {
     std::uint16_t entrySize = 0;   // distance between entries of the plain index
 };
 
-// What decoding an entry found.
-enum class EntryCondition {
-    Ok,
-    DataOutsideFile,    // the stored data does not lie wholly inside the file
-    SizesInconsistent,  // a packed entry declares fewer bytes than it stores
-    SizeImpossible,     // more bytes declared than the stored data could give
-    ChecksumError,      // the packed block fails to unpack (checksum or bounds)
-    DataEndsEarly,      // the LZSS block ends before its declared length
-    OutOfMemory,
-};
 // "ok", "data outside the file", ... as restool prints it.
 RESTOOL_API const char* conditionText(EntryCondition condition);
 // "ok", "data_outside_file", ... as restool's JSON gives it.

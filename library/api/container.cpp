@@ -29,33 +29,9 @@ ContainerFormat internalFormat(Format format) {
     return ContainerFormat::Resource;
 }
 
-EntryCondition publicCondition(EntryResult result) {
-    switch (result) {
-    case EntryResult::Ok: return EntryCondition::Ok;
-    case EntryResult::DataOutsideFile: return EntryCondition::DataOutsideFile;
-    case EntryResult::SizesInconsistent: return EntryCondition::SizesInconsistent;
-    case EntryResult::SizeImpossible: return EntryCondition::SizeImpossible;
-    case EntryResult::ChecksumError: return EntryCondition::ChecksumError;
-    case EntryResult::DataEndsEarly: return EntryCondition::DataEndsEarly;
-    case EntryResult::OutOfMemory: return EntryCondition::OutOfMemory;
-    }
-    return EntryCondition::ChecksumError;
-}
 
 namespace {
 
-EntryResult internalCondition(EntryCondition condition) {
-    switch (condition) {
-    case EntryCondition::Ok: return EntryResult::Ok;
-    case EntryCondition::DataOutsideFile: return EntryResult::DataOutsideFile;
-    case EntryCondition::SizesInconsistent: return EntryResult::SizesInconsistent;
-    case EntryCondition::SizeImpossible: return EntryResult::SizeImpossible;
-    case EntryCondition::ChecksumError: return EntryResult::ChecksumError;
-    case EntryCondition::DataEndsEarly: return EntryResult::DataEndsEarly;
-    case EntryCondition::OutOfMemory: return EntryResult::OutOfMemory;
-    }
-    return EntryResult::ChecksumError;
-}
 
 Method publicMethod(EntryMethod method) {
     switch (method) {
@@ -116,8 +92,8 @@ const char* methodName(Method method) {
     }
     return "";
 }
-const char* conditionText(EntryCondition condition) { return entryResultText(internalCondition(condition)); }
-const char* conditionKey(EntryCondition condition) { return entryResultKey(internalCondition(condition)); }
+const char* conditionText(EntryCondition condition) { return entryResultText(condition); }
+const char* conditionKey(EntryCondition condition) { return entryResultKey(condition); }
 
 void endProcessOnUnreadableInput() { installUnreadableInputStop(); }
 
@@ -255,7 +231,7 @@ EntryCondition Container::check(std::size_t index) const {
     const OpenedContainer* container = state_->container();
     if (container == nullptr || index >= container->container.entries.size()) return EntryCondition::DataOutsideFile;
     try {
-        return publicCondition(decodeEntry(state_->fileBytes(), container->container.entries[index]).result);
+        return decodeEntry(state_->fileBytes(), container->container.entries[index]).result;
     } catch (const std::bad_alloc&) {
         return EntryCondition::OutOfMemory;
     }

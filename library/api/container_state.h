@@ -30,7 +30,6 @@ Container containerOf(OpenedFile opened);
 // The public names of the library's own kinds.
 Format publicFormat(ContainerFormat format);
 ContainerFormat internalFormat(Format format);
-EntryCondition publicCondition(EntryResult result);
 
 // The problem of a file that could not be read, with the kind the reading
 // layer gave.

@@ -49,7 +49,7 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const std::ve
     };
     const auto use = [&](std::size_t k, DecodedEntry& decoded) {
         const std::size_t i = selected[k];
-        const EntryCheck check{publicCondition(decoded.result), refused(i)};
+        const EntryCheck check{decoded.result, refused(i)};
         const std::string& path = opened.input.path;
         if (check.sharedNotDecoded) {
             report.failed(path, sharingReason(entries, i, *sharing.sharesWith[i]) +

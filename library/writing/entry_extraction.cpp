@@ -288,7 +288,7 @@ struct Extraction {
             fail(opened, i, stopped ? written.reason + "; nothing more is extracted" : written.reason, &target);
             return;
         }
-        outcome.written.push_back({path, entry.name, target, extracted.size, restool::publicCondition(damage)});
+        outcome.written.push_back({path, entry.name, target, extracted.size, damage});
         if (options.written) options.written(outcome.written.back());
     }
 };

@@ -58,7 +58,7 @@ TEST(PlatformNames, NamesWindowsCannotHoldAreRefusedThereOnly) {
     {
         ScratchDir dir;
         writeFile(dir / "in.res", container);
-        const ProgramResult result = restool(dir.path(), {"extract", "-d", "out", "in.res"});
+        const ProgramResult result = runRestool(dir.path(), {"extract", "-d", "out", "in.res"});
         EXPECT_EQ(result.out, restoolOut);
         EXPECT_EQ(result.err, restoolErr);
         EXPECT_EQ(result.status, onWindows() ? 1 : 0);
@@ -178,7 +178,7 @@ TEST(PlatformReplacing, ReadOnlyTargetsAndExistingFiles) {
     {
         ScratchDir dir;
         writeFile(dir / "in.res", container);
-        ASSERT_EQ(restool(dir.path(), {"create", "new.res", "in.res"}).status, 0);
+        ASSERT_EQ(runRestool(dir.path(), {"create", "new.res", "in.res"}).status, 0);
         freshlyCreated = text(readFile(dir / "new.res"));
     }
     for (const auto& c : cases) {
@@ -190,7 +190,7 @@ TEST(PlatformReplacing, ReadOnlyTargetsAndExistingFiles) {
         if (c.targetReadOnly) {
             fs::permissions(dir / c.target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         }
-        const ProgramResult result = restool(dir.path(), c.arguments);
+        const ProgramResult result = runRestool(dir.path(), c.arguments);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
@@ -288,7 +288,7 @@ TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
         EXPECT_EQ(result.status, c.status);
         Files after = snapshot(dir.path());
         if (!c.written.empty()) {
-            const ProgramResult listed = restool(dir.path(), {"list", "--json", c.written});
+            const ProgramResult listed = runRestool(dir.path(), {"list", "--json", c.written});
             ASSERT_EQ(listed.status, 0) << listed.err;
             const nlohmann::json listing = nlohmann::json::parse(listed.out);
             std::vector<std::string> names;
@@ -310,7 +310,7 @@ TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
     asPrinted.separatorsAsPrinted = true;
     const ProgramResult result = runProgram(RESTOOL_PATH, {"list", "de\\..\\game.res"}, dir.path(), asPrinted);
     if (windows) {
-        const std::string table = restool(dir.path(), {"list", "game.res"}).out;
+        const std::string table = runRestool(dir.path(), {"list", "game.res"}).out;
         EXPECT_EQ(result.out, "de\\..\\" + table);
         EXPECT_EQ(result.status, 0);
     } else {

@@ -22,7 +22,7 @@ void expectRun(const ArgumentCase& c) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     writeTree(dir.path(), c.before);
-    const ProgramResult result = restool(dir.path(), c.arguments);
+    const ProgramResult result = runRestool(dir.path(), c.arguments);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, c.status);

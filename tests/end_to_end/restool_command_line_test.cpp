@@ -94,10 +94,10 @@ TEST(RestoolCommandLine, HelpAndAliasesAreTheirLongForms) {
         SCOPED_TRACE(shortForm[0] + (shortForm.size() > 1 ? " " + shortForm[1] : std::string()));
         ScratchDir dir;
         writeTree(dir.path(), files);
-        const ProgramResult expected = restool(dir.path(), longForm);
+        const ProgramResult expected = runRestool(dir.path(), longForm);
         ASSERT_EQ(expected.status, 0);
         ASSERT_NE(expected.out, "");
-        const ProgramResult result = restool(dir.path(), shortForm);
+        const ProgramResult result = runRestool(dir.path(), shortForm);
         EXPECT_EQ(result.out, expected.out);
         EXPECT_EQ(result.err, expected.err);
         EXPECT_EQ(result.status, 0);
@@ -111,7 +111,7 @@ TEST(RestoolCommandLine, EveryCommandsHelpEndsWithExamples) {
     for (const std::string command : {"list", "test", "extract", "cat", "create", "replace", "diff"}) {
         SCOPED_TRACE(command);
         ScratchDir dir;
-        const ProgramResult result = restool(dir.path(), {command, "--help"});
+        const ProgramResult result = runRestool(dir.path(), {command, "--help"});
         EXPECT_EQ(result.status, 0);
         for (const char* parserWord : {" TEXT", " UINT", " INT", ":{"}) EXPECT_EQ(result.out.find(parserWord), std::string::npos) << parserWord << "\n" << result.out;
         const std::size_t examples = result.out.rfind("\nEXAMPLES\n");
@@ -135,7 +135,7 @@ TEST(RestoolCommandLine, EveryCommandsHelpEndsWithExamples) {
     };
     for (const auto& [command, shown] : placeholders) {
         ScratchDir dir;
-        EXPECT_NE(restool(dir.path(), {command, "--help"}).out.find(shown), std::string::npos) << command << ": " << shown;
+        EXPECT_NE(runRestool(dir.path(), {command, "--help"}).out.find(shown), std::string::npos) << command << ": " << shown;
     }
 }
 
@@ -143,7 +143,7 @@ TEST(RestoolCommandLine, EveryCommandsHelpEndsWithExamples) {
 // aliases, as the manual and the completions know them.
 TEST(RestoolCommandLine, TheProgramsHelpListsTheCommandsInOrder) {
     ScratchDir dir;
-    const ProgramResult result = restool(dir.path(), {"--help"});
+    const ProgramResult result = runRestool(dir.path(), {"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find(
                   "Subcommands:\n"

@@ -160,7 +160,7 @@ TEST(RestoolDetection, EachRuleOfTheTableDecides) {
         std::vector<std::string> arguments{"test", "--json"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.push_back(c.name);
-        const ProgramResult result = restool(dir.path(), arguments);
+        const ProgramResult result = runRestool(dir.path(), arguments);
         const nlohmann::json first = nlohmann::json::parse(result.out)["containers"][0];
         EXPECT_EQ(first.contains("format") ? first["format"].get<std::string>() : "", c.format);
         EXPECT_EQ(result.err, c.err);
@@ -199,10 +199,10 @@ TEST(RestoolDetection, CreateOverAContainerKeepsItsFormat) {
     ScratchDir dir;
     writeFile(dir / "data.bin", workedArchive());
     writeFile(dir / "N.TXT", bytesOf("new"));
-    const ProgramResult created = restool(dir.path(), {"create", "-q", "--force", "data.bin", "N.TXT"});
+    const ProgramResult created = runRestool(dir.path(), {"create", "-q", "--force", "data.bin", "N.TXT"});
     EXPECT_EQ(created.err, "");
     EXPECT_EQ(created.status, 0);
-    const nlohmann::json listed = nlohmann::json::parse(restool(dir.path(), {"list", "--json", "data.bin"}).out);
+    const nlohmann::json listed = nlohmann::json::parse(runRestool(dir.path(), {"list", "--json", "data.bin"}).out);
     EXPECT_EQ(listed["containers"][0]["format"], "arc");
     EXPECT_EQ(listed["containers"][0]["entries"].size(), 1u);
 }
@@ -242,7 +242,7 @@ TEST(RestoolDetection, ListFlagsEntriesWhoseDataLiesOutsideTheFile) {
 
     ScratchDir dir;
     writeTree(dir.path(), files);
-    const ProgramResult json = restool(dir.path(), {"list", "--json", "cut.arc"});
+    const ProgramResult json = runRestool(dir.path(), {"list", "--json", "cut.arc"});
     EXPECT_EQ(json.status, 1);
     const nlohmann::json listed = nlohmann::json::parse(json.out)["containers"][0]["entries"];
     ASSERT_EQ(listed.size(), 5u);
@@ -279,7 +279,7 @@ TEST(RestoolList, ListedFilesAreFoundInAnyLetterCase) {
         std::filesystem::create_directory(dir / "sub");
         writeFile(dir / "sub/vol.cnf", bytesOf(index));
         for (const std::string& name : c.present) writeFile(dir / "sub" / name, workedResourceFile());
-        const ProgramResult result = restool(dir.path(), {"list", "--json", "sub/vol.cnf"});
+        const ProgramResult result = runRestool(dir.path(), {"list", "--json", "sub/vol.cnf"});
         const nlohmann::json listedFile = nlohmann::json::parse(result.out)["containers"][1];
         EXPECT_EQ(listedFile["file"], c.file);
         EXPECT_EQ(listedFile.contains("error"), c.status != 0);
@@ -293,7 +293,7 @@ TEST(RestoolList, ListedFilesAreFoundInAnyLetterCase) {
     writeFile(dir / "target", workedResourceFile());
     writeFile(dir / "one.res", workedArchive());
     std::filesystem::create_symlink("target", dir / "ONE.RES");
-    const ProgramResult result = restool(dir.path(), {"list", "--json", "vol.cnf"});
+    const ProgramResult result = runRestool(dir.path(), {"list", "--json", "vol.cnf"});
     EXPECT_EQ(nlohmann::json::parse(result.out)["containers"][1]["file"], std::string("./ONE.RES"));
     EXPECT_EQ(result.status, 0);
 }

@@ -125,7 +125,7 @@ TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
 TEST(RestoolDiff, JsonNamesTheFileOfEachSide) {
     ScratchDir dir;
     writeTree(dir.path(), diffFixtures());
-    const ProgramResult result = restool(dir.path(), {"diff", "--json", "vol.cnf", "other.res"});
+    const ProgramResult result = runRestool(dir.path(), {"diff", "--json", "vol.cnf", "other.res"});
     EXPECT_EQ(result.status, 1);
     const nlohmann::json document = nlohmann::json::parse(result.out);
     const std::pair<nlohmann::json, nlohmann::json> files[] = {

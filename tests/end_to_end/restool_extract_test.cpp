@@ -35,7 +35,7 @@ void expectExtract(const Bytes& container, const ExtractCase& c) {
     ScratchDir dir;
     writeFile(dir / "in.res", container);
     if (c.prepare) c.prepare(dir.path());
-    const ProgramResult result = restool(dir.path(), c.arguments);
+    const ProgramResult result = runRestool(dir.path(), c.arguments);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, c.status);
@@ -265,7 +265,7 @@ TEST(RestoolExtract, SameFilesAsTheLegacyPrograms) {
         ScratchDir ours;
         EXPECT_EQ(c.runLegacy(legacy.path()).status, 0);
         // unpackres puts a volume set in one folder, as --flat does.
-        const ProgramResult result = restool(ours.path(), {"extract", "-q", "--flat", c.container.string()});
+        const ProgramResult result = runRestool(ours.path(), {"extract", "-q", "--flat", c.container.string()});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_FALSE(snapshot(ours.path()).empty());
@@ -315,7 +315,7 @@ TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
         writeFile(dir / "in", c.container);
         fs::create_directory(dir / "legacy");
         runProgram(c.legacy[0], {c.legacy.begin() + 1, c.legacy.end()}, dir / "legacy");
-        const ProgramResult result = restool(dir.path(), {"extract", "--keep-damaged", "-d", "out", "in"});
+        const ProgramResult result = runRestool(dir.path(), {"extract", "--keep-damaged", "-d", "out", "in"});
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 1);
@@ -340,7 +340,7 @@ TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
     ScratchDir legacy;
     writeFile(legacy / "in.res", resourceFile({{"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt}}));
     runProgram(UNPACKRES_PATH, {"in.res", "."}, legacy.path());
-    const ProgramResult cat = restool(unpacked.path(), {"cat", "--keep-damaged", "in.res", "bad.bin"});
+    const ProgramResult cat = runRestool(unpacked.path(), {"cat", "--keep-damaged", "in.res", "bad.bin"});
     EXPECT_EQ(cat.out, text(readFile(legacy / "BAD.BIN")));
     EXPECT_EQ(cat.err, "restool: in.res: entry 3 'BAD.BIN': checksum error, written as far as it decodes\n");
     EXPECT_EQ(cat.status, 1);
@@ -385,7 +385,7 @@ TEST(RestoolExtract, JsonTellsWhatWasWritten) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         writeFile(dir / "in.res", container);
-        const ProgramResult result = restool(dir.path(), c.arguments);
+        const ProgramResult result = runRestool(dir.path(), c.arguments);
         EXPECT_EQ(result.status, 1);
         const nlohmann::json document = nlohmann::json::parse(result.out);
         EXPECT_EQ(document["command"], "extract");

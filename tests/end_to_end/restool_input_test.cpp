@@ -47,7 +47,7 @@ TEST(RestoolInput, InputsPastWhatTheFormatsAddressAreRefused) {
         writeFile(dir / "big.bin", {});
         ASSERT_EQ(truncate((dir / "huge.res").c_str(), static_cast<off_t>(kLargestContainer + 1)), 0);
         ASSERT_EQ(truncate((dir / "big.bin").c_str(), static_cast<off_t>(kLargestEntryData + 1)), 0);
-        const ProgramResult result = restool(dir.path(), c.arguments);
+        const ProgramResult result = runRestool(dir.path(), c.arguments);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 2);

@@ -121,7 +121,7 @@ TEST(RestoolTest, DamagedEntriesAreReportedAndTheRestChecked) {
         SCOPED_TRACE(damage.what);
         ScratchDir dir;
         writeFile(dir / "in", damage.file);
-        const ProgramResult result = restool(dir.path(), {"test", "--json", "in"});
+        const ProgramResult result = runRestool(dir.path(), {"test", "--json", "in"});
         EXPECT_EQ(result.err, "restool: in: entry 1 'BAD': " + damage.reason + "\n");
         EXPECT_EQ(result.status, 1);
         const nlohmann::json document = nlohmann::json::parse(result.out);
@@ -212,7 +212,7 @@ TEST(RestoolList, JsonParsesBackWithEveryField) {
     writeFile(dir / "vol.cnf", plainVolumeIndex());
     writeFile(dir / "RES1", workedResourceFile());
     writeFile(dir / "RES2", bytesOf("garbage"));
-    const ProgramResult result = restool(dir.path(), {"list", "--json", "in.res", "vol.cnf"});
+    const ProgramResult result = runRestool(dir.path(), {"list", "--json", "in.res", "vol.cnf"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "restool: ./RES2: damaged resource file: entry size 29282, not 30\n");
     const nlohmann::json document = nlohmann::json::parse(result.out);
@@ -255,7 +255,7 @@ TEST(RestoolTest, JsonRowsHaveOneShapeInEveryContainer) {
     for (const char* command : {"list", "test"}) {
         SCOPED_TRACE(command);
         const bool tested = std::string(command) == "test";
-        const ProgramResult result = restool(dir.path(), {command, "--json", "in.arc", "vol.cnf"});
+        const ProgramResult result = runRestool(dir.path(), {command, "--json", "in.arc", "vol.cnf"});
         EXPECT_EQ(result.status, 0);
         const nlohmann::json document = nlohmann::json::parse(result.out);
         ASSERT_EQ(document["containers"].size(), 4u);
@@ -322,7 +322,7 @@ TEST(RestoolList, JsonNamesAndPathsAreLossless) {
     for (const auto& [name, data] : entries) fixture.push_back(plainEntry(name, bytesOf(data)));
     const std::string path = "c\xff.res";
     writeFile(dir / path, resourceFile(fixture));
-    const ProgramResult listed = restool(dir.path(), {"list", "--json", path});
+    const ProgramResult listed = runRestool(dir.path(), {"list", "--json", path});
     ASSERT_EQ(listed.status, 0) << listed.err;
     const nlohmann::json container = nlohmann::json::parse(listed.out)["containers"][0];
     EXPECT_EQ(container["file"], "c\xef\xbf\xbd.res");  // for reading: U+FFFD
@@ -336,13 +336,13 @@ TEST(RestoolList, JsonNamesAndPathsAreLossless) {
         EXPECT_EQ(entry.contains("name_hex"), i < 2);
         const std::string name = exactText(entry, "name");
         EXPECT_EQ(name, entries[i].first);
-        const ProgramResult extracted = restool(dir.path(), {"extract", "--stdout", givenPath, name});
+        const ProgramResult extracted = runRestool(dir.path(), {"extract", "--stdout", givenPath, name});
         EXPECT_EQ(extracted.out, entries[i].second);
         EXPECT_EQ(extracted.err, "");
         EXPECT_EQ(extracted.status, 0);
     }
     // A container that cannot be read names its path the same way.
-    const ProgramResult missing = restool(dir.path(), {"test", "--json", "gone\xfe"});
+    const ProgramResult missing = runRestool(dir.path(), {"test", "--json", "gone\xfe"});
     EXPECT_EQ(missing.status, 2);
     const nlohmann::json unreadable = nlohmann::json::parse(missing.out)["containers"][0];
     EXPECT_EQ(exactText(unreadable, "file"), "gone\xfe");
@@ -461,7 +461,7 @@ TEST(RestoolTest, EntriesSharingDataAreNamed) {
         std::vector<std::string> arguments{"test", "--json"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.push_back("in.res");
-        const ProgramResult result = restool(dir.path(), arguments);
+        const ProgramResult result = runRestool(dir.path(), arguments);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
         const nlohmann::json container = nlohmann::json::parse(result.out)["containers"][0];
@@ -473,7 +473,7 @@ TEST(RestoolTest, EntriesSharingDataAreNamed) {
     // The table says so, in its own column.
     ScratchDir dir;
     writeFile(dir / "in.res", sharing(run8k, 8192, 3));
-    const ProgramResult table = restool(dir.path(), {"test", "in.res"});
+    const ProgramResult table = runRestool(dir.path(), {"test", "in.res"});
     EXPECT_EQ(table.out,
               "in.res: resource file, 5 entries\n"
               " Size  Stored  Method  Offset  Result               Name\n"
@@ -540,7 +540,7 @@ TEST(RestoolList, UnreadableContainers) {
             std::vector<std::string> arguments{command};
             arguments.insert(arguments.end(), c.options.begin(), c.options.end());
             arguments.push_back(c.name);
-            const ProgramResult result = restool(dir.path(), arguments);
+            const ProgramResult result = runRestool(dir.path(), arguments);
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err, "restool: " + c.name + ": " + c.reason + "\n");
             EXPECT_EQ(result.status, 2);
@@ -561,7 +561,7 @@ TEST(RestoolList, FormatIsDetectedByContent) {
         SCOPED_TRACE(description);
         ScratchDir dir;
         writeFile(dir / "data.bin", file);
-        const ProgramResult result = restool(dir.path(), {"list", "--json", "data.bin"});
+        const ProgramResult result = runRestool(dir.path(), {"list", "--json", "data.bin"});
         EXPECT_EQ(result.status, 0);
         const nlohmann::json document = nlohmann::json::parse(result.out);
         EXPECT_EQ(document["containers"][0]["format"], description == "archive" ? "arc" : "res");
@@ -656,14 +656,14 @@ TEST(RestoolCommandLine, UsageErrorsGiveStatusTwo) {
     for (const Usage& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "none" : c.arguments[0]);
         ScratchDir dir;
-        const ProgramResult result = restool(dir.path(), c.arguments);
+        const ProgramResult result = runRestool(dir.path(), c.arguments);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out.empty(), !c.outputOnStdout);
         EXPECT_EQ(result.err.empty(), c.outputOnStdout);
         EXPECT_TRUE(snapshot(dir.path()).empty());
     }
     ScratchDir dir;
-    EXPECT_EQ(restool(dir.path(), {"--version"}).out, "restool 0.1.0\n");
+    EXPECT_EQ(runRestool(dir.path(), {"--version"}).out, "restool 0.1.0\n");
 }
 
 }  // namespace

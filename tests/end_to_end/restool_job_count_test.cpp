@@ -19,11 +19,11 @@ TEST(RestoolJobCount, FarMoreJobsThanThreadsWork) {
     }
     ScratchDir dir;
     writeFile(dir / "many.arc", archiveFile(entries));
-    const ProgramResult one = restool(dir.path(), {"test", "-j", "1", "many.arc"});
+    const ProgramResult one = runRestool(dir.path(), {"test", "-j", "1", "many.arc"});
     ASSERT_EQ(one.status, 0) << one.err;
     ASSERT_EQ(one.err, "");
     ASSERT_NE(one.out.find("E65534.DAT"), std::string::npos);
-    const ProgramResult many = restool(dir.path(), {"test", "-j", "100000", "many.arc"});
+    const ProgramResult many = runRestool(dir.path(), {"test", "-j", "100000", "many.arc"});
     EXPECT_EQ(many.status, one.status);
     EXPECT_EQ(many.err, one.err);
     EXPECT_TRUE(many.out == one.out);  // 65535 rows: not printed when they differ

@@ -124,7 +124,7 @@ TEST(RestoolJobs, SameOutputsAndFilesOnAnyNumberOfThreads) {
             arguments.insert(arguments.end(), jobs.begin(), jobs.end());
             arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
             const std::string label = jobs.empty() ? "default" : jobs.back();
-            runs.emplace_back(label, restool(dir.path(), arguments));
+            runs.emplace_back(label, runRestool(dir.path(), arguments));
             trees.emplace_back(label, snapshot(dir.path()));
         }
         const ProgramResult& serial = runs.front().second;
@@ -225,7 +225,7 @@ TEST(RestoolJobs, LargeEntriesComeOutWholeOnAnyNumberOfThreads) {
         SCOPED_TRACE(jobs);
         ScratchDir dir;
         writeFile(dir / "in.res", container);
-        const ProgramResult result = restool(dir.path(), {"extract", "-q", "-j", jobs, "-d", "out", "in.res"});
+        const ProgramResult result = runRestool(dir.path(), {"extract", "-q", "-j", jobs, "-d", "out", "in.res"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(snapshot(dir.path()) == expected);  // no dump of 18 MiB on a failure
@@ -297,7 +297,7 @@ TEST(RestoolJobs, ZeroOrNoThreadsIsAUsageError) {
     writeFile(dir / "in.res", workedResourceFile());
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"test", "-j", "0", "in.res"}, {"extract", "-j", "many", "in.res"}}) {
-        const ProgramResult result = restool(dir.path(), arguments);
+        const ProgramResult result = runRestool(dir.path(), arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("restool: -j: "), std::string::npos) << result.err;

@@ -141,12 +141,12 @@ TEST(RestoolOutputDirectory, ALinkAsTheOutputDirectoryIsNotFollowed) {
     writeFile(dir / "in.res", workedResourceFile());
     fs::create_directory(dir / "real");
     fs::create_symlink("real", dir / "link");
-    const ProgramResult refused = restool(dir.path(), {"extract", "-d", "link", "in.res"});
+    const ProgramResult refused = runRestool(dir.path(), {"extract", "-d", "link", "in.res"});
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "restool: link: cannot open the directory: it is a symbolic link, which is not followed\n");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(snapshot(dir / "real"), Files{});
-    const ProgramResult followed = restool(dir.path(), {"extract", "-q", "-d", "link/", "in.res"});
+    const ProgramResult followed = runRestool(dir.path(), {"extract", "-q", "-d", "link/", "in.res"});
     EXPECT_EQ(followed.err, "");
     EXPECT_EQ(followed.status, 0);
     EXPECT_EQ(snapshot(dir / "real").size(), 2u);
@@ -201,7 +201,7 @@ TEST(RestoolOutputDirectory, ForceReplacesOnlyRegularFiles) {
         const bool device = mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
         if (!device && c.arguments[2] == "null") continue;
         const Files before = snapshot(dir.path());
-        const ProgramResult result = restool(dir.path(), c.arguments);
+        const ProgramResult result = runRestool(dir.path(), c.arguments);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
@@ -228,7 +228,7 @@ TEST(RestoolOutputDirectory, ForceDoesNotReplaceADirectory) {
         fs::create_directories(dir / "out/XYZ.TXT");
         Files expected = snapshot(dir.path());
         if (arguments[0] == "extract") expected["out/ABC.BIN"] = "ABCABCABCABCABCABCABCABCABCABC";
-        const ProgramResult result = restool(dir.path(), arguments);
+        const ProgramResult result = runRestool(dir.path(), arguments);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, err);
         EXPECT_EQ(result.status, arguments[0] == "create" ? 2 : 1);
@@ -283,7 +283,7 @@ TEST(RestoolOutputDirectory, StaleTemporariesAreRemovedAndLookAlikesKept) {
         writeFile(dir / "A.TXT", bytesOf("a"));
         fs::create_directory(dir / "out");
         for (const auto& [name, node] : hidden) writeFile(dir / name, bytesOf(node.content));
-        const ProgramResult result = restool(dir.path(), c.arguments);
+        const ProgramResult result = runRestool(dir.path(), c.arguments);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 0);
         const Files after = snapshot(dir.path());
@@ -310,7 +310,7 @@ TEST(RestoolOutputDirectory, ATemporaryFileInUseIsLeftAlone) {
     const int fd = open((dir / theirs).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    const ProgramResult result = restool(dir.path(), {"replace", "-q", "in.res", "--add", "A.TXT"});
+    const ProgramResult result = runRestool(dir.path(), {"replace", "-q", "in.res", "--add", "A.TXT"});
     close(fd);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
@@ -374,7 +374,7 @@ TEST(RestoolOutputDirectory, AKillAtEveryStepLeavesNothingForTheNextRun) {
                 // A replace killed after its move left the container as
                 // the next run would make it: that run changes nothing.
                 const bool replacedAlready = c.directory == "." && snapshot(dir.path()).at("in.res") == whole.at("in.res");
-                const ProgramResult next = restool(dir.path(), again);
+                const ProgramResult next = runRestool(dir.path(), again);
                 std::string notes;
                 for (const std::string& path : left)
                     notes += "restool: " + path + ": a temporary file a stopped run left behind; removed\n";

@@ -35,7 +35,7 @@ TEST(RestoolPackingJobs, SameContainerOnAnyNumberOfThreads) {
             std::vector<std::string> arguments{c.arguments.front()};
             arguments.insert(arguments.end(), jobs.begin(), jobs.end());
             arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
-            runs.emplace_back(jobs.empty() ? "default" : jobs.back(), restool(dir.path(), arguments));
+            runs.emplace_back(jobs.empty() ? "default" : jobs.back(), runRestool(dir.path(), arguments));
             trees.push_back(snapshot(dir.path()));
         }
         const ProgramResult& serial = runs.front().second;

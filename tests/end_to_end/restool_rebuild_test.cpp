@@ -34,7 +34,7 @@ std::vector<std::string> names(const Files& files) {
 }
 
 nlohmann::json listing(const fs::path& dir, const std::string& file) {
-    const ProgramResult result = restool(dir, {"list", "--json", file});
+    const ProgramResult result = runRestool(dir, {"list", "--json", file});
     EXPECT_EQ(result.status, 0) << result.err;
     return nlohmann::json::parse(result.out)["containers"][0];
 }
@@ -118,7 +118,7 @@ void expectChange(const Files& files, const Change& c) {
         fs::last_write_time(dir / path, fs::last_write_time(dir / path) - std::chrono::hours(1));
     std::map<std::string, fs::file_time_type> times;
     for (const auto& [path, content] : files) times[path] = fs::last_write_time(dir / path);
-    const ProgramResult result = restool(dir.path(), c.arguments);
+    const ProgramResult result = runRestool(dir.path(), c.arguments);
     EXPECT_EQ(result.out, withSizes(c.out, dir.path()));
     EXPECT_EQ(result.err, withSizes(c.err, dir.path()));
     EXPECT_EQ(result.status, 0);
@@ -157,7 +157,7 @@ TEST(RestoolCreate, LegacyProgramsGiveBackEveryFile) {
         arguments.insert(arguments.end(), round.options.begin(), round.options.end());
         arguments.push_back(round.output);
         for (const std::string& name : names(inputs)) arguments.push_back(name);
-        const ProgramResult created = restool(dir.path(), arguments);
+        const ProgramResult created = runRestool(dir.path(), arguments);
         ASSERT_EQ(created.status, 0) << created.err;
         EXPECT_EQ(created.out, "");
         EXPECT_EQ(created.err, "restool: wrote " + round.output + ": 4 entries, " +
@@ -182,12 +182,12 @@ TEST(RestoolCreate, LegacyProgramsGiveBackEveryFile) {
 TEST(RestoolCreate, VolumeIndexListsTheNamesForUnpackres) {
     ScratchDir dir;
     writeFile(dir / "A.TXT", bytesOf(kText));
-    ASSERT_EQ(restool(dir.path(), {"create", "--format", "res", "RES1", "A.TXT"}).status, 0);
-    ASSERT_EQ(restool(dir.path(), {"create", "--format", "res", "RES2", "A.TXT"}).status, 0);
+    ASSERT_EQ(runRestool(dir.path(), {"create", "--format", "res", "RES1", "A.TXT"}).status, 0);
+    ASSERT_EQ(runRestool(dir.path(), {"create", "--format", "res", "RES2", "A.TXT"}).status, 0);
     for (const char* entrySize : {"8", "20"}) {
         SCOPED_TRACE(entrySize);
         const ProgramResult created =
-            restool(dir.path(), {"create", "--force", "--entry-size", entrySize, "vol.cnf", "RES1", "RES2"});
+            runRestool(dir.path(), {"create", "--force", "--entry-size", entrySize, "vol.cnf", "RES1", "RES2"});
         ASSERT_EQ(created.status, 0) << created.err;
         const nlohmann::json listed = listing(dir.path(), "vol.cnf");
         EXPECT_EQ(listed["index"]["entry_size"], std::stoi(entrySize));
@@ -210,7 +210,7 @@ TEST(RestoolCreate, BackslashDoesNotSplitTheOutputName) {
     SKIP_ON_WINDOWS(windows_skip::kNamesWindowsDoesNotHold);
     ScratchDir dir;
     writeFile(dir / "A.TXT", bytesOf(kText));
-    const ProgramResult created = restool(dir.path(), {"create", "x\\vol.cnf", "A.TXT"});
+    const ProgramResult created = runRestool(dir.path(), {"create", "x\\vol.cnf", "A.TXT"});
     EXPECT_EQ(created.err, "restool: x\\\\vol.cnf: cannot tell the format from the name; give --format res, arc or vol\n");
     EXPECT_EQ(created.status, 2);
     EXPECT_FALSE(fs::exists(dir / "x\\vol.cnf"));
@@ -227,7 +227,7 @@ struct Refusal {
 
 void expectRefused(const ScratchDir& dir, const Refusal& c) {
     const Files before = snapshot(dir.path());
-    const ProgramResult result = restool(dir.path(), c.arguments);
+    const ProgramResult result = runRestool(dir.path(), c.arguments);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, c.status);
@@ -419,13 +419,13 @@ TEST(RestoolReplace, UntouchedEntriesKeepTheirStoredBytesAndOrder) {
         writeTree(dir.path(), inputs);
         std::vector<std::string> arguments{"create", container};
         for (const std::string& name : names(inputs)) arguments.push_back(name);
-        ASSERT_EQ(restool(dir.path(), arguments).status, 0);
+        ASSERT_EQ(runRestool(dir.path(), arguments).status, 0);
         const auto before = storedBytes(dir.path(), container);
         writeFile(dir / "NEW.TXT", bytesOf(kText + kText));
         writeFile(dir / "ADDED", bytesOf("added"));
 
         const ProgramResult result =
-            restool(dir.path(), {"replace", container, "text.txt=NEW.TXT", "--add", "ADDED", "--remove", "EMPTY"});
+            runRestool(dir.path(), {"replace", container, "text.txt=NEW.TXT", "--add", "ADDED", "--remove", "EMPTY"});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "restool: wrote " + container + ": 4 entries, 1 replaced, 1 added, 1 removed, " +
@@ -443,7 +443,7 @@ TEST(RestoolReplace, UntouchedEntriesKeepTheirStoredBytesAndOrder) {
         EXPECT_EQ(order, (std::vector<std::string>{"NOISE.BIN", "TEXT.TXT", "ZEROS.BIN", "ADDED"}));
 
         ScratchDir out;
-        ASSERT_EQ(restool(out.path(), {"extract", "-q", (dir / container).string()}).status, 0);
+        ASSERT_EQ(runRestool(out.path(), {"extract", "-q", (dir / container).string()}).status, 0);
         Files expected = inputs;
         expected.erase("EMPTY");
         expected["TEXT.TXT"] = kText + kText;
@@ -553,11 +553,11 @@ TEST(RestoolReplace, OutputElsewhereAndDamagedEntriesKept) {
     const Bytes original = resourceFile({{"BAD.BIN", badBlock, std::nullopt, 30, std::nullopt}, plainEntry("X", bytesOf("x"))});
     writeFile(dir / "in.res", original);
     writeFile(dir / "Y", bytesOf("yy"));
-    const ProgramResult result = restool(dir.path(), {"replace", "in.res", "X=Y", "-o", "out.res"});
+    const ProgramResult result = runRestool(dir.path(), {"replace", "in.res", "X=Y", "-o", "out.res"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(dir / "in.res"), original);
     EXPECT_EQ(storedBytes(dir.path(), "out.res").at("BAD.BIN"), text(badBlock));
-    const ProgramResult tested = restool(dir.path(), {"test", "-q", "out.res"});
+    const ProgramResult tested = runRestool(dir.path(), {"test", "-q", "out.res"});
     EXPECT_EQ(tested.err, "restool: out.res: entry 1 'BAD.BIN': checksum error\n");
 }
 

@@ -54,7 +54,7 @@ TEST(RestoolSafeWriting, OutOfMemoryIsReportedAndWritesNothing) {
     ScratchDir dir;
     writeFile(dir / "BIG.TXT", packerInput("text", 48 << 20, 1));  // a 48 MiB file
     writeFile(dir / "TINY.TXT", bytesOf("tiny"));
-    ASSERT_EQ(restool(dir.path(), {"create", "keep.res", "TINY.TXT"}).status, 0);
+    ASSERT_EQ(runRestool(dir.path(), {"create", "keep.res", "TINY.TXT"}).status, 0);
     const Bytes kept = readFile(dir / "keep.res");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,7 +187,7 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
     {
         ScratchDir clean;
         writeFile(clean / "NEW.TXT", bytesOf("new"));
-        ASSERT_EQ(restool(clean.path(), {"create", "new.res", "NEW.TXT"}).status, 0);
+        ASSERT_EQ(runRestool(clean.path(), {"create", "new.res", "NEW.TXT"}).status, 0);
         created["new.res"] = text(readFile(clean / "new.res"));
     }
     const Files extracted{{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}};
@@ -294,7 +294,7 @@ TEST(RestoolSafeWriting, ReplacedFileKeepsModeOwnerAndGroup) {
             // A read-only container is replaced in place only with --force.
             std::vector<std::string> arguments = command;
             if ((mode & 0200) == 0 && command[2] == "keep.res") arguments.push_back("--force");
-            const ProgramResult result = restool(dir.path(), arguments);
+            const ProgramResult result = runRestool(dir.path(), arguments);
             ASSERT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.err, "");
             const struct stat after = statusOf(dir / "keep.res");
@@ -321,7 +321,7 @@ TEST(RestoolSafeWriting, LinksToTheContainer) {
         ScratchDir reference;
         writeFile(reference / "keep.res", old);
         writeFile(reference / "NEW.TXT", bytesOf("new"));
-        ASSERT_EQ(restool(reference.path(), {"replace", "keep.res", "--add", "NEW.TXT"}).status, 0);
+        ASSERT_EQ(runRestool(reference.path(), {"replace", "keep.res", "--add", "NEW.TXT"}).status, 0);
         repacked = readFile(reference / "keep.res");
         ASSERT_NE(repacked, old);
     }
@@ -357,7 +357,7 @@ TEST(RestoolSafeWriting, LinksToTheContainer) {
         }
         Files expected = snapshot(dir.path());
         expected["real/keep.res"] = text(repacked);  // the hard links keep the old bytes
-        const ProgramResult result = restool(dir.path(), {"replace", "-q", c.container, "--add", "NEW.TXT"});
+        const ProgramResult result = runRestool(dir.path(), {"replace", "-q", c.container, "--add", "NEW.TXT"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
@@ -373,14 +373,14 @@ TEST(RestoolSafeWriting, LongestOutputNames) {
         const std::string name = std::string(length - 4, 'n') + ".res";
         ScratchDir dir;
         writeFile(dir / "A.TXT", bytesOf("a"));
-        const ProgramResult created = restool(dir.path(), {"create", "-q", name, "A.TXT"});
+        const ProgramResult created = runRestool(dir.path(), {"create", "-q", name, "A.TXT"});
         EXPECT_EQ(created.status, 0);
         EXPECT_EQ(created.err, "");
         writeFile(dir / "B.TXT", bytesOf("b"));
-        const ProgramResult replaced = restool(dir.path(), {"replace", "-q", name, "--add", "B.TXT"});
+        const ProgramResult replaced = runRestool(dir.path(), {"replace", "-q", name, "--add", "B.TXT"});
         EXPECT_EQ(replaced.status, 0);
         EXPECT_EQ(replaced.err, "");
-        const ProgramResult extracted = restool(dir.path(), {"extract", "-q", "-d", "out", name});
+        const ProgramResult extracted = runRestool(dir.path(), {"extract", "-q", "-d", "out", name});
         EXPECT_EQ(extracted.status, 0);
         EXPECT_EQ(snapshot(dir / "out"), (Files{{"A.TXT", "a"}, {"B.TXT", "b"}}));
         EXPECT_EQ(snapshot(dir.path()).size(), 6u);  // A.TXT, B.TXT, the container, out and its two files

@@ -89,7 +89,7 @@ TEST(RestoolSelection, NamesAndExclusions) {
         ScratchDir dir;
         Files files{{"in.res", text(selectionFixture())}, {"in.arc", text(workedArchive())}};
         writeTree(dir.path(), files);
-        const ProgramResult result = restool(dir.path(), c.arguments);
+        const ProgramResult result = runRestool(dir.path(), c.arguments);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
@@ -145,7 +145,7 @@ TEST(RestoolStatuses, OneSituationOneStatusInEveryCommand) {
             writeFile(dir / "in.res", selectionFixture());
             writeFile(dir / "good.res", workedResourceFile());
             writeFile(dir / "NEW.TXT", bytesOf("new"));
-            const ProgramResult result = restool(dir.path(), arguments);
+            const ProgramResult result = runRestool(dir.path(), arguments);
             EXPECT_EQ(result.status, row.status);
             EXPECT_EQ(result.err.empty(), !row.told) << result.err;
         }

@@ -57,7 +57,7 @@ void expectCase(const Case& c) {
     for (const auto& [path, content] : c.files) fs::create_directories((dir / path).parent_path());
     writeTree(dir.path(), c.files);
     if (c.prepare) c.prepare(dir.path());
-    const ProgramResult result = restool(dir.path(), c.arguments);
+    const ProgramResult result = runRestool(dir.path(), c.arguments);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, c.status);

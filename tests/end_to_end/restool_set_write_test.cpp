@@ -78,7 +78,7 @@ TEST(RestoolSetWrite, TwoPlannedFilesThatAreOneAreRefused) {
         ScratchDir dir;
         layOut(dir.path(), c.layout);
         const Files before = snapshot(dir.path());
-        const ProgramResult result = restool(dir.path(), c.arguments);
+        const ProgramResult result = runRestool(dir.path(), c.arguments);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 2);
@@ -388,12 +388,12 @@ TEST(RestoolSetWrite, TheNextCommandCompletesOrTakesBackAStoppedWrite) {
             SCOPED_TRACE(std::string(state.what) + ": " + command[0]);
             ScratchDir expectedDir;
             layOut(expectedDir.path(), {with(state.recovered, inputs)});
-            const ProgramResult expected = restool(expectedDir.path(), command);
+            const ProgramResult expected = runRestool(expectedDir.path(), command);
             ScratchDir dir;
             Layout layout = state.layout;
             layout.files = with(layout.files, inputs);
             layOut(dir.path(), layout);
-            const ProgramResult result = restool(dir.path(), command);
+            const ProgramResult result = runRestool(dir.path(), command);
             EXPECT_EQ(result.out, expected.out);
             EXPECT_EQ(result.err, state.note + expected.err);
             EXPECT_EQ(result.status, expected.status);

@@ -118,7 +118,7 @@ void runStep(const ScratchDir& dir, const Step& step) {
 }
 
 nlohmann::json listed(const fs::path& dir, const std::string& file) {
-    const ProgramResult result = restool(dir, {"list", "--json", file});
+    const ProgramResult result = runRestool(dir, {"list", "--json", file});
     EXPECT_EQ(result.status, 0) << result.err;
     return nlohmann::json::parse(result.out)["containers"];
 }

@@ -15,7 +15,7 @@
 #include "restool_fixtures.h"
 #include "windows_skip.h"
 
-inline ProgramResult restool(const std::filesystem::path& dir, const std::vector<std::string>& arguments) {
+inline ProgramResult runRestool(const std::filesystem::path& dir, const std::vector<std::string>& arguments) {
     return runProgram(RESTOOL_PATH, arguments, dir);
 }
 
@@ -34,7 +34,7 @@ inline void expectReadOnlyRun(const Tree& files, const ReadOnlyRun& c) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     writeTree(dir.path(), files);
-    const ProgramResult result = restool(dir.path(), c.arguments);
+    const ProgramResult result = runRestool(dir.path(), c.arguments);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, c.status);
