@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         Bytes entry;
         while (entry.size() < std::min(kEntrySize, total - made)) {
             const Bytes& source = kinds[k];
-            const std::size_t take = std::min(source.size() - next[k], std::min(kEntrySize, total - made) - entry.size());
+            const std::size_t take =
+                std::min(source.size() - next[k], std::min(kEntrySize, total - made) - entry.size());
             entry.insert(entry.end(), source.begin() + next[k], source.begin() + next[k] + take);
             next[k] = (next[k] + take) % source.size();
         }

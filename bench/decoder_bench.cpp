@@ -44,8 +44,7 @@ struct Kind {
 };
 
 using LzssDecoder = LzssResult (*)(const std::uint8_t*, std::uint32_t);
-using PackedDecoder = bool (*)(ReverseUnpacker&, const std::uint8_t*, std::uint32_t,
-                               std::uint8_t*, std::uint32_t);
+using PackedDecoder = bool (*)(ReverseUnpacker&, const std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t);
 
 bool lzssDecodesBack(LzssDecoder decode, const Piece& piece) {
     const LzssResult result = decode(piece.lzss.data(), static_cast<std::uint32_t>(piece.lzss.size()));
@@ -56,8 +55,8 @@ bool lzssDecodesBack(LzssDecoder decode, const Piece& piece) {
 bool packedDecodesBack(PackedDecoder decode, const Piece& piece) {
     std::vector<std::uint8_t> out(piece.original.size());
     ReverseUnpacker state;
-    return decode(state, piece.packed.data(), static_cast<std::uint32_t>(piece.packed.size()),
-                  out.data(), static_cast<std::uint32_t>(out.size())) &&
+    return decode(state, piece.packed.data(), static_cast<std::uint32_t>(piece.packed.size()), out.data(),
+                  static_cast<std::uint32_t>(out.size())) &&
            out == piece.original;
 }
 
@@ -79,24 +78,21 @@ std::vector<Kind> loadCorpus(const std::filesystem::path& dir) {
         std::size_t lzssBytes = 0, packedBytes = 0;
         for (std::size_t at = 0; at < bytes.size(); at += kPieceSize) {
             Piece piece;
-            piece.original.assign(bytes.begin() + at,
-                                  bytes.begin() + std::min(bytes.size(), at + kPieceSize));
+            piece.original.assign(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + kPieceSize));
             piece.lzss = encodeLzssGreedy(piece.original.data(), piece.original.size());
             piece.packed = packReverseGreedy(piece.original.data(), piece.original.size());
             if (!lzssDecodesBack(decodeLzss, piece) || !lzssDecodesBack(decodeLzssFast, piece) ||
-                !lzssDecodesBack(decodeLzssThroughRing, piece) ||
-                !packedDecodesBack(unpack, piece) || !packedDecodesBack(unpackFast, piece)) {
-                std::fprintf(stderr, "decoder_bench: %s: a piece does not decode back\n",
-                             kind.name.c_str());
+                !lzssDecodesBack(decodeLzssThroughRing, piece) || !packedDecodesBack(unpack, piece) ||
+                !packedDecodesBack(unpackFast, piece)) {
+                std::fprintf(stderr, "decoder_bench: %s: a piece does not decode back\n", kind.name.c_str());
                 std::exit(1);
             }
             lzssBytes += piece.lzss.size();
             packedBytes += piece.packed.size();
             kind.pieces.push_back(std::move(piece));
         }
-        std::printf("%-8s %10zu bytes, LZSS %10zu (%5.1f %%), packed %10zu (%5.1f %%)\n",
-                    kind.name.c_str(), kind.bytes, lzssBytes, 100.0 * lzssBytes / kind.bytes,
-                    packedBytes, 100.0 * packedBytes / kind.bytes);
+        std::printf("%-8s %10zu bytes, LZSS %10zu (%5.1f %%), packed %10zu (%5.1f %%)\n", kind.name.c_str(), kind.bytes,
+                    lzssBytes, 100.0 * lzssBytes / kind.bytes, packedBytes, 100.0 * packedBytes / kind.bytes);
         kinds.push_back(std::move(kind));
     }
     return kinds;
@@ -124,9 +120,8 @@ void runPacked(benchmark::State& state, PackedDecoder decode, const Selection& s
     for (auto _ : state) {
         for (const Piece* piece : selection.pieces) {
             ReverseUnpacker unpacker;
-            const bool ok = decode(unpacker, piece->packed.data(),
-                                   static_cast<std::uint32_t>(piece->packed.size()), out.data(),
-                                   static_cast<std::uint32_t>(piece->original.size()));
+            const bool ok = decode(unpacker, piece->packed.data(), static_cast<std::uint32_t>(piece->packed.size()),
+                                   out.data(), static_cast<std::uint32_t>(piece->original.size()));
             benchmark::DoNotOptimize(ok);
             benchmark::ClobberMemory();
         }
@@ -183,13 +178,13 @@ int main(int argc, char** argv) {
     for (const std::string& name : names) {
         const Selection& selection = selections[name];
         for (const auto& [decoder, decode] : lzss) {
-            benchmark::RegisterBenchmark(("lzss/" + std::string(decoder) + "/" + name).c_str(),
-                                         runLzss, decode, selection)
+            benchmark::RegisterBenchmark(("lzss/" + std::string(decoder) + "/" + name).c_str(), runLzss, decode,
+                                         selection)
                 ->Unit(benchmark::kMillisecond);
         }
         for (const auto& [decoder, decode] : packed) {
-            benchmark::RegisterBenchmark(("backward/" + std::string(decoder) + "/" + name).c_str(),
-                                         runPacked, decode, selection)
+            benchmark::RegisterBenchmark(("backward/" + std::string(decoder) + "/" + name).c_str(), runPacked, decode,
+                                         selection)
                 ->Unit(benchmark::kMillisecond);
         }
     }
@@ -201,14 +196,14 @@ int main(int argc, char** argv) {
         return reporter.megabytesPerSecond[coder + "/" + decoder + "/" + name];
     };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\nMB/s of output     LZSS: fast    plain     ring  fast/ring fast/plain"
-                "   backward: fast    plain fast/plain\n");
+    std::printf(
+        "\nMB/s of output     LZSS: fast    plain     ring  fast/ring fast/plain"
+        "   backward: fast    plain fast/plain\n");
     for (const std::string& name : names) {
-        const double lf = rate("lzss", "fast", name), lp = rate("lzss", "plain", name),
-                     lr = rate("lzss", "ring", name);
+        const double lf = rate("lzss", "fast", name), lp = rate("lzss", "plain", name), lr = rate("lzss", "ring", name);
         const double bf = rate("backward", "fast", name), bp = rate("backward", "plain", name);
-        std::printf("%-16s %12.0f %8.0f %8.0f %9.2fx %9.2fx %16.0f %8.0f %9.2fx\n", name.c_str(), lf,
-                    lp, lr, ratio(lf, lr), ratio(lf, lp), bf, bp, ratio(bf, bp));
+        std::printf("%-16s %12.0f %8.0f %8.0f %9.2fx %9.2fx %16.0f %8.0f %9.2fx\n", name.c_str(), lf, lp, lr,
+                    ratio(lf, lr), ratio(lf, lp), bf, bp, ratio(bf, bp));
     }
     return 0;
 }

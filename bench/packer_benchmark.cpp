@@ -85,8 +85,8 @@ void packOnce(benchmark::State& state, const Coder& coder, bool optimal, const s
 // Per coder and kind, and overall (all bytes over all the time): sizes of
 // both packers, the optimal packer's gain, and both speeds in MiB/s.
 void printGains() {
-    std::printf("\n%-9s %-12s %10s %10s %10s %8s %12s %11s\n", "coder", "kind", "input", "optimal", "greedy",
-                "smaller", "optimal MiB/s", "greedy MiB/s");
+    std::printf("\n%-9s %-12s %10s %10s %10s %8s %12s %11s\n", "coder", "kind", "input", "optimal", "greedy", "smaller",
+                "optimal MiB/s", "greedy MiB/s");
     for (const Coder& coder : kCoders) {
         std::size_t in = 0, optimal = 0, greedy = 0;
         double optimalSeconds = 0, greedySeconds = 0;
@@ -132,9 +132,11 @@ int main(int argc, char** argv) {
         for (const bool optimal : {true, false}) {
             for (const char* kind : kCorpusKinds) {
                 const std::string name = std::string(coder.name) + (optimal ? "/optimal/" : "/greedy/") + kind;
-                benchmark::RegisterBenchmark(name.c_str(), [&coder, optimal, kind](benchmark::State& state) {
-                    packOnce(state, coder, optimal, kind);
-                })->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [&coder, optimal, kind](benchmark::State& state) { packOnce(state, coder, optimal, kind); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
             }
         }
     }

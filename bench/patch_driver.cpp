@@ -45,8 +45,10 @@ void show(const restool::PatchDescription& patch) {
                     file.sha256.c_str());
     for (const restool::PatchFileChanges& file : patch.changes)
         std::printf("%s: %s, %zu kept, %zu changed, %zu added, %zu removed\n", file.name.c_str(),
-                    file.unchanged ? "unchanged" : file.rebuilt ? "rebuilt" : "carried whole", file.kept,
-                    file.changed.size(), file.added.size(), file.removed.size());
+                    file.unchanged ? "unchanged"
+                    : file.rebuilt ? "rebuilt"
+                                   : "carried whole",
+                    file.kept, file.changed.size(), file.added.size(), file.removed.size());
     const restool::PatchSizes& s = patch.sizes;
     std::printf("size %llu: header %llu, identities %llu, body %llu (unpacked %llu: layout %llu, contents %llu)\n",
                 static_cast<unsigned long long>(s.total), static_cast<unsigned long long>(s.header),
@@ -86,7 +88,8 @@ int foreign(const char* input, const char* output) {
                                               EntryMethod::Stored, decoded.bytes.size()));
         else
             entries.push_back(entryFromStored(entry.name, std::move(block),
-                                              resource ? EntryMethod::Packed : EntryMethod::Lzss, decoded.bytes.size()));
+                                              resource ? EntryMethod::Packed : EntryMethod::Lzss,
+                                              decoded.bytes.size()));
     }
     WriteResult written = writeContainer(container->format, entries);
     if (!written) return 2;
@@ -121,6 +124,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "foreign" && argc == 4) return foreign(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: patch_driver create ORIGINAL MODIFIED PATCH | apply PATCH ORIGINAL [OUTPUT] | show PATCH | foreign CONTAINER OUTPUT\n");
+    std::fprintf(stderr,
+                 "usage: patch_driver create ORIGINAL MODIFIED PATCH | apply PATCH ORIGINAL [OUTPUT] | show PATCH | "
+                 "foreign CONTAINER OUTPUT\n");
     return 2;
 }

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "lzss_format.h"
 #include "byte_order.h"
+#include "lzss_format.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ std::uint32_t distanceBack(std::uint32_t outPos, std::uint32_t position) {
 // block that ends early has them cleared again).
 constexpr std::uint32_t kWideCopyStore = 16;
 constexpr std::uint32_t kGroupInput = 1 + kLzssTokensPerFlagByte * 2 + 8;
-constexpr std::uint32_t kGroupOutput =
-    kLzssTokensPerFlagByte * kLzssMaximumReference + kWideCopyStore;
+constexpr std::uint32_t kGroupOutput = kLzssTokensPerFlagByte * kLzssMaximumReference + kWideCopyStore;
 
 // Decoded-so-far state: inPos is the next stream byte, outPos the number of
 // bytes decoded, both moving forward.
@@ -113,8 +112,7 @@ struct Decoder {
     bool carefulGroup() {
         if (inPos == blockLength) return false;
         std::uint32_t flags = block[inPos++];
-        for (std::uint32_t token = 0; token < kLzssTokensPerFlagByte && outPos < decodedLength;
-             ++token, flags >>= 1) {
+        for (std::uint32_t token = 0; token < kLzssTokensPerFlagByte && outPos < decodedLength; ++token, flags >>= 1) {
             if (flags & 1) {
                 if (inPos == blockLength) return false;
                 out[outPos++] = block[inPos++];
@@ -131,10 +129,9 @@ struct Decoder {
             for (std::uint32_t k = 0; k < length; ++k, ++outPos) {
                 // Before the first output byte: positions 4078..4095 start as
                 // zeros, the rest as spaces.
-                out[outPos] = outPos >= distance ? out[outPos - distance]
-                              : ((position + k) & kLzssWindowMask) >= kLzssFirstWritePosition
-                                  ? 0
-                                  : kLzssInitialFill;
+                out[outPos] = outPos >= distance                                              ? out[outPos - distance]
+                              : ((position + k) & kLzssWindowMask) >= kLzssFirstWritePosition ? 0
+                                                                                              : kLzssInitialFill;
             }
         }
         return true;

@@ -24,9 +24,7 @@ std::uint64_t reverseBitsInBytes(std::uint64_t x) {
     return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
 }
 
-std::uint32_t reverseBits(std::uint32_t x) {
-    return byteSwap32(reverseBitsInBytes(x));
-}
+std::uint32_t reverseBits(std::uint32_t x) { return byteSwap32(reverseBitsInBytes(x)); }
 
 // The most bits one token can take: the long literal run's prefix and count
 // and 264 bytes of 8 bits. A fast token loads one word whenever fewer bits
@@ -64,12 +62,14 @@ struct CopyShape {
     std::uint16_t offsetMask;
 };
 constexpr CopyShape kCopyShapes[8] = {
-    {0, 0, 0, 0},         {0, 0, 0, 0},       // literal runs
-    {2 + 8, 2, 0, 0xFF},  {2 + 8, 2, 0, 0xFF}, // 0 1 offset:8
-    {3 + 9, 3, 0, 0x1FF},                      // 1 00 offset:9
-    {3 + 10, 4, 0, 0x3FF},                     // 1 01 offset:10
-    {3 + 8 + 12, 1, 0xFF, 0xFFF},              // 1 10 n:8 offset:12
-    {0, 0, 0, 0},                              // long literal run
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},  // literal runs
+    {2 + 8, 2, 0, 0xFF},
+    {2 + 8, 2, 0, 0xFF},           // 0 1 offset:8
+    {3 + 9, 3, 0, 0x1FF},          // 1 00 offset:9
+    {3 + 10, 4, 0, 0x3FF},         // 1 01 offset:10
+    {3 + 8 + 12, 1, 0xFF, 0xFFF},  // 1 10 n:8 offset:12
+    {0, 0, 0, 0},                  // long literal run
 };
 
 // The decoder's working state. Fields are in `bits` from the top down in
@@ -166,20 +166,14 @@ struct Decoder {
             return;
         }
         switch (takeCareful(2)) {
-        case 0:
-            copyCareful(takeCareful(9), 3);
-            break;
-        case 1:
-            copyCareful(takeCareful(10), 4);
-            break;
+        case 0: copyCareful(takeCareful(9), 3); break;
+        case 1: copyCareful(takeCareful(10), 4); break;
         case 2: {
             const std::int64_t count = takeCareful(8) + 1;  // the count comes before the offset
             copyCareful(takeCareful(12), count);
             break;
         }
-        default:
-            literalsCareful(takeCareful(8) + kLongLiteralMin);
-            break;
+        default: literalsCareful(takeCareful(8) + kLongLiteralMin); break;
         }
     }
 
@@ -307,7 +301,7 @@ struct Decoder {
         const std::int64_t top = outPos;  // highest byte of the copy
         outPos -= count;
         std::uint8_t* const low = output + outPos + 1;  // lowest byte of the copy
-        if (offset >= count) {  // source and copy apart: any order, 16 bytes at a time
+        if (offset >= count) {                          // source and copy apart: any order, 16 bytes at a time
             const std::uint8_t* const from = low + offset;
             recent = loadU64LE(from);
             for (std::int64_t k = 0; k < count - 16; k += 16) std::memcpy(low + k, from + k, 16);
@@ -323,8 +317,7 @@ struct Decoder {
             // copy are `recent`'s lowest `offset` bytes over and over, and so
             // are the eight below them; the lowest eight start where the
             // period's phase puts them.
-            constexpr std::uint64_t kRepeat[5] = {0, 0x0101010101010101u, 0x0001000100010001u, 0,
-                                                  0x0000000100000001u};
+            constexpr std::uint64_t kRepeat[5] = {0, 0x0101010101010101u, 0x0001000100010001u, 0, 0x0000000100000001u};
             const std::uint64_t pattern = lowBytes(recent, offset) * kRepeat[offset];
             const std::uint64_t lowest = std::rotl(pattern, static_cast<int>(8 * (count & 7)));
             if (count <= 8) {
@@ -419,8 +412,7 @@ struct Decoder {
     }
 };
 
-bool areasOverlap(const std::uint8_t* a, std::uint32_t aLength, const std::uint8_t* b,
-                  std::uint32_t bLength) {
+bool areasOverlap(const std::uint8_t* a, std::uint32_t aLength, const std::uint8_t* b, std::uint32_t bLength) {
     const auto aBegin = reinterpret_cast<std::uintptr_t>(a);
     const auto bBegin = reinterpret_cast<std::uintptr_t>(b);
     return aLength != 0 && bLength != 0 && aBegin < bBegin + bLength && bBegin < aBegin + aLength;
@@ -428,8 +420,8 @@ bool areasOverlap(const std::uint8_t* a, std::uint32_t aLength, const std::uint8
 
 }  // namespace
 
-bool unpackFast(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength,
-                std::uint8_t* output, std::uint32_t outputLength) {
+bool unpackFast(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength, std::uint8_t* output,
+                std::uint32_t outputLength) {
     Decoder d;
     d.input = input;
     d.inBegin = 0;

@@ -10,5 +10,5 @@
 
 // Same contract as `unpack`: the state afterwards holds what the plain
 // decoder leaves in it (checksum, bit buffer, positions, failure).
-bool unpackFast(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength,
-                std::uint8_t* output, std::uint32_t outputLength);
+bool unpackFast(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength, std::uint8_t* output,
+                std::uint32_t outputLength);

@@ -14,8 +14,8 @@ enum class LzssStatus {
 };
 
 struct LzssResult {
-    ByteBuffer bytes;         // the decoded bytes (allocated at N bytes); empty when none
-    std::uint32_t length = 0; // bytes decoded: N when Complete, fewer when BlockEnded
+    ByteBuffer bytes;          // the decoded bytes (allocated at N bytes); empty when none
+    std::uint32_t length = 0;  // bytes decoded: N when Complete, fewer when BlockEnded
     LzssStatus status = LzssStatus::Complete;
 };
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <limits>
 
+#include "byte_order.h"
 #include "lzss_format.h"
 #include "match_finder.h"
-#include "byte_order.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ LzssEncodeResult encodeLzss(const std::uint8_t* data, std::size_t length) {
     std::uint64_t streamBits = 0;
     {
         MatchTrees trees(bytes.data(), bytes.size(), kTreeWindow, kMaxDistance);
-        for (std::size_t q = 0; q < kPrefix; ++q) trees.insert(q, kLzssMaximumReference, [](std::size_t, std::size_t) {});
+        for (std::size_t q = 0; q < kPrefix; ++q)
+            trees.insert(q, kLzssMaximumReference, [](std::size_t, std::size_t) {});
         std::array<std::uint64_t, kCostRing> costs;
         costs.fill(kUnreached);
         costs[0] = 0;

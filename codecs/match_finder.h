@@ -25,8 +25,8 @@ public:
     // farthest any match may lie back.
     MatchTrees(const std::uint8_t* data, std::size_t length, std::size_t windowSize, std::size_t maxDistance)
         : data_(data), length_(length), mask_(windowSize - 1), maxDistance_(maxDistance),
-          hashBits_(hashBitsFor(length)), roots_(std::size_t{1} << hashBits_, kNone),
-          children_(2 * windowSize, kNone) {}
+          hashBits_(hashBitsFor(length)), roots_(std::size_t{1} << hashBits_, kNone), children_(2 * windowSize, kNone) {
+    }
 
     // Trees chosen by the caller: insertUnder(tree, ...) with tree below
     // `treeCount`, for positions that the caller sorts into classes of its
@@ -108,8 +108,8 @@ private:
             std::memcpy(&b, current + matched, 8);
             if (a != b) {
                 const std::uint64_t differ = a ^ b;
-                const int zeros = std::endian::native == std::endian::little ? std::countr_zero(differ)
-                                                                               : std::countl_zero(differ);
+                const int zeros =
+                    std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
                 return matched + static_cast<std::size_t>(zeros) / 8;
             }
             matched += 8;
@@ -126,8 +126,8 @@ private:
     }
 
     std::size_t hashAt(std::size_t position) const {
-        const std::uint32_t key = (std::uint32_t{data_[position]} << 16) |
-                                  (std::uint32_t{data_[position + 1]} << 8) | data_[position + 2];
+        const std::uint32_t key =
+            (std::uint32_t{data_[position]} << 16) | (std::uint32_t{data_[position + 1]} << 8) | data_[position + 2];
         return (key * 2654435761u) >> (32 - hashBits_);
     }
 

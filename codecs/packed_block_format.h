@@ -23,15 +23,15 @@
 
 #include <cstdint>
 
-inline constexpr std::uint32_t kPackedWordSize = 4;        // bytes of one word
-inline constexpr std::uint32_t kPackedTrailerSize = 12;    // first bit word, checksum and N
-inline constexpr std::uint32_t kShortLiteralMax = 8;       // 0 0 n:3
-inline constexpr std::uint32_t kLongLiteralMin = 9;        // 1 11 n:8
+inline constexpr std::uint32_t kPackedWordSize = 4;      // bytes of one word
+inline constexpr std::uint32_t kPackedTrailerSize = 12;  // first bit word, checksum and N
+inline constexpr std::uint32_t kShortLiteralMax = 8;     // 0 0 n:3
+inline constexpr std::uint32_t kLongLiteralMin = 9;      // 1 11 n:8
 inline constexpr std::uint32_t kLongLiteralMax = 264;
-inline constexpr std::uint32_t kCopy2OffsetMax = 255;      // 0 1 offset:8
-inline constexpr std::uint32_t kCopy3OffsetMax = 511;      // 1 00 offset:9
-inline constexpr std::uint32_t kCopy4OffsetMax = 1023;     // 1 01 offset:10
-inline constexpr std::uint32_t kLongCopyMax = 256;         // 1 10 n:8 offset:12
+inline constexpr std::uint32_t kCopy2OffsetMax = 255;   // 0 1 offset:8
+inline constexpr std::uint32_t kCopy3OffsetMax = 511;   // 1 00 offset:9
+inline constexpr std::uint32_t kCopy4OffsetMax = 1023;  // 1 01 offset:10
+inline constexpr std::uint32_t kLongCopyMax = 256;      // 1 10 n:8 offset:12
 inline constexpr std::uint32_t kLongCopyOffsetMax = 4095;
 
 // The most bytes a packed block of `storedSize` bytes can unpack to

@@ -5,9 +5,9 @@
 #include <bit>
 #include <limits>
 
+#include "byte_order.h"
 #include "match_finder.h"
 #include "packed_block_format.h"
-#include "byte_order.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ namespace {
 // LZ77 stream, and tokens come in the order the decoder reads them.
 //
 // Cost of each token in bits, prefix and fields included.
-constexpr std::uint64_t kShortLiteralBits = 5;   // + 8 a byte
-constexpr std::uint64_t kLongLiteralBits = 11;   // + 8 a byte
+constexpr std::uint64_t kShortLiteralBits = 5;  // + 8 a byte
+constexpr std::uint64_t kLongLiteralBits = 11;  // + 8 a byte
 constexpr std::uint64_t kCopy2Bits = 10;
 constexpr std::uint64_t kCopy3Bits = 12;
 constexpr std::uint64_t kCopy4Bits = 13;
@@ -221,11 +221,11 @@ private:
 
     const std::uint8_t* bytes_;
     std::size_t length_;
-    MatchTrees trees_;                       // positions that do not begin with a run of 3
-    MatchTrees runTrees_;                    // the others, by their byte and run length
-    std::size_t runEnd_ = 0;                 // just past the run of the latest position asked for
-    std::vector<std::int64_t> runEnds_;      // by byte and length: end of the latest run that long
-    std::vector<std::int64_t> lastPair_;     // by two bytes: their latest position
+    MatchTrees trees_;                    // positions that do not begin with a run of 3
+    MatchTrees runTrees_;                 // the others, by their byte and run length
+    std::size_t runEnd_ = 0;              // just past the run of the latest position asked for
+    std::vector<std::int64_t> runEnds_;   // by byte and length: end of the latest run that long
+    std::vector<std::int64_t> lastPair_;  // by two bytes: their latest position
 };
 
 // Bits in the order the decoder reads them, gathered into the bit words
@@ -265,7 +265,8 @@ private:
                     if (b & (1u << i)) table[b] |= static_cast<std::uint8_t>(0x80u >> i);
             return table;
         }();
-        const std::uint32_t sixteen = (std::uint32_t{kReversedBytes[value & 0xFF]} << 8) | kReversedBytes[(value >> 8) & 0xFF];
+        const std::uint32_t sixteen =
+            (std::uint32_t{kReversedBytes[value & 0xFF]} << 8) | kReversedBytes[(value >> 8) & 0xFF];
         return sixteen >> (16 - bits);
     }
     void finishWord() {
@@ -280,10 +281,10 @@ private:
     }
 
     std::uint64_t wordCount_;
-    unsigned room_;                // bits the word being filled takes; 0 once all are stored
-    std::uint64_t pending_ = 0;    // bits not yet in a stored word, the first of them lowest
-    unsigned filled_ = 0;          // how many
-    std::uint64_t written_ = 0;    // words stored
+    unsigned room_;              // bits the word being filled takes; 0 once all are stored
+    std::uint64_t pending_ = 0;  // bits not yet in a stored word, the first of them lowest
+    unsigned filled_ = 0;        // how many
+    std::uint64_t written_ = 0;  // words stored
     std::uint32_t checksum_ = 0;
     std::vector<std::uint8_t> block_;
 };
@@ -401,7 +402,8 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
             if (copies.copy2Offset != 0) offerAt(p + 2, cost + kCopy2Bits, Token::Copy2, 2, copies.copy2Offset);
             if (copies.copy3Offset != 0) offerAt(p + 3, cost + kCopy3Bits, Token::Copy3, 3, copies.copy3Offset);
             if (copies.copy4Offset != 0) offerAt(p + 4, cost + kCopy4Bits, Token::Copy4, 4, copies.copy4Offset);
-            if (copies.longest != 0) longCopies.push({cost + kLongCopyBits, p + copies.longest, {p, copies.longestOffset}});
+            if (copies.longest != 0)
+                longCopies.push({cost + kLongCopyBits, p + copies.longest, {p, copies.longestOffset}});
         }
     }
 
@@ -417,7 +419,8 @@ ReversePackResult packReverse(const std::uint8_t* data, std::size_t length) {
         end = start;
         token = before;
     }
-    return blockOf(bytes, [&last](std::uint64_t p) { return last[p]; }, costs[length]);
+    return blockOf(
+        bytes, [&last](std::uint64_t p) { return last[p]; }, costs[length]);
 }
 
 ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t length) {
@@ -452,8 +455,8 @@ ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t lengt
             const std::uint64_t x = length - 1 - (p + n - 1);
             worst = std::max(worst, -8 * static_cast<std::int64_t>(n - 1) - 32 * static_cast<std::int64_t>(x / 4));
             if (rest[p + n].cost == kUnreached) continue;
-            const std::int64_t margin = 8 * static_cast<std::int64_t>(n - 1) +
-                                        static_cast<std::int64_t>(rest[p + n].cost) + worst;
+            const std::int64_t margin =
+                8 * static_cast<std::int64_t>(n - 1) + static_cast<std::int64_t>(rest[p + n].cost) + worst;
             if (margin >= 32) continue;
             offer(step, rest[p + n].cost + (n <= kShortLiteralMax ? kShortLiteralBits : kLongLiteralBits) + 8 * n,
                   Token::Literals, n, 0);
@@ -470,5 +473,6 @@ ReversePackResult packReverseInPlace(const std::uint8_t* data, std::size_t lengt
     }
     if (rest[0].cost == kUnreached) return {};
 
-    return blockOf(bytes, [&rest](std::uint64_t p) { return rest[p].token; }, rest[0].cost);
+    return blockOf(
+        bytes, [&rest](std::uint64_t p) { return rest[p].token; }, rest[0].cost);
 }

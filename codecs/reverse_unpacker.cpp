@@ -11,8 +11,8 @@ std::uint32_t readWordBackward(ReverseUnpacker& s) {
     }
     const std::uint8_t* word = s.input + s.inPos;
     s.inPos -= 4;
-    return (std::uint32_t{word[0]} << 24) | (std::uint32_t{word[1]} << 16) |
-           (std::uint32_t{word[2]} << 8) | std::uint32_t{word[3]};
+    return (std::uint32_t{word[0]} << 24) | (std::uint32_t{word[1]} << 16) | (std::uint32_t{word[2]} << 8) |
+           std::uint32_t{word[3]};
 }
 
 std::uint32_t shiftBit(ReverseUnpacker& s, bool marker) {
@@ -78,27 +78,21 @@ void decodeToken(ReverseUnpacker& s) {
         return;
     }
     switch (readBits(s, 2)) {
-    case 0:
-        copyFromAhead(s, readBits(s, 9), 3);
-        break;
-    case 1:
-        copyFromAhead(s, readBits(s, 10), 4);
-        break;
+    case 0: copyFromAhead(s, readBits(s, 9), 3); break;
+    case 1: copyFromAhead(s, readBits(s, 10), 4); break;
     case 2: {
         const std::int64_t count = readBits(s, 8) + 1;  // the count comes before the offset
         copyFromAhead(s, readBits(s, 12), count);
         break;
     }
-    default:
-        putLiterals(s, readBits(s, 8) + 9);
-        break;
+    default: putLiterals(s, readBits(s, 8) + 9); break;
     }
 }
 
 }  // namespace
 
-bool unpack(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength,
-            std::uint8_t* output, std::uint32_t outputLength) {
+bool unpack(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength, std::uint8_t* output,
+            std::uint32_t outputLength) {
     ReverseUnpacker& s = state;
     s.failed = false;
     s.input = input;

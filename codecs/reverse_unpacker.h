@@ -14,7 +14,7 @@ struct ReverseUnpacker {
     std::int64_t inPos;       // first byte of the next word to fetch; moves down by 4
     bool failed;              // any bounds violation; never cleared during a run
     const std::uint8_t* input;
-    std::int64_t inBegin, inEnd;    // the packed block: [inBegin, inEnd)
+    std::int64_t inBegin, inEnd;  // the packed block: [inBegin, inEnd)
     std::uint8_t* output;
     std::int64_t outBegin, outEnd;  // the output area: [outBegin, outEnd)
 };
@@ -24,5 +24,5 @@ struct ReverseUnpacker {
 // `output` may be the very buffer that holds `input` (in-place unpacking):
 // each word is read at the moment it is fetched, as the buffer then stands.
 // Output bytes the run does not reach are left untouched. Prints nothing.
-bool unpack(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength,
-            std::uint8_t* output, std::uint32_t outputLength);
+bool unpack(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength, std::uint8_t* output,
+            std::uint32_t outputLength);

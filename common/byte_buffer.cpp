@@ -33,9 +33,7 @@ std::uint8_t* take(std::uint64_t size, bool zeroed) {
 
 }  // namespace
 
-void FreeDeleter::operator()(std::uint8_t* bytes) const {
-    std::free(bytes);
-}
+void FreeDeleter::operator()(std::uint8_t* bytes) const { std::free(bytes); }
 
 void takeLargeBuffersFrom(LargeBufferSource source, std::uint64_t from) {
     largeBuffers().from.store(from == 0 ? 1 : from, std::memory_order_relaxed);

@@ -32,8 +32,8 @@ inline std::uint16_t loadU16BE(const std::uint8_t* bytes) {
 }
 
 inline std::uint32_t loadU32BE(const std::uint8_t* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
 }
 
 inline std::uint16_t loadU16LE(const std::uint8_t* bytes) {

@@ -9,9 +9,7 @@
 namespace {
 
 // One byte as the readers see it: 0..255, or all bits set at end of file.
-std::uint32_t nextByte(std::FILE* stream) {
-    return static_cast<std::uint32_t>(std::fgetc(stream));
-}
+std::uint32_t nextByte(std::FILE* stream) { return static_cast<std::uint32_t>(std::fgetc(stream)); }
 
 void putByte(std::FILE* stream, std::uint32_t value) {
     const unsigned char byte = static_cast<unsigned char>(value & 0xFF);
@@ -28,9 +26,7 @@ std::int64_t fileLength(std::FILE* stream) {
     return length;
 }
 
-void writeU8(std::FILE* stream, std::uint32_t value) {
-    putByte(stream, value);
-}
+void writeU8(std::FILE* stream, std::uint32_t value) { putByte(stream, value); }
 
 void writeU16LE(std::FILE* stream, std::uint16_t value) {
     putByte(stream, value);
@@ -50,9 +46,7 @@ void writeU32BE(std::FILE* stream, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) putByte(stream, value >> shift);
 }
 
-std::uint8_t readU8(std::FILE* stream) {
-    return static_cast<std::uint8_t>(nextByte(stream));
-}
+std::uint8_t readU8(std::FILE* stream) { return static_cast<std::uint8_t>(nextByte(stream)); }
 
 std::uint16_t readU16LE(std::FILE* stream) {
     const std::uint32_t low = nextByte(stream);

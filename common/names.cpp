@@ -34,8 +34,7 @@ std::string foldNameCase(std::string name) {
 }
 
 bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\:") == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
 std::string nameInField(const std::uint8_t* bytes, std::size_t field) {

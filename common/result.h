@@ -29,13 +29,14 @@ class [[nodiscard]] Result {
 public:
     // A value: anything T can be made from (a Container for an AnyContainer).
     template <typename From = T>
-        requires(std::is_constructible_v<T, From> && !std::is_same_v<std::remove_cvref_t<From>, Result>)
-    Result(From&& value) : state_(std::in_place_index<0>, std::forward<From>(value)) {}
+    requires(std::is_constructible_v<T, From> && !std::is_same_v<std::remove_cvref_t<From>, Result>)
+        Result(From&& value)
+        : state_(std::in_place_index<0>, std::forward<From>(value)) {}
 
     // A reason, from failure() of anything Reason can be made from.
     template <typename From>
-        requires std::is_constructible_v<Reason, From>
-    Result(Failure<From> failed) : state_(std::in_place_index<1>, std::move(failed.reason)) {}
+    requires std::is_constructible_v<Reason, From> Result(Failure<From> failed)
+        : state_(std::in_place_index<1>, std::move(failed.reason)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }

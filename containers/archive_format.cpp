@@ -4,8 +4,7 @@
 #include "names.h"
 
 ArchiveRecord parseArchiveRecord(const std::uint8_t* raw) {
-    return ArchiveRecord{nameInField(raw, kArchiveNameField), loadU32LE(raw + 13),
-                         loadU32LE(raw + 17), raw[21] != 0};
+    return ArchiveRecord{nameInField(raw, kArchiveNameField), loadU32LE(raw + 13), loadU32LE(raw + 17), raw[21] != 0};
 }
 
 void storeArchiveRecord(const ArchiveRecord& record, std::uint8_t* raw) {

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr std::size_t kArchiveHeaderSize = 2;  // the count, bytes
-inline constexpr std::size_t kArchiveRecordSize = 22; // bytes of one directory record
-inline constexpr std::size_t kArchiveNameField = 13;  // bytes of the name field
+inline constexpr std::size_t kArchiveHeaderSize = 2;   // the count, bytes
+inline constexpr std::size_t kArchiveRecordSize = 22;  // bytes of one directory record
+inline constexpr std::size_t kArchiveNameField = 13;   // bytes of the name field
 
 // One directory record as it stands in the file.
 struct ArchiveRecord {

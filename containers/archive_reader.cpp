@@ -1,8 +1,8 @@
 #include "archive_reader.h"
 
 #include "archive_format.h"
-#include "lzss_format.h"
 #include "byte_order.h"
+#include "lzss_format.h"
 
 namespace {
 
@@ -28,15 +28,15 @@ Result<Container> readArchive(ByteView file, const ScatteredRead& scattered) {
         return failure("too short for an archive header (" + std::to_string(file.size()) + " bytes)");
     const std::uint16_t count = loadU16LE(file.data());
     if (directoryEnd(count) > file.size())
-        return failure(tableDoesNotFit("directory of " + std::to_string(count) + " records", directoryEnd(count),
-                                       file.size()));
+        return failure(
+            tableDoesNotFit("directory of " + std::to_string(count) + " records", directoryEnd(count), file.size()));
     Container container;
     container.format = ContainerFormat::Archive;
     container.entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const ArchiveRecord record = recordAt(file, i);
-        ContainerEntry entry{record.name, record.size, record.size,
-                             record.compressed ? EntryMethod::Lzss : EntryMethod::Stored,
+        ContainerEntry entry{record.name,   record.size,
+                             record.size,   record.compressed ? EntryMethod::Lzss : EntryMethod::Stored,
                              record.offset, std::uint64_t{record.offset} + record.size > file.size()};
         if (record.compressed) {
             const bool lengthInFile = record.size >= kLzssLengthFieldSize &&

@@ -10,4 +10,3 @@
 // block does not hold it; those four bytes come through `scattered` when it
 // is given.
 Result<Container> readArchive(ByteView file, const ScatteredRead& scattered = {});
-

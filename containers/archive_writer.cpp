@@ -2,9 +2,9 @@
 
 #include "archive_format.h"
 #include "block_layout.h"
+#include "byte_order.h"
 #include "entry_names.h"
 #include "lzss_encoder.h"
-#include "byte_order.h"
 
 WriteResult writeArchive(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options) {
     BlockRules rules;

@@ -15,9 +15,9 @@
 #include "write_result.h"
 
 struct BlockRules {
-    std::size_t nameMax = 0;       // characters of a name (see checkEntryNames)
-    std::uint64_t firstOffset = 0; // of the first block: the bytes of the header and the table
-    bool storeOnly = false;        // code no fresh entry
+    std::size_t nameMax = 0;        // characters of a name (see checkEntryNames)
+    std::uint64_t firstOffset = 0;  // of the first block: the bytes of the header and the table
+    bool storeOnly = false;         // code no fresh entry
     // The format's coder: the block that `size` bytes of data (at least
     // one) code to, and the method its blocks are stored with. A kept block
     // must be stored plain or with that method.

@@ -4,10 +4,10 @@
 // never print; entry_decoding.h turns an entry back into its bytes.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -43,7 +43,7 @@ struct ContainerEntry {
     std::uint64_t size = 0;        // bytes once decoded, as the container declares them
     std::uint32_t storedSize = 0;  // bytes of stored data in the file
     EntryMethod method = EntryMethod::Stored;
-    std::uint32_t offset = 0;      // of the stored data, from the start of the file
+    std::uint32_t offset = 0;  // of the stored data, from the start of the file
     // The table puts the stored data, or part of it, past the end of the
     // file read (a file cut short): known from the table alone.
     bool dataOutsideFile = false;
@@ -65,10 +65,10 @@ struct ListedFile {
 // A volume index: what its header says about the index itself, and the
 // resource files it lists, in index order. It holds no entries' data.
 struct VolumeIndex {
-    bool packed = false;             // behind the "ABASECP" header with a packed block
-    std::uint32_t storedSize = 0;    // bytes of index data in the file
-    std::uint32_t size = 0;          // bytes of the plain index
-    std::uint16_t entrySize = 0;     // distance between entries in the plain index
+    bool packed = false;           // behind the "ABASECP" header with a packed block
+    std::uint32_t storedSize = 0;  // bytes of index data in the file
+    std::uint32_t size = 0;        // bytes of the plain index
+    std::uint16_t entrySize = 0;   // distance between entries in the plain index
     std::vector<ListedFile> files;
 };
 

@@ -26,5 +26,4 @@ WriteResult writeContainer(ContainerFormat format, const std::vector<NewEntry>& 
 // its method, fresh data decoding to its bytes (a volume index: the names
 // alone). Otherwise what differs, or "out of memory" when decoding an entry
 // could not get the memory.
-std::optional<std::string> readBackProblem(ContainerFormat format, ByteView file,
-                                           const std::vector<NewEntry>& entries);
+std::optional<std::string> readBackProblem(ContainerFormat format, ByteView file, const std::vector<NewEntry>& entries);

@@ -104,8 +104,8 @@ std::uint64_t recordTableReach(const RecordTableLayout& layout, ByteView soFar, 
         const std::size_t at = layout.headerSize + i * layout.recordSize;
         if (at + layout.recordSize > soFar.size()) return end;
         const RecordTableLayout::Stored stored = layout.stored(soFar.data() + at);
-        if (!trusted && (!nameLikeField(soFar.data() + at, layout.nameField) ||
-                         (layout.dataAfterTable && stored.offset < end)))
+        if (!trusted &&
+            (!nameLikeField(soFar.data() + at, layout.nameField) || (layout.dataAfterTable && stored.offset < end)))
             return 0;
         reach = std::max(reach, stored.offset + stored.size);
     }

@@ -16,7 +16,7 @@
 struct RecordTableLayout {
     std::size_t headerSize;  // bytes before the first record
     std::size_t recordSize;
-    std::size_t nameField;   // bytes of the name field at the start of a record
+    std::size_t nameField;  // bytes of the name field at the start of a record
     std::size_t (*count)(const std::uint8_t* header);
     // The header's fixed value holds (a resource file's entrySize of 30);
     // null where the header has none.

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "fast_lzss_decoder.h"
+#include "fast_reverse_unpacker.h"
 #include "lzss_format.h"
 #include "packed_block_format.h"
-#include "fast_reverse_unpacker.h"
 
 const char* entryResultText(EntryResult result) {
     switch (result) {
@@ -80,12 +80,9 @@ DecodedEntry decodeEntry(ByteView file, const ContainerEntry& entry) {
     if (!storedDataInFile(file, entry)) return failure(EntryResult::DataOutsideFile);
     const ByteView stored = file.subspan(entry.offset, entry.storedSize);
     switch (entry.method) {
-    case EntryMethod::Packed:
-        return unpackPacked(stored, entry);
-    case EntryMethod::Lzss:
-        return decodeLzssBlock(stored);
-    case EntryMethod::Stored:
-        break;
+    case EntryMethod::Packed: return unpackPacked(stored, entry);
+    case EntryMethod::Lzss: return decodeLzssBlock(stored);
+    case EntryMethod::Stored: break;
     }
     DecodedEntry viewed;
     viewed.bytes = stored;
@@ -103,8 +100,7 @@ EntryResult declaredSizeVerdict(ByteView file, const ContainerEntry& entry) {
         if (entry.storedSize < kLzssLengthFieldSize) return EntryResult::DataEndsEarly;
         if (entry.size > maxLzssOutput(entry.storedSize)) return EntryResult::SizeImpossible;
         break;
-    case EntryMethod::Stored:
-        break;
+    case EntryMethod::Stored: break;
     }
     return EntryResult::Ok;
 }
@@ -117,8 +113,7 @@ EntryResult decodeEntryInto(ByteView file, const ContainerEntry& entry, std::uin
     switch (entry.method) {
     case EntryMethod::Packed: {
         if (entry.size < stored.size()) return EntryResult::SizesInconsistent;
-        if (entry.size > maxPackedOutput(static_cast<std::uint32_t>(stored.size())))
-            return EntryResult::SizeImpossible;
+        if (entry.size > maxPackedOutput(static_cast<std::uint32_t>(stored.size()))) return EntryResult::SizeImpossible;
         if (entry.size > capacity) return EntryResult::SizeImpossible;
         // The decoder keeps every store inside the declared size; the bytes
         // it leaves (past the block's own N) read as zeros.
@@ -146,8 +141,7 @@ EntryResult decodeEntryInto(ByteView file, const ContainerEntry& entry, std::uin
         written = length;
         return EntryResult::Ok;
     }
-    case EntryMethod::Stored:
-        break;
+    case EntryMethod::Stored: break;
     }
     if (stored.size() > capacity) return EntryResult::SizeImpossible;
     if (!stored.empty()) std::memcpy(into, stored.data(), stored.size());

@@ -9,8 +9,7 @@ std::string entryLabel(std::size_t index, const std::string& name) {
     return "entry " + std::to_string(index + 1) + " '" + name + "'";
 }
 
-WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name,
-                      const std::string& why) {
+WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name, const std::string& why) {
     return WriteError{problem, entry, name, entryLabel(entry, name) + ": " + why};
 }
 

@@ -17,8 +17,7 @@ inline constexpr std::size_t kMaxEntries = 65535;  // the count is 16 bits
 std::string entryLabel(std::size_t index, const std::string& name);
 
 // The error for `entry` (from 0) named `name`, with its message.
-WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name,
-                      const std::string& why);
+WriteError entryError(WriteProblem problem, std::size_t entry, const std::string& name, const std::string& why);
 
 // Puts back into the table record at `raw`, which a writer has just filled
 // for `entry`, the bytes of entry.keptRecord that no reader looks at: the

@@ -40,7 +40,10 @@ std::optional<std::string> knownOtherKind(ByteView file) {
         {4, "ftyp"sv, "an MP4 or QuickTime file"},
         {0, "\x1F\x8B"sv, "a gzip file"},
         {0, "7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"},
-        {0, "\x7F" "ELF"sv, "an ELF executable"},
+        {0,
+         "\x7F"
+         "ELF"sv,
+         "an ELF executable"},
         {0, "MZ"sv, "a Windows or DOS executable"},
     };
     for (const KnownKind& known : kinds) {

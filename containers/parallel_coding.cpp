@@ -82,8 +82,7 @@ private:
                 progress_.notify_one();
             }
             budgetFreed_.wait(lock, [&] {
-                return stopping_ || next_ >= sizes_.size() || inFlight_ == 0 ||
-                       inFlight_ + sizes_[next_] <= budget_;
+                return stopping_ || next_ >= sizes_.size() || inFlight_ == 0 || inFlight_ + sizes_[next_] <= budget_;
             });
             if (stopping_ || next_ >= sizes_.size()) break;
             if (sizes_[next_] == 0) continue;  // others took entries meanwhile: skip the empty ones first
@@ -116,16 +115,16 @@ private:
     const std::vector<std::uint64_t>& sizes_;
     const std::uint64_t budget_;
     const std::function<void(std::size_t)>& code_;
-    std::mutex mutex_;  // guards everything below but workers_
+    std::mutex mutex_;                     // guards everything below but workers_
     std::condition_variable budgetFreed_;  // an entry finished, or the run stops
     std::condition_variable progress_;     // an entry finished, or a worker stopped
-    std::size_t next_ = 0;          // the next entry to take
-    std::uint64_t inFlight_ = 0;    // bytes of the entries being coded
-    std::size_t finished_ = 0;      // entries done (or of size zero) so far
-    unsigned running_ = 0;          // workers not yet stopped
-    bool stopping_ = false;         // take no more entries
-    std::exception_ptr error_;      // the first that a coder threw; read by report() once set
-    std::vector<std::thread> workers_;  // joined by the destructor
+    std::size_t next_ = 0;                 // the next entry to take
+    std::uint64_t inFlight_ = 0;           // bytes of the entries being coded
+    std::size_t finished_ = 0;             // entries done (or of size zero) so far
+    unsigned running_ = 0;                 // workers not yet stopped
+    bool stopping_ = false;                // take no more entries
+    std::exception_ptr error_;             // the first that a coder threw; read by report() once set
+    std::vector<std::thread> workers_;     // joined by the destructor
 };
 
 }  // namespace

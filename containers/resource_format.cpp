@@ -4,8 +4,8 @@
 #include "names.h"
 
 ResourceEntry parseResourceEntry(const std::uint8_t* raw) {
-    return ResourceEntry{nameInField(raw, kResourceNameField), loadU32BE(raw + 14),
-                         loadU32BE(raw + 18), loadU32BE(raw + 22)};
+    return ResourceEntry{nameInField(raw, kResourceNameField), loadU32BE(raw + 14), loadU32BE(raw + 18),
+                         loadU32BE(raw + 22)};
 }
 
 void storeResourceEntry(const ResourceEntry& entry, std::uint8_t* raw) {

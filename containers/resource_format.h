@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr std::size_t kResourceHeaderSize = 4;   // count and entrySize, bytes
-inline constexpr std::uint16_t kResourceEntrySize = 30; // bytes of one table entry
-inline constexpr std::size_t kResourceNameField = 14;   // bytes of the name field
+inline constexpr std::size_t kResourceHeaderSize = 4;    // count and entrySize, bytes
+inline constexpr std::uint16_t kResourceEntrySize = 30;  // bytes of one table entry
+inline constexpr std::size_t kResourceNameField = 14;    // bytes of the name field
 
 // One table entry as it stands in the file.
 struct ResourceEntry {

@@ -1,7 +1,7 @@
 #include "resource_reader.h"
 
-#include "resource_format.h"
 #include "byte_order.h"
+#include "resource_format.h"
 
 Result<Container> readResourceFile(ByteView file) {
     if (file.size() < kResourceHeaderSize)
@@ -16,12 +16,10 @@ Result<Container> readResourceFile(ByteView file) {
     container.format = ContainerFormat::Resource;
     container.entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const ResourceEntry raw =
-            parseResourceEntry(file.data() + kResourceHeaderSize + i * kResourceEntrySize);
+        const ResourceEntry raw = parseResourceEntry(file.data() + kResourceHeaderSize + i * kResourceEntrySize);
         container.entries.push_back(ContainerEntry{
-            raw.name, raw.unpackedSize, raw.packedSize,
-            raw.isStored() ? EntryMethod::Stored : EntryMethod::Packed, raw.offset,
-            std::uint64_t{raw.offset} + raw.packedSize > file.size()});
+            raw.name, raw.unpackedSize, raw.packedSize, raw.isStored() ? EntryMethod::Stored : EntryMethod::Packed,
+            raw.offset, std::uint64_t{raw.offset} + raw.packedSize > file.size()});
     }
     return container;
 }

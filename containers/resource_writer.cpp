@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "block_layout.h"
+#include "byte_order.h"
 #include "entry_names.h"
 #include "resource_format.h"
 #include "reverse_packer.h"
-#include "byte_order.h"
 
 WriteResult writeResourceFile(const std::vector<NewEntry>& entries, const ContainerWriteOptions& options) {
     BlockRules rules;

@@ -8,7 +8,7 @@
 #include "new_entry.h"
 #include "write_result.h"
 
-inline constexpr std::size_t kResourceNameMax = 13;  // characters; the field keeps a NUL
+inline constexpr std::size_t kResourceNameMax = 13;     // characters; the field keeps a NUL
 inline constexpr std::size_t kResourceUnusedBytes = 4;  // the table record's last field
 
 // Each fresh entry is packed when its packed block is strictly smaller than

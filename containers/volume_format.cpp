@@ -5,9 +5,7 @@
 #include "byte_order.h"
 #include "names.h"
 
-bool isVolumeIndexName(const std::string& name) {
-    return foldNameCase(name) == "VOL.CNF";
-}
+bool isVolumeIndexName(const std::string& name) { return foldNameCase(name) == "VOL.CNF"; }
 
 bool hasVolumeMagic(const std::uint8_t* bytes, std::size_t size) {
     return size >= kVolumeMagicLength && std::memcmp(bytes, kVolumeMagic, kVolumeMagicLength) == 0;
@@ -24,9 +22,7 @@ bool volumeNameAsWritten(const std::uint8_t* field) {
     return isPlainFileName(nameInField(field, kVolumeNameField));
 }
 
-std::string volumeNameAt(const std::uint8_t* raw) {
-    return nameInField(raw, kVolumeNameField);
-}
+std::string volumeNameAt(const std::uint8_t* raw) { return nameInField(raw, kVolumeNameField); }
 
 bool volumeIndexHoldsItsEntries(const std::uint8_t* index, std::size_t size) {
     if (size < kVolumeIndexHeaderSize) return false;

@@ -21,12 +21,12 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr char kVolumeMagic[] = "ABASECP";        // the header's first 7 bytes
+inline constexpr char kVolumeMagic[] = "ABASECP";  // the header's first 7 bytes
 inline constexpr std::size_t kVolumeMagicLength = 7;
 inline constexpr std::size_t kVolumeMagicField = 8;       // bytes of the magic field; the sizes follow
-inline constexpr std::size_t kVolumeHeaderSize = 16;     // magic field and both sizes
-inline constexpr std::size_t kVolumeIndexHeaderSize = 4; // count and entrySize of the plain index
-inline constexpr std::size_t kVolumeNameField = 8;       // bytes of a name
+inline constexpr std::size_t kVolumeHeaderSize = 16;      // magic field and both sizes
+inline constexpr std::size_t kVolumeIndexHeaderSize = 4;  // count and entrySize of the plain index
+inline constexpr std::size_t kVolumeNameField = 8;        // bytes of a name
 
 // True when `name` is the volume index's: "vol.cnf" in any letter case,
 // with nothing before or after it (so no directory part either).

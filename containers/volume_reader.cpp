@@ -30,8 +30,7 @@ Result<VolumeIndex> readVolumeIndex(ByteView file) {
         } catch (const std::bad_alloc&) {
             return failure("out of memory for the index");
         }
-        if (volume.storedSize != 0)
-            std::memcpy(index.data(), file.data() + kVolumeHeaderSize, volume.storedSize);
+        if (volume.storedSize != 0) std::memcpy(index.data(), file.data() + kVolumeHeaderSize, volume.storedSize);
         ReverseUnpacker state{};
         if (volume.packed && !unpackFast(state, index.data(), volume.storedSize, index.data(), volume.size))
             return failure("packed index fails to unpack (checksum error)");

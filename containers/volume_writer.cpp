@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "byte_order.h"
 #include "entry_names.h"
 #include "fast_reverse_unpacker.h"
-#include "reverse_packer.h"
-#include "byte_order.h"
 #include "names.h"
+#include "reverse_packer.h"
 #include "volume_format.h"
 
 std::vector<std::uint8_t> packIndexInPlace(const std::vector<std::uint8_t>& index) {
@@ -41,9 +41,9 @@ WriteResult writeVolumeIndex(const std::vector<NewEntry>& entries, const Contain
     if (std::optional<WriteError> error = checkEntryNames(entries, kVolumeNameMax)) return failure(std::move(*error));
     const std::uint16_t entrySize = options.entrySize;
     if (entrySize < kVolumeEntrySizeMin)
-        return failure(WriteError{WriteProblem::EntrySizeTooSmall, 0, "",
-                                  "entrySize " + std::to_string(entrySize) + " is below " +
-                                      std::to_string(kVolumeEntrySizeMin)});
+        return failure(
+            WriteError{WriteProblem::EntrySizeTooSmall, 0, "",
+                       "entrySize " + std::to_string(entrySize) + " is below " + std::to_string(kVolumeEntrySizeMin)});
 
     // At most 4 + 65535 * 65535 bytes, within 32 bits.
     std::vector<std::uint8_t> index(kVolumeIndexHeaderSize + std::size_t{entrySize} * entries.size(), 0);

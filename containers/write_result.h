@@ -11,13 +11,13 @@
 #include "result.h"
 
 enum class WriteProblem {
-    TooManyEntries,        // more than 65535
-    NameNotPlain,          // empty, ".", "..", or holds '/', '\', ':' or a NUL
-    NameTooLong,           // no room for it (and its NUL, where the format has one)
-    DuplicateName,         // same as an earlier entry's, letter case aside
-    StoredBlockMismatch,   // a kept block that cannot stand in the table as it is
-    TooLarge,              // a size or offset past 32 bits
-    EntrySizeTooSmall,     // volume index: entrySize below 8
+    TooManyEntries,       // more than 65535
+    NameNotPlain,         // empty, ".", "..", or holds '/', '\', ':' or a NUL
+    NameTooLong,          // no room for it (and its NUL, where the format has one)
+    DuplicateName,        // same as an earlier entry's, letter case aside
+    StoredBlockMismatch,  // a kept block that cannot stand in the table as it is
+    TooLarge,             // a size or offset past 32 bits
+    EntrySizeTooSmall,    // volume index: entrySize below 8
 };
 
 struct WriteError {

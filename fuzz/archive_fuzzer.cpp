@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     index.first.reset();
 
     const ArchiveRun expected = expectArchive(FileBytes(data, size));
-    require((index.failure == ArchiveFailure::None) == expected.directoryRead, "the directory reads when its records are there");
+    require((index.failure == ArchiveFailure::None) == expected.directoryRead,
+            "the directory reads when its records are there");
     require(records == expected.records, "the chain holds every record read");
     require(failureOf(failure) == expected.failure, "the failure the archive calls for");
     require(printed == expected.printed, "one line per entry extracted");

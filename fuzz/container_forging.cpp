@@ -52,13 +52,15 @@ Bytes forgeContainer(ContainerFormat format, const std::vector<ForgedEntry>& ent
         const std::uint32_t stored = entry.storedSize.value_or(static_cast<std::uint32_t>(entry.block.size()));
         if (format == ContainerFormat::Archive) {
             const std::size_t row = 2 + i * kArchiveRow;
-            for (std::size_t c = 0; c < entry.name.size() && c < 12; ++c) file[row + c] = static_cast<std::uint8_t>(entry.name[c]);
+            for (std::size_t c = 0; c < entry.name.size() && c < 12; ++c)
+                file[row + c] = static_cast<std::uint8_t>(entry.name[c]);
             putU32LE(file, row + 13, stored);
             putU32LE(file, row + 17, offset);
             file[row + 21] = entry.compressed ? 1 : 0;
         } else {
             const std::size_t row = 4 + i * kResourceRow;
-            for (std::size_t c = 0; c < entry.name.size() && c < 13; ++c) file[row + c] = static_cast<std::uint8_t>(entry.name[c]);
+            for (std::size_t c = 0; c < entry.name.size() && c < 13; ++c)
+                file[row + c] = static_cast<std::uint8_t>(entry.name[c]);
             putU32BE(file, row + 14, offset);
             putU32BE(file, row + 18, stored);
             putU32BE(file, row + 22, entry.unpackedSize);

@@ -76,7 +76,8 @@ DamagedContainer damagedContainer(InputCursor& input, ContainerFormat format, st
             if (!entry.block.empty()) entry.block[p.a % entry.block.size()] ^= static_cast<std::uint8_t>(p.b | 1);
             break;
         case 3:
-            if (!entry.block.empty()) entry.storedSize = static_cast<std::uint32_t>(entry.block.size() - 1 - p.a % entry.block.size());
+            if (!entry.block.empty())
+                entry.storedSize = static_cast<std::uint32_t>(entry.block.size() - 1 - p.a % entry.block.size());
             break;
         case 4: {
             const auto delta = static_cast<std::int16_t>(p.a | (p.b << 8));
@@ -100,7 +101,8 @@ DamagedContainer damagedContainer(InputCursor& input, ContainerFormat format, st
         const Pending& p = pending[i];
         if (p.kind == 5) {
             const std::uint32_t stored = entry.storedSize.value_or(static_cast<std::uint32_t>(entry.block.size()));
-            entry.offset = static_cast<std::uint32_t>(fileSize - std::min<std::uint64_t>(stored, fileSize) + 1 + p.c % 4);
+            entry.offset =
+                static_cast<std::uint32_t>(fileSize - std::min<std::uint64_t>(stored, fileSize) + 1 + p.c % 4);
         }
         if (p.kind != 7) continue;
         const std::size_t target = p.a % (i + 1);
@@ -160,12 +162,13 @@ void declareUpTo(DamagedContainer& container, std::int64_t delta,
     file.insert(file.end(), container.file.begin() + static_cast<std::ptrdiff_t>(oldTable), container.file.end());
     entries.back().offset = static_cast<std::uint32_t>(file.size());
     if (archive) file.insert(file.end(), 4, 0);
-    const std::int64_t wanted = static_cast<std::int64_t>(bound(container.format, file.size())) + delta -
-                                static_cast<std::int64_t>(declared);
+    const std::int64_t wanted =
+        static_cast<std::int64_t>(bound(container.format, file.size())) + delta - static_cast<std::int64_t>(declared);
     const std::uint32_t fill = static_cast<std::uint32_t>(std::clamp<std::int64_t>(wanted, 0, 0xFFFFFFFF));
     if (archive) {
         setN(entries.back().block, fill);
-        for (int i = 0; i < 4; ++i) file[file.size() - 4 + static_cast<std::size_t>(i)] = entries.back().block[static_cast<std::size_t>(i)];
+        for (int i = 0; i < 4; ++i)
+            file[file.size() - 4 + static_cast<std::size_t>(i)] = entries.back().block[static_cast<std::size_t>(i)];
     } else {
         entries.back().unpackedSize = fill;
     }

@@ -10,10 +10,12 @@ constexpr std::uint64_t kIndexBudget = std::uint64_t{16} << 20;
 std::size_t u16be(FileBytes f, std::size_t at) { return (std::size_t{f[at]} << 8) | f[at + 1]; }
 std::size_t u16le(FileBytes f, std::size_t at) { return f[at] | (std::size_t{f[at + 1]} << 8); }
 std::uint32_t u32be(FileBytes f, std::size_t at) {
-    return (std::uint32_t{f[at]} << 24) | (std::uint32_t{f[at + 1]} << 16) | (std::uint32_t{f[at + 2]} << 8) | f[at + 3];
+    return (std::uint32_t{f[at]} << 24) | (std::uint32_t{f[at + 1]} << 16) | (std::uint32_t{f[at + 2]} << 8) |
+           f[at + 3];
 }
 std::uint32_t u32le(FileBytes f, std::size_t at) {
-    return f[at] | (std::uint32_t{f[at + 1]} << 8) | (std::uint32_t{f[at + 2]} << 16) | (std::uint32_t{f[at + 3]} << 24);
+    return f[at] | (std::uint32_t{f[at + 1]} << 8) | (std::uint32_t{f[at + 2]} << 16) |
+           (std::uint32_t{f[at + 3]} << 24);
 }
 
 // One or more printable ASCII characters other than a space, a plain file
@@ -114,7 +116,9 @@ bool otherKind(FileBytes f) {
     using namespace std::string_view_literals;
     for (const std::string_view magic : {"PK\x03\x04"sv, "PK\x05\x06"sv, "\x89PNG"sv, "GIF8"sv, "\xFF\xD8\xFF"sv,
                                          "%PDF"sv, "RIFF"sv, "OggS"sv, "\x1F\x8B"sv, "7z\xBC\xAF\x27\x1C"sv,
-                                         "\x7F" "ELF"sv, "MZ"sv})
+                                         "\x7F"
+                                         "ELF"sv,
+                                         "MZ"sv})
         if (starts(0, magic)) return true;
     return starts(4, "ftyp");
 }
@@ -190,15 +194,19 @@ std::string shownName(const std::string& name) {
             continue;
         }
         if (byte < 0x80) {
-            if (byte < 0x20 || byte == 0x7F) escape(byte);
-            else shown += static_cast<char>(byte);
+            if (byte < 0x20 || byte == 0x7F)
+                escape(byte);
+            else
+                shown += static_cast<char>(byte);
             ++i;
             continue;
         }
         // A UTF-8 sequence: its length from the lead byte, each byte after
         // it 10xxxxxx, no overlong form, no surrogate, nothing past U+10FFFF.
-        const std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                                 : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                                   : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                                  : 0;
         std::uint32_t point = length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
         bool valid = length != 0 && i + length <= name.size();
         for (std::size_t k = 1; valid && k < length; ++k) {
@@ -214,8 +222,10 @@ std::string shownName(const std::string& name) {
             continue;
         }
         for (std::size_t k = 0; k < length; ++k) {
-            if (point >= 0x80 && point <= 0x9F) escape(static_cast<std::uint8_t>(name[i + k]));
-            else shown += name[i + k];
+            if (point >= 0x80 && point <= 0x9F)
+                escape(static_cast<std::uint8_t>(name[i + k]));
+            else
+                shown += name[i + k];
         }
         i += length;
     }
@@ -233,22 +243,22 @@ const char* formatWords(ContainerFormat format) {
 
 DetectionVerdict expectedDetection(const std::string& fileName, FileBytes f) {
     const bool magic = f.size() >= 7 && std::memcmp(f.data(), "ABASECP", 7) == 0;
-    if (f.empty()) return DetectionVerdict{DetectionVerdict::EmptyFile, {}, 0, {}, {}};           // 1
-    if (foldedName(localName(fileName)) == "VOL.CNF") return asVolume(f);                         // 3
-    if (magic && consistentPackedHeader(f)) {                                                     // 4
+    if (f.empty()) return DetectionVerdict{DetectionVerdict::EmptyFile, {}, 0, {}, {}};  // 1
+    if (foldedName(localName(fileName)) == "VOL.CNF") return asVolume(f);                // 3
+    if (magic && consistentPackedHeader(f)) {                                            // 4
         const DetectionVerdict volume = asVolume(f);
         if (volume.kind == DetectionVerdict::Read) return volume;
     }
-    if (resourceFits(f)) return readTable(ContainerFormat::Resource, f);                         // 5
-    if (archiveFits(f)) return readTable(ContainerFormat::Archive, f);                           // 6
-    if (writtenPlainIndex(f)) return asVolume(f);                                                 // 7
-    if (magic) return asVolume(f);                                                                // 8
-    if (otherKind(f)) return DetectionVerdict{DetectionVerdict::OtherKind, {}, 0, {}, {}};        // 9
+    if (resourceFits(f)) return readTable(ContainerFormat::Resource, f);                    // 5
+    if (archiveFits(f)) return readTable(ContainerFormat::Archive, f);                      // 6
+    if (writtenPlainIndex(f)) return asVolume(f);                                           // 7
+    if (magic) return asVolume(f);                                                          // 8
+    if (otherKind(f)) return DetectionVerdict{DetectionVerdict::OtherKind, {}, 0, {}, {}};  // 9
 
-    const std::size_t res = resourceScore(f);                                                     // 10
+    const std::size_t res = resourceScore(f);  // 10
     const std::size_t arc = archiveScore(f);
     const std::size_t vol = volumeScore(f);
-    if (res == 0 && arc == 0 && vol == 0) return DetectionVerdict{};                              // 11
+    if (res == 0 && arc == 0 && vol == 0) return DetectionVerdict{};  // 11
     if (res >= arc && res >= vol) {
         // It scores, so its entrySize is 30 and its count above 0: its
         // table does not fit.

@@ -26,7 +26,7 @@ struct DetectionVerdict {
     enum Kind { Read, Damaged, EmptyFile, OtherKind, NotAContainer };
     Kind kind = NotAContainer;
     ContainerFormat format = ContainerFormat::Resource;  // Read, Damaged
-    std::size_t entries = 0;   // Read: entries, or for a volume index the files it lists
+    std::size_t entries = 0;                             // Read: entries, or for a volume index the files it lists
     // Damaged: the whole reason where the README gives its wording (a
     // table or directory that does not fit), else empty: only
     // "damaged FORMAT: " is known.

@@ -36,7 +36,8 @@ Verdict verdictOf(FileBytes file, const ReferenceEntry& entry, Bytes& bytes) {
         break;
     }
     ReferenceDecoding decoded = referenceDecode(file, entry, kDecodeBudget);
-    if (decoded.kind != ReferenceDecoding::Decoded) return entry.method == ReferenceMethod::Packed ? kChecksum : kEndsEarly;
+    if (decoded.kind != ReferenceDecoding::Decoded)
+        return entry.method == ReferenceMethod::Packed ? kChecksum : kEndsEarly;
     bytes = std::move(decoded.bytes);
     return kOk;
 }
@@ -59,7 +60,8 @@ std::uint64_t referenceLzssMost(std::uint64_t storedSize) {
 }
 
 std::uint64_t referenceBound(ContainerFormat format, std::uint64_t fileSize) {
-    return fileSize + (format == ContainerFormat::Archive ? referenceLzssMost(fileSize) : referencePackedMost(fileSize));
+    return fileSize +
+           (format == ContainerFormat::Archive ? referenceLzssMost(fileSize) : referencePackedMost(fileSize));
 }
 
 std::size_t ExpectedContainer::failed() const {
@@ -69,7 +71,8 @@ std::size_t ExpectedContainer::failed() const {
 }
 
 std::optional<ExpectedContainer> expectedEntries(ContainerFormat format, FileBytes file, bool allowShared) {
-    const auto table = format == ContainerFormat::Archive ? referenceArchiveDirectory(file) : referenceResourceTable(file);
+    const auto table =
+        format == ContainerFormat::Archive ? referenceArchiveDirectory(file) : referenceResourceTable(file);
     if (!table) return std::nullopt;
     ExpectedContainer expected;
     for (const ReferenceEntry& row : *table) {
@@ -92,7 +95,8 @@ std::optional<ExpectedContainer> expectedEntries(ContainerFormat format, FileByt
         ExpectedEntry& entry = expected.entries[i];
         if (!takesPart(entry.table)) continue;
         for (std::size_t j = 0; j < i && !entry.sharesWith; ++j)
-            if (takesPart(expected.entries[j].table) && overlap(expected.entries[j].table, entry.table)) entry.sharesWith = j;
+            if (takesPart(expected.entries[j].table) && overlap(expected.entries[j].table, entry.table))
+                entry.sharesWith = j;
         entry.sharedNotDecoded = entry.sharesWith && expected.beyondBound && !allowShared;
     }
     return expected;

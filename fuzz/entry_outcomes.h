@@ -16,12 +16,12 @@
 
 struct ExpectedEntry {
     ReferenceEntry table;
-    std::string resultKey;   // "ok", "data_outside_file", ... as decoding alone gives it
-    std::string resultText;  // "ok", "data outside the file", ...
-    Bytes bytes;             // when ok
+    std::string resultKey;                  // "ok", "data_outside_file", ... as decoding alone gives it
+    std::string resultText;                 // "ok", "data outside the file", ...
+    Bytes bytes;                            // when ok
     std::optional<std::size_t> sharesWith;  // the first earlier entry whose stored range overlaps
     bool sharedNotDecoded = false;          // past the bound, without --allow-shared
-    bool shown = true;  // not left out by --exclude: shown, decoded and told of
+    bool shown = true;                      // not left out by --exclude: shown, decoded and told of
     bool failed() const { return sharedNotDecoded || resultKey != "ok"; }
     // The result test gives it, in JSON.
     std::string shownKey() const { return sharedNotDecoded ? "shared_not_decoded" : resultKey; }

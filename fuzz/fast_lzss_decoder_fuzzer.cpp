@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "byte_order.h"
 #include "fast_lzss_decoder.h"
 #include "fuzz_support.h"
 #include "lzss_decoder.h"
-#include "byte_order.h"
 
 namespace {
 
@@ -16,9 +16,7 @@ constexpr std::uint32_t kMaxDecoded = 1 << 20;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t n = size >= 4 ? loadU32LE(data) : 0;
@@ -32,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(plain.status == fast.status, "same status");
     require(plain.length == fast.length, "same length");
     require((plain.bytes == nullptr) == (fast.bytes == nullptr), "a result buffer in both or neither");
-    require(plain.bytes == nullptr || std::memcmp(plain.bytes.get(), fast.bytes.get(), n) == 0,
-            "same N bytes");
+    require(plain.bytes == nullptr || std::memcmp(plain.bytes.get(), fast.bytes.get(), n) == 0, "same N bytes");
     require(size == 0 || std::memcmp(block.get(), data, size) == 0, "block unchanged");
     return 0;
 }

@@ -48,13 +48,10 @@ void separate(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_
 
     ReverseUnpacker plain;
     ReverseUnpacker fast;
-    const bool plainOk =
-        unpack(plain, plainInput.get(), blockLength, plainOutput.get(), outputLength);
-    const bool fastOk =
-        unpackFast(fast, fastInput.get(), blockLength, fastOutput.get(), outputLength);
+    const bool plainOk = unpack(plain, plainInput.get(), blockLength, plainOutput.get(), outputLength);
+    const bool fastOk = unpackFast(fast, fastInput.get(), blockLength, fastOutput.get(), outputLength);
     require(plainOk == fastOk, "separate: same verdict");
-    require(std::memcmp(plainOutput.get(), fastOutput.get(), outputLength) == 0,
-            "separate: same output bytes");
+    require(std::memcmp(plainOutput.get(), fastOutput.get(), outputLength) == 0, "separate: same output bytes");
     require(std::memcmp(fastInput.get(), block, blockLength) == 0, "separate: input unchanged");
     require(plain.input == plainInput.get() && fast.input == fastInput.get(), "separate: inputs");
     require(plain.output == plainOutput.get() && fast.output == fastOutput.get(), "separate: outputs");
@@ -63,8 +60,7 @@ void separate(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_
 
 // One buffer of the larger length; the block at `blockOffset`, the output
 // area the whole buffer.
-void inPlace(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_t outputLength,
-             bool blockAtEnd) {
+void inPlace(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_t outputLength, bool blockAtEnd) {
     const std::uint32_t bufferLength = std::max(blockLength, outputLength);
     const std::uint32_t blockOffset = blockAtEnd ? bufferLength - blockLength : 0;
     Buffer plainBuffer = filledBuffer(bufferLength);
@@ -75,13 +71,10 @@ void inPlace(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_t
     }
     ReverseUnpacker plain;
     ReverseUnpacker fast;
-    const bool plainOk = unpack(plain, plainBuffer.get() + blockOffset, blockLength,
-                                plainBuffer.get(), bufferLength);
-    const bool fastOk = unpackFast(fast, fastBuffer.get() + blockOffset, blockLength,
-                                   fastBuffer.get(), bufferLength);
+    const bool plainOk = unpack(plain, plainBuffer.get() + blockOffset, blockLength, plainBuffer.get(), bufferLength);
+    const bool fastOk = unpackFast(fast, fastBuffer.get() + blockOffset, blockLength, fastBuffer.get(), bufferLength);
     require(plainOk == fastOk, "in place: same verdict");
-    require(std::memcmp(plainBuffer.get(), fastBuffer.get(), bufferLength) == 0,
-            "in place: same buffer bytes");
+    require(std::memcmp(plainBuffer.get(), fastBuffer.get(), bufferLength) == 0, "in place: same buffer bytes");
     require(plain.input - plainBuffer.get() == fast.input - fastBuffer.get(), "in place: input");
     require(plain.output == plainBuffer.get() && fast.output == fastBuffer.get(), "in place: output");
     requireSameState(plain, fast);
@@ -89,9 +82,7 @@ void inPlace(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_t
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2 || size > 65536 + 2) return 0;

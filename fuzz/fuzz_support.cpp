@@ -1,7 +1,7 @@
 #include "fuzz_support.h"
 
-#include "reverse_unpacker.h"
 #include "byte_order.h"
+#include "reverse_unpacker.h"
 
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -95,9 +95,7 @@ std::vector<std::string_view> splitAtMarkers(std::string_view input, std::size_t
     return split;
 }
 
-void silenceStandardOutput() {
-    require(std::freopen("/dev/null", "w", stdout) != nullptr, "standard output silenced");
-}
+void silenceStandardOutput() { require(std::freopen("/dev/null", "w", stdout) != nullptr, "standard output silenced"); }
 
 void startCapturingStandardOutput() {
     static const bool installed = [] {

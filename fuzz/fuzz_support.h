@@ -77,10 +77,9 @@ public:
     std::string finish();
 
 private:
-    int saved_ = -1;    // the real standard error
-    int memory_ = -1;   // where it goes meanwhile
+    int saved_ = -1;   // the real standard error
+    int memory_ = -1;  // where it goes meanwhile
 };
-
 
 // Takes a fuzz input apart front to back; past its end every field is
 // zero or empty.

@@ -56,15 +56,13 @@ Reference referenceDecode(const std::uint8_t* block, std::size_t length, std::ui
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint32_t n = 0;
     if (size >= 4) {
-        n = std::uint32_t{data[0]} | (std::uint32_t{data[1]} << 8) |
-            (std::uint32_t{data[2]} << 16) | (std::uint32_t{data[3]} << 24);
+        n = std::uint32_t{data[0]} | (std::uint32_t{data[1]} << 8) | (std::uint32_t{data[2]} << 16) |
+            (std::uint32_t{data[3]} << 24);
         if (n > kMaxDecoded) return 0;
     }
     // An exact-size heap copy, so that a read past the block is caught.
@@ -77,11 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require((result.status == LzssStatus::Complete) == (size >= 4 && result.length == n),
             "complete exactly when N bytes exist");
     const Reference reference = referenceDecode(data, size, n);
-    require(reference.complete == (result.status == LzssStatus::Complete),
-            "same completeness as the reference");
+    require(reference.complete == (result.status == LzssStatus::Complete), "same completeness as the reference");
     require(reference.bytes.size() == result.length, "same length as the reference");
-    require(result.length == 0 ||
-                std::memcmp(reference.bytes.data(), result.bytes.get(), result.length) == 0,
+    require(result.length == 0 || std::memcmp(reference.bytes.data(), result.bytes.get(), result.length) == 0,
             "same bytes as the reference");
     return 0;
 }

@@ -18,9 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto parts = splitAtMarkers(std::string_view(reinterpret_cast<const char*>(data), size), 2);
     if (parts.size() != 2) return 0;
-    const auto bytesOf = [](std::string_view part) {
-        return std::vector<std::uint8_t>(part.begin(), part.end());
-    };
+    const auto bytesOf = [](std::string_view part) { return std::vector<std::uint8_t>(part.begin(), part.end()); };
     const std::vector<std::uint8_t> patchBytes = bytesOf(parts[1]);
     Result<Patch> patch = readPatch(patchBytes);
     if (!patch) return 0;

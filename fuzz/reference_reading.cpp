@@ -13,8 +13,7 @@ std::uint32_t u32be(const std::uint8_t* p) {
 }
 
 std::uint32_t u32le(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 // The name in a field of `width` bytes: up to the first NUL.
@@ -107,9 +106,7 @@ ReferenceDecoding referenceDecode(FileBytes file, const ReferenceEntry& entry, s
     }
     const std::uint8_t* block = file.data() + entry.offset;
     switch (entry.method) {
-    case ReferenceMethod::Stored:
-        result.bytes.assign(block, block + entry.storedSize);
-        return result;
+    case ReferenceMethod::Stored: result.bytes.assign(block, block + entry.storedSize); return result;
     case ReferenceMethod::Packed: {
         // unpackedSize is never the smaller of the two sizes.
         if (entry.size < entry.storedSize) {
@@ -152,7 +149,8 @@ std::string foldedName(const std::string& name) {
 
 bool plainName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
 }
 
 std::size_t nameMaxOf(ContainerFormat format) {

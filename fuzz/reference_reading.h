@@ -48,8 +48,8 @@ std::optional<Bytes> referenceVolumePlainIndex(FileBytes file, std::uint64_t bud
 
 struct ReferenceVolume {
     std::uint16_t entrySize = 0;
-    std::vector<std::string> names;    // in index order
-    std::vector<std::uint32_t> at;     // where each entry starts in the plain index
+    std::vector<std::string> names;  // in index order
+    std::vector<std::uint32_t> at;   // where each entry starts in the plain index
 };
 
 // The names that the plain index lists; none when it is shorter than its

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string expectedPrinted;
     ExpectedFiles files;
-    const ResourceStop expectedStop = expectResourceFile(FileBytes(data, size), outputDirectory, expectedPrinted, files);
+    const ResourceStop expectedStop =
+        expectResourceFile(FileBytes(data, size), outputDirectory, expectedPrinted, files);
     require(sameStop(stop, expectedStop), "the stop reason the input calls for");
     require(printed == expectedPrinted, "one line per entry, with its verdict");
     Tree expected{{"in.res", TreeNode(std::string(data, data + size))}, {"out", TreeNode::directory()}};

@@ -129,9 +129,9 @@ void checkDecoding(ByteView file, const ReferenceEntry& reference, const Decoded
         break;
     case ReferenceDecoding::Failed:
         if (reference.method == ReferenceMethod::Packed)
-            require(decoded.result == (reference.size < reference.storedSize ? EntryResult::SizesInconsistent
+            require(decoded.result == (reference.size < reference.storedSize           ? EntryResult::SizesInconsistent
                                        : decoded.result == EntryResult::SizeImpossible ? EntryResult::SizeImpossible
-                                                                                      : EntryResult::ChecksumError),
+                                                                                       : EntryResult::ChecksumError),
                     "a packed block that does not unpack is refused for its reason");
         else
             require(decoded.result == EntryResult::DataEndsEarly || decoded.result == EntryResult::SizeImpossible,
@@ -217,8 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         require(named, "a failed detection names a damaged format, or none");
     }
-    for (ContainerFormat format :
-         {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex})
+    for (ContainerFormat format : {ContainerFormat::Resource, ContainerFormat::Archive, ContainerFormat::VolumeIndex})
         listAndTest(name, file, format);
     return 0;
 }

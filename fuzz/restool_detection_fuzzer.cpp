@@ -81,9 +81,12 @@ std::optional<DetectionVerdict> knownVerdict(ContainerFormat format, std::size_t
     if (cutTo == 0) return DetectionVerdict{DetectionVerdict::EmptyFile, format, 0, {}, {}};
     if (cutTo < header) return DetectionVerdict{};
     if (cutTo >= end) return std::nullopt;
-    const std::string table = format == ContainerFormat::Resource ? "table of " + std::to_string(count) + " entries"
-                                                                  : "directory of " + std::to_string(count) + " records";
-    return DetectionVerdict{DetectionVerdict::Damaged, format, 0,
+    const std::string table = format == ContainerFormat::Resource
+                                  ? "table of " + std::to_string(count) + " entries"
+                                  : "directory of " + std::to_string(count) + " records";
+    return DetectionVerdict{DetectionVerdict::Damaged,
+                            format,
+                            0,
                             table + " needs " + std::to_string(end) + " bytes, the file has " + std::to_string(cutTo),
                             {}};
 }
@@ -191,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string told;
             for (const auto& [index, name] : expected.outside) {
                 told += start + entryWords(index, shownName(name)) + ": data outside the file\n";
-                require(first["entries"][index].value("damaged", false), "an entry whose data is outside the file is shown damaged");
+                require(first["entries"][index].value("damaged", false),
+                        "an entry whose data is outside the file is shown damaged");
             }
             require(status == (expected.outside.empty() ? 0 : 1) && messages == told,
                     "a container that reads is told only of each entry whose data lies outside the file");
@@ -224,8 +228,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case DetectionVerdict::NotAContainer:
         require(first.contains("error") && first["error"] == "not a resource file, archive or volume index",
                 "a file no format fits is refused as none");
-        require(status == 2 && messages == start + "not a resource file, archive or volume index\n"
-                                                   "Try --format res, arc or vol to read it as one of them.\n",
+        require(status == 2 && messages == start +
+                                               "not a resource file, archive or volume index\n"
+                                               "Try --format res, arc or vol to read it as one of them.\n",
                 "a file no format fits is told with the hint");
         break;
     }

@@ -113,8 +113,8 @@ ExpectedDiff expectedDiff(const std::vector<SideEntry>& a, const std::vector<Sid
     std::vector<bool> paired(b.size(), false);
     bool trouble = false;
     const auto tell = [&](const SideEntry& at) {
-        expected.messages +=
-            "restool: " + at.path + ": " + entryWords(at.index, at.entry.table.name) + ": " + at.entry.resultText + "\n";
+        expected.messages += "restool: " + at.path + ": " + entryWords(at.index, at.entry.table.name) + ": " +
+                             at.entry.resultText + "\n";
         trouble = true;
     };
     for (const SideEntry& atA : a) {
@@ -123,7 +123,8 @@ ExpectedDiff expectedDiff(const std::vector<SideEntry>& a, const std::vector<Sid
         for (std::size_t j = 0; j < b.size() && !match; ++j)
             if (!paired[j] && b[j].entry.table.name == ea.table.name) match = j;
         if (!match) {
-            expected.differences.push_back({"removed", ea.table.name, ea.table.size, std::nullopt, atA.path, std::nullopt});
+            expected.differences.push_back(
+                {"removed", ea.table.name, ea.table.size, std::nullopt, atA.path, std::nullopt});
             continue;
         }
         paired[*match] = true;
@@ -168,10 +169,12 @@ std::string writeSide(const fs::path& directory, const std::string& name, Contai
         return (directory / name).string();
     }
     const std::size_t at = std::min(*split, items.size());
-    put(directory / "ONE.RES", ContainerFormat::Resource, std::vector<Item>(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(at)));
-    put(directory / "TWO.RES", ContainerFormat::Resource, std::vector<Item>(items.begin() + static_cast<std::ptrdiff_t>(at), items.end()));
-    const WriteResult index = writeContainer(ContainerFormat::VolumeIndex,
-                                             {entryFromData("ONE.RES", {}), entryFromData("TWO.RES", {})}, {});
+    put(directory / "ONE.RES", ContainerFormat::Resource,
+        std::vector<Item>(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(at)));
+    put(directory / "TWO.RES", ContainerFormat::Resource,
+        std::vector<Item>(items.begin() + static_cast<std::ptrdiff_t>(at), items.end()));
+    const WriteResult index =
+        writeContainer(ContainerFormat::VolumeIndex, {entryFromData("ONE.RES", {}), entryFromData("TWO.RES", {})}, {});
     require(index.ok(), "a volume index is written");
     writeFile(directory / "vol.cnf", *index);
     return (directory / "vol.cnf").string();
@@ -233,7 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sameContent = false;
             break;
         }
-        case 2: b.erase(b.begin() + static_cast<std::ptrdiff_t>(k)); sameContent = false; break;
+        case 2:
+            b.erase(b.begin() + static_cast<std::ptrdiff_t>(k));
+            sameContent = false;
+            break;
         case 3:  // moved one place on
             if (k + 1 < b.size()) {
                 if (!once(b[k].name) || !once(b[k + 1].name)) sameContent = false;
@@ -241,13 +247,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         case 4: b[k].stored = !b[k].stored; break;  // the same bytes stored the other way
-        case 5: {  // renamed in another letter case
+        case 5: {                                   // renamed in another letter case
             const std::string old = b[k].name;
             for (char& c : b[k].name) c = c == 'A' ? 'a' : c == 'a' ? 'A' : c;
             if (b[k].name != old) sameContent = false;
             break;
         }
-        case 6: b[k].damaged = true; b[k].at = input.byte(); sameContent = false; break;
+        case 6:
+            b[k].damaged = true;
+            b[k].at = input.byte();
+            sameContent = false;
+            break;
         case 7:
             if (!a.empty()) {
                 a[which % a.size()].damaged = true;
@@ -260,8 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool storeB = settings & 8;
     if (a.size() > kMaxEntries || b.size() > kMaxEntries) return 0;
     // A volume set on each side: the entries split between two resource files.
-    const std::optional<std::size_t> split =
-        (settings & 16) ? std::optional<std::size_t>(settings >> 5) : std::nullopt;
+    const std::optional<std::size_t> split = (settings & 16) ? std::optional<std::size_t>(settings >> 5) : std::nullopt;
 
     ScratchDir& area = scratch();
     area.clear();

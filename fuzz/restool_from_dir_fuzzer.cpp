@@ -93,8 +93,10 @@ std::string flipCase(std::string name, std::uint8_t mask) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (!(mask & (1u << (i % 8)))) continue;
         char& c = name[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     }
     return name;
 }
@@ -112,7 +114,6 @@ Bytes bytesOf(InputCursor& input, std::size_t length) {
     const auto part = input.bytes(length);
     return Bytes(part.begin(), part.end());
 }
-
 
 void replaceFromFolder(InputCursor& input, std::uint8_t settings) {
     const ContainerFormat format = (settings & 2) ? ContainerFormat::Archive : ContainerFormat::Resource;
@@ -186,7 +187,8 @@ void replaceFromFolder(InputCursor& input, std::uint8_t settings) {
             }
     const std::size_t replaced = static_cast<std::size_t>(
         std::count_if(replacement.begin(), replacement.end(), [](const auto& r) { return r.has_value(); }));
-    if (!refusal && replaced == 0) messages += "restool: " + container.string() + ": no entry changed; nothing written\n";
+    if (!refusal && replaced == 0)
+        messages += "restool: " + container.string() + ": no entry changed; nothing written\n";
 
     ReplaceOptions options;
     options.container = container.string();
@@ -209,8 +211,10 @@ void replaceFromFolder(InputCursor& input, std::uint8_t settings) {
     require(document["written"].size() == 1 && document["written"][0]["replaced"].size() == replaced,
             "the JSON document counts the entries replaced");
 
-    const auto oldTable = format == ContainerFormat::Archive ? referenceArchiveDirectory(original) : referenceResourceTable(original);
-    const auto newTable = format == ContainerFormat::Archive ? referenceArchiveDirectory(after) : referenceResourceTable(after);
+    const auto oldTable =
+        format == ContainerFormat::Archive ? referenceArchiveDirectory(original) : referenceResourceTable(original);
+    const auto newTable =
+        format == ContainerFormat::Archive ? referenceArchiveDirectory(after) : referenceResourceTable(after);
     require(oldTable && newTable && newTable->size() == entries.size(), "the rebuilt container holds every entry");
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const ReferenceEntry& entry = (*newTable)[e];
@@ -282,7 +286,8 @@ void createVolumeSet(InputCursor& input, std::uint8_t settings) {
     require(told.starts_with(notes), "each loose file is noted");
     const Tree written = snapshot(out);
     if (!fits) {
-        require(status == 2 && written.empty(), "a set whose names do not fit, or with a folder empty, is refused whole");
+        require(status == 2 && written.empty(),
+                "a set whose names do not fit, or with a folder empty, is refused whole");
         return;
     }
     require(status == 0 && told == notes, "a set whose names fit is written");
@@ -310,7 +315,6 @@ void createVolumeSet(InputCursor& input, std::uint8_t settings) {
         }
     }
 }
-
 
 // `replace vol.cnf --from-dir DIR`: the folder's files go to every listed
 // resource file that holds an entry of their name, in any letter case.
@@ -346,8 +350,8 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
     // The folder's files: directly in it (flat), or (bit 7 of the target
     // byte) in the folder of the listed file that holds the target entry,
     // named as that file is listed in the letter case the mask gives.
-    std::map<std::string, Bytes> files;                            // flat, by name
-    std::vector<std::map<std::string, Bytes>> filed(fileCount);    // in each listed file's folder
+    std::map<std::string, Bytes> files;                          // flat, by name
+    std::vector<std::map<std::string, Bytes>> filed(fileCount);  // in each listed file's folder
     std::vector<std::string> folderNames(fileCount);
     for (std::size_t f = 0; f < fileCount; ++f) folderNames[f] = listed[f];
     for (std::size_t i = 0; i < 16 && !input.atEnd(); ++i) {
@@ -396,8 +400,8 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
     // its name (several: refused, the folders are to say which); a filed
     // one to its own listed file; two files for one entry refuse the run.
     bool refused = false;
-    bool clash = false;  // two files for one entry: which refusal is told first is open
-    std::vector<std::string> ambiguous;   // the refusals a flat name held by several files gives
+    bool clash = false;                  // two files for one entry: which refusal is told first is open
+    std::vector<std::string> ambiguous;  // the refusals a flat name held by several files gives
     std::vector<std::string> notes;
     std::vector<std::vector<std::optional<Bytes>>> replacement(fileCount);
     for (std::size_t f = 0; f < fileCount; ++f) replacement[f].resize(held[f].size());
@@ -412,7 +416,10 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
             const auto inWords = [&](const auto& nameOf, const std::string& last) {
                 std::string words;
                 for (std::size_t k = 0; k < holders.size(); ++k)
-                    words += (k == 0 ? std::string() : k + 1 == holders.size() ? last : std::string(", ")) + nameOf(holders[k]);
+                    words += (k == 0                    ? std::string()
+                              : k + 1 == holders.size() ? last
+                                                        : std::string(", ")) +
+                             nameOf(holders[k]);
                 return words;
             };
             ambiguous.push_back("restool: " + (folder / name).string() + ": an entry of this name is in " +
@@ -448,7 +455,8 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
     std::sort(notes.begin(), notes.end());
     std::string messages;
     for (const std::string& note : notes) messages += note;
-    if (changedFiles == 0) messages += "restool: " + (set / "vol.cnf").string() + ": no entry changed; nothing written\n";
+    if (changedFiles == 0)
+        messages += "restool: " + (set / "vol.cnf").string() + ": no entry changed; nothing written\n";
 
     ReplaceOptions options;
     options.container = (set / "vol.cnf").string();
@@ -457,7 +465,8 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
     const auto [status, told, document] = runRebuild(options, runReplace, "replace --json prints one document");
     const Tree after = snapshot(set);
     if (refused) {
-        require(status == 2 && after == before, "a file two listed files or two files one entry could take refuses the run, nothing written");
+        require(status == 2 && after == before,
+                "a file two listed files or two files one entry could take refuses the run, nothing written");
         require(told.ends_with("; nothing written\n") && std::count(told.begin(), told.end(), '\n') == 1,
                 "a refused run is told once");
         if (!ambiguous.empty() && !clash)
@@ -487,7 +496,8 @@ void replaceThroughIndex(InputCursor& input, std::uint8_t settings) {
         }
         const auto oldTable = referenceResourceTable(originals[f]);
         const auto newTable = referenceResourceTable(now);
-        require(oldTable && newTable && newTable->size() == held[f].size(), "a rebuilt resource file holds every entry");
+        require(oldTable && newTable && newTable->size() == held[f].size(),
+                "a rebuilt resource file holds every entry");
         for (std::size_t e = 0; e < held[f].size(); ++e) {
             const ReferenceEntry& entry = (*newTable)[e];
             const ReferenceEntry& old = (*oldTable)[e];

@@ -112,7 +112,7 @@ struct Outcome {
 
 // The old container's entries, read directly from the layout.
 std::optional<std::vector<ReferenceEntry>> originalEntries(ContainerFormat format, FileBytes file,
-                                                          std::uint16_t& entrySize) {
+                                                           std::uint16_t& entrySize) {
     if (format == ContainerFormat::Resource) return referenceResourceTable(file);
     if (format == ContainerFormat::Archive) return referenceArchiveDirectory(file);
     const std::optional<Bytes> index = referenceVolumePlainIndex(file, kBudget);
@@ -120,7 +120,8 @@ std::optional<std::vector<ReferenceEntry>> originalEntries(ContainerFormat forma
     if (!volume) return std::nullopt;
     entrySize = volume->entrySize;
     std::vector<ReferenceEntry> entries;
-    for (const std::string& name : volume->names) entries.push_back(ReferenceEntry{name, 0, 0, 0, ReferenceMethod::Stored});
+    for (const std::string& name : volume->names)
+        entries.push_back(ReferenceEntry{name, 0, 0, 0, ReferenceMethod::Stored});
     return entries;
 }
 
@@ -151,7 +152,8 @@ Outcome expectedOutcome(const Request& request) {
     const bool volume = outcome.format == ContainerFormat::VolumeIndex;
     const std::size_t readCount =
         volume ? std::get<VolumeIndex>(*read).files.size() : std::get<Container>(*read).entries.size();
-    const std::optional<std::vector<ReferenceEntry>> original = originalEntries(outcome.format, file, outcome.entrySize);
+    const std::optional<std::vector<ReferenceEntry>> original =
+        originalEntries(outcome.format, file, outcome.entrySize);
     require(original && original->size() == readCount, "the container's table as read directly");
     const std::size_t most = original->size() + request.edits.size();
     outcome.tooLarge = original->size() > kMaxEntries || (volume && most * outcome.entrySize > kMaxIndex);
@@ -178,7 +180,8 @@ Outcome expectedOutcome(const Request& request) {
         if (edit.kind == Edit::Add && (edit.name == "." || edit.name == "..")) return outcome;
         if (edit.kind == Edit::Replace) reachesListedFiles = true;
         if (edit.kind == Edit::Remove && find(edit.name) == outcome.entries.end()) reachesListedFiles = true;
-        if (edit.kind == Edit::Add && !readContainerFile(edit.name, FileBytes(edit.data), ContainerFormat::Resource).ok())
+        if (edit.kind == Edit::Add &&
+            !readContainerFile(edit.name, FileBytes(edit.data), ContainerFormat::Resource).ok())
             reachesListedFiles = true;
     }
     // Replacements first, then removals, then additions, each in order.
@@ -266,13 +269,15 @@ void checkNewContainer(const Outcome& outcome, const Request& request, const Byt
             require(volume->names[i] == outcome.entries[i].name, "the new index lists each name in its place");
         return;
     }
-    const auto table = outcome.format == ContainerFormat::Resource ? referenceResourceTable(file) : referenceArchiveDirectory(file);
+    const auto table =
+        outcome.format == ContainerFormat::Resource ? referenceResourceTable(file) : referenceArchiveDirectory(file);
     require(table && table->size() == outcome.entries.size(), "the new table holds every entry");
     for (std::size_t i = 0; i < outcome.entries.size(); ++i) {
         const Planned& planned = outcome.entries[i];
         const ReferenceEntry& entry = (*table)[i];
         require(entry.name == planned.name, "each entry has its name and place");
-        require(std::uint64_t{entry.offset} + entry.storedSize <= file.size(), "each stored block lies in the new file");
+        require(std::uint64_t{entry.offset} + entry.storedSize <= file.size(),
+                "each stored block lies in the new file");
         if (planned.kept) {
             const ReferenceEntry& old = planned.original;
             require(entry.method == old.method && entry.storedSize == old.storedSize &&

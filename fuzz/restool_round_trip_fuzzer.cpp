@@ -65,8 +65,10 @@ bool fileCanHave(const std::string& name) {
 
 std::string flipCase(std::string text) {
     for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     }
     return text;
 }
@@ -135,7 +137,9 @@ std::optional<restool::Format> formatOption(const Plan& plan) {
 // decoding to its data; coded only when that is smaller, never with --store.
 void checkContainerFile(const Plan& plan, const Bytes& file) {
     if (plan.format == ContainerFormat::VolumeIndex) {
-        if (plan.storeOnly) require(file.size() < 7 || !std::equal(file.begin(), file.begin() + 7, "ABASECP"), "--store writes the plain index");
+        if (plan.storeOnly)
+            require(file.size() < 7 || !std::equal(file.begin(), file.begin() + 7, "ABASECP"),
+                    "--store writes the plain index");
         const std::optional<Bytes> index = referenceVolumePlainIndex(file, kBudget);
         require(index.has_value(), "the new index reads");
         const std::optional<ReferenceVolume> volume = referenceVolumeNames(*index);
@@ -143,10 +147,12 @@ void checkContainerFile(const Plan& plan, const Bytes& file) {
         require(volume->entrySize == plan.entrySize.value_or(8), "the new index has the entry size asked for");
         for (std::size_t i = 0; i < plan.entries.size(); ++i)
             require(volume->names[i] == plan.entries[i].name, "the new index lists each name in order");
-        require(index->size() == 4 + std::size_t{volume->entrySize} * plan.entries.size(), "the new index holds nothing more");
+        require(index->size() == 4 + std::size_t{volume->entrySize} * plan.entries.size(),
+                "the new index holds nothing more");
         return;
     }
-    const auto table = plan.format == ContainerFormat::Resource ? referenceResourceTable(file) : referenceArchiveDirectory(file);
+    const auto table =
+        plan.format == ContainerFormat::Resource ? referenceResourceTable(file) : referenceArchiveDirectory(file);
     require(table && table->size() == plan.entries.size(), "the new container's table holds every entry");
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         const ReferenceEntry& entry = (*table)[i];
@@ -212,7 +218,8 @@ bool sameLines(const std::string& printed, const fs::path& directory, const std:
         rest.remove_prefix(start.size());
         const auto nameEnd = rest.find(": ");
         if (nameEnd == std::string_view::npos || nameEnd == 0) return false;
-        const bool printable = std::all_of(entry->name.begin(), entry->name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        const bool printable =
+            std::all_of(entry->name.begin(), entry->name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
         if (printable && rest.substr(0, nameEnd) != entry->name) return false;
         rest.remove_prefix(nameEnd);
         const std::string tail = ": " + std::to_string(entry->data.size()) + " bytes\n";
@@ -320,9 +327,11 @@ void checkVolumeExtraction(const Plan& plan, const fs::path& index) {
         }
         const std::string_view line = rest.substr(0, end + 1);
         rest.remove_prefix(end + 1);
-        const bool printable = std::all_of(entry.name.begin(), entry.name.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
+        const bool printable = std::all_of(entry.name.begin(), entry.name.end(),
+                                           [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
         const std::string tail = ": " + std::to_string(entry.data.size()) + " bytes\n";
-        sameLines = sameLines && (printable ? line == (directory / entry.name / entry.name).string() + tail : line.ends_with(tail));
+        sameLines = sameLines &&
+                    (printable ? line == (directory / entry.name / entry.name).string() + tail : line.ends_with(tail));
     }
     require(status == 0 && sameLines && rest.empty(), "extract goes through every resource file the index lists");
     requireExtracted(directory, expected);

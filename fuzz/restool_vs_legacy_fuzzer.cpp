@@ -108,7 +108,8 @@ bool markResourceLines(std::string_view& printed, const std::string& directory, 
         if (verdictEnd == std::string_view::npos) return false;
         const std::string_view verdict = printed.substr(0, verdictEnd);
         met[i].legacyAccepts = verdict == "ok";
-        if (verdict == "ok" || verdict == "READ ERROR" || verdict == "CRC ERROR") met[i].legacyDamaged = verdict != "ok";
+        if (verdict == "ok" || verdict == "READ ERROR" || verdict == "CRC ERROR")
+            met[i].legacyDamaged = verdict != "ok";
         printed.remove_prefix(verdictEnd + sizes.size());
     }
     return true;
@@ -119,7 +120,8 @@ std::string reportedName(const nlohmann::json& written) {
     if (!written.contains("name_hex")) return written.at("name").get<std::string>();
     const std::string hex = written.at("name_hex").get<std::string>();
     std::string name;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) name += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        name += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return name;
 }
 
@@ -154,9 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& [name, content] : files) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-        const bool fits = kind == Kind::Archive                             ? archiveFitsBudget(bytes, content.size(), kBudget)
-                          : kind == Kind::Volume && name == containerName ? volumeIndexFitsBudget(content, kBudget, kMaxListed)
-                                                                            : resourceFileFitsBudget(bytes, content.size(), kBudget);
+        const bool fits = kind == Kind::Archive ? archiveFitsBudget(bytes, content.size(), kBudget)
+                          : kind == Kind::Volume && name == containerName
+                              ? volumeIndexFitsBudget(content, kBudget, kMaxListed)
+                              : resourceFileFitsBudget(bytes, content.size(), kBudget);
         if (!fits) return 0;
     }
 
@@ -221,8 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < reached; ++i) met[i].legacyDamaged = false;
         if (failure != ArchiveFailure::None && reached > 0) {
             --reached;
-            if (failure == ArchiveFailure::UnexpectedEof) met[reached].legacyDamaged = true;
-            else met[reached].legacyDamaged.reset();
+            if (failure == ArchiveFailure::UnexpectedEof)
+                met[reached].legacyDamaged = true;
+            else
+                met[reached].legacyDamaged.reset();
         }
         for (std::size_t i = 0; i < reached; ++i) met[i].legacyAccepts = true;
     } else {

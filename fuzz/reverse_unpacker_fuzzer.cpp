@@ -14,12 +14,11 @@ namespace {
 constexpr std::uint8_t kFill = 0xA5;
 
 std::uint32_t wordAt(const std::uint8_t* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | bytes[3];
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           bytes[3];
 }
 
-void intoSeparateOutput(const std::uint8_t* block, std::uint32_t blockLength,
-                        std::uint32_t outputLength) {
+void intoSeparateOutput(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_t outputLength) {
     // Exact-size heap copies, so that any access outside them is caught.
     const auto input = std::make_unique<std::uint8_t[]>(blockLength);
     if (blockLength != 0) std::memcpy(input.get(), block, blockLength);
@@ -57,15 +56,14 @@ void inPlace(const std::uint8_t* block, std::uint32_t blockLength, std::uint32_t
     if (blockLength != 0) std::memcpy(buffer.get(), block, blockLength);
     ReverseUnpacker state;
     const bool ok = unpack(state, buffer.get(), blockLength, buffer.get(), bufferLength);
-    if (ok) require(blockLength >= 12 && wordAt(block + blockLength - 4) <= bufferLength,
-                    "in place: success only when N fits");
+    if (ok)
+        require(blockLength >= 12 && wordAt(block + blockLength - 4) <= bufferLength,
+                "in place: success only when N fits");
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2 || size > 65536 + 2) return 0;

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(shielded.size() == 1 && shielded[0].find('[') == std::string::npos,
                 "no argument the parser sees holds a '['");
         require(argumentAsTyped(shielded[0]) == value, "every argument comes back as typed");
-        if (value.find('\x01') == std::string::npos) require(argumentAsTyped(value) == value, "text without a pair stays as it is");
+        if (value.find('\x01') == std::string::npos)
+            require(argumentAsTyped(value) == value, "text without a pair stays as it is");
     }
 
     // Through the parser: the first value a directory, the next ones
@@ -117,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(parsed.directory == values[0], "an option's value comes back as typed");
     require(parsed.exclusions == excluded, "each value of a repeatable option comes back as typed");
     require(parsed.file == values[next], "a positional value comes back as typed");
-    require(parsed.names == std::vector<std::string>(values.begin() + static_cast<std::ptrdiff_t>(next) + 1, values.end()),
-            "every value of a positional list comes back as typed, one for each argument");
+    require(
+        parsed.names == std::vector<std::string>(values.begin() + static_cast<std::ptrdiff_t>(next) + 1, values.end()),
+        "every value of a positional list comes back as typed, one for each argument");
     return 0;
 }

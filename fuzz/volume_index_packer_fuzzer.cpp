@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
+#include "container_writer.h"
 #include "fuzz_support.h"
+#include "names.h"
 #include "reverse_packer.h"
 #include "reverse_unpacker.h"
-#include "byte_order.h"
-#include "names.h"
 #include "volume_format.h"
-#include "container_writer.h"
 
 namespace {
 

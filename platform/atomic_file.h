@@ -48,25 +48,25 @@ struct AtomicWriteOptions {
 
 // Where a write stopped.
 enum class WriteStep {
-    None,                 // nothing failed
-    OpenDirectory,        // the target's directory cannot be opened
-    NameTaken,            // the name exists and is not to be replaced
-    NotAFile,             // the name to be replaced is not a regular file (`kind`)
-    PathTooLong,          // no temporary name fits beside the target
-    TooManyAtOnce,        // every place for a temporary file is taken
-    CreateTemporary,      // the temporary file cannot be created
-    Write,                // writing, flushing or closing it failed
-    SetAttributes,        // the replaced file's mode cannot be passed on
-    ReadBack,             // it does not read back as written
-    MoveUnlessTaken,      // it cannot be moved to a free name
-    MoveOverExisting,     // it cannot replace the name
+    None,              // nothing failed
+    OpenDirectory,     // the target's directory cannot be opened
+    NameTaken,         // the name exists and is not to be replaced
+    NotAFile,          // the name to be replaced is not a regular file (`kind`)
+    PathTooLong,       // no temporary name fits beside the target
+    TooManyAtOnce,     // every place for a temporary file is taken
+    CreateTemporary,   // the temporary file cannot be created
+    Write,             // writing, flushing or closing it failed
+    SetAttributes,     // the replaced file's mode cannot be passed on
+    ReadBack,          // it does not read back as written
+    MoveUnlessTaken,   // it cannot be moved to a free name
+    MoveOverExisting,  // it cannot replace the name
 };
 
 struct AtomicWrite {
     WriteStep failed = WriteStep::None;
-    SystemError error;     // of the step that failed, where a call failed
+    SystemError error;                  // of the step that failed, where a call failed
     NameKind kind = NameKind::Nothing;  // what stands at the name, for NotAFile
-    bool inPlace = false;  // the name holds the bytes
+    bool inPlace = false;               // the name holds the bytes
     // In place, but the temporary name could not be removed after it was
     // linked there: its path, and why.
     std::string leftOverTemporary;
@@ -90,8 +90,7 @@ public:
     // Beside `target`, in its directory opened for this file alone.
     explicit TemporaryFile(const std::filesystem::path& target);
     // Beside the file `name` of `directory`; in a place of `set`, when given.
-    TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name,
-                  const WaitingSet* set = nullptr);
+    TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name, const WaitingSet* set = nullptr);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -151,8 +150,8 @@ private:
     AtomicWriteOptions options_;
     std::optional<TemporaryFile> temporary_;  // none when stopped before it was made
     AtomicWrite stopped_;
-    bool replacesFile_ = false;          // a regular file stood at the target
-    std::uintmax_t replacedLinks_ = 0;   // its names (hard links)
+    bool replacesFile_ = false;         // a regular file stood at the target
+    std::uintmax_t replacedLinks_ = 0;  // its names (hard links)
 };
 
 }  // namespace platform

@@ -24,12 +24,12 @@ struct PathFailure {
 
 // What stands at a name, the last link not followed.
 enum class Standing {
-    Nothing,        // no file of that name
+    Nothing,  // no file of that name
     RegularFile,
     SymbolicLink,
     Directory,
-    Other,          // a device, a FIFO, a socket
-    Unknown,        // it cannot be told: `failure` says why
+    Other,    // a device, a FIFO, a socket
+    Unknown,  // it cannot be told: `failure` says why
 };
 Standing standingAt(const std::filesystem::path& path, PathFailure& failure);
 Standing standingAt(const std::filesystem::path& path);

@@ -42,19 +42,19 @@ private:
 
 // What stands at a name, as far as replacing it goes.
 enum class NameKind {
-    Nothing,            // no such name
-    RegularFile,        // a regular file, or a symbolic link to one (or to nothing)
+    Nothing,      // no such name
+    RegularFile,  // a regular file, or a symbolic link to one (or to nothing)
     Directory,
     CharacterDevice,
     BlockDevice,
     Fifo,
     Socket,
-    LinkToDirectory,    // a symbolic link to one of these
+    LinkToDirectory,  // a symbolic link to one of these
     LinkToCharacterDevice,
     LinkToBlockDevice,
     LinkToFifo,
     LinkToSocket,
-    Other,              // anything else the system has
+    Other,  // anything else the system has
 };
 
 // What stands at `name` in `directory`, its last step not followed (a

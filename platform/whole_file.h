@@ -113,7 +113,7 @@ private:
     Buffer buffer_;
     const std::uint8_t* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
-    int descriptor_ = -1;  // POSIX: the mapped file, kept open for copyOut; -1: none
+    int descriptor_ = -1;       // POSIX: the mapped file, kept open for copyOut; -1: none
     std::string path_;          // POSIX: the path the mapped file was opened by
     std::uint64_t device_ = 0;  // POSIX: and its identity then
     std::uint64_t inode_ = 0;

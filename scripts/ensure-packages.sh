@@ -17,7 +17,7 @@ build_packages=(cmake make g++ libgtest-dev libcli11-dev nlohmann-json3-dev zlib
 # as text, unzip to check the archive); and it builds the example against
 # the installed library with pkg-config. And the Python module (pybind11,
 # the interpreter's headers) with its pytest suite.
-check_packages=("${build_packages[@]}" clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-x86-64-posix wine64
+check_packages=("${build_packages[@]}" clang clang-format libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-x86-64-posix wine64
                 libz-mingw-w64-dev dpkg-dev lintian groff-base unzip pkgconf python3-dev pybind11-dev python3-pybind11 python3-pytest)
 # bench also runs bench/patch_bench.sh, which compares the patches with
 # other delta tools' (benchmark only).

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "archive_format.h"
-#include "fast_lzss_decoder.h"
 #include "byte_buffer.h"
+#include "fast_lzss_decoder.h"
 #include "legacy_io.h"
+#include "names.h"
 #include "platform/file_names.h"
 #include "platform/file_position.h"
 #include "platform/file_streams.h"
-#include "names.h"
 
 static_assert(sizeof(decltype(platform::tellPosition(nullptr))) >= 8, "offsets up to 4294967295 need 64-bit positions");
 
@@ -75,9 +75,8 @@ ArchiveFailure extractEntry(std::FILE* archive, const ArchiveEntry& entry) {
     if (!writeAll(output, decoded.bytes.get(), decoded.length)) {
         return abandon(output, ArchiveFailure::CannotWrite);
     }
-    return closeWritten(output, decoded.status == LzssStatus::Complete
-                                    ? ArchiveFailure::None
-                                    : ArchiveFailure::UnexpectedEof);
+    return closeWritten(output,
+                        decoded.status == LzssStatus::Complete ? ArchiveFailure::None : ArchiveFailure::UnexpectedEof);
 }
 
 }  // namespace

@@ -30,11 +30,11 @@ struct ArchiveEntry {
 // Why reading or extracting stopped.
 enum class ArchiveFailure {
     None,
-    UnexpectedEof,      // directory, or an entry's stored block, cut short; also a failed seek,
-                        // a read error, and a compressed block that ends before its N bytes exist
-    CannotCreateFile,   // an output file cannot be created, or the name is no plain file name
-    CannotWrite,        // writing, flushing or closing an output file failed
-    OutOfMemory,        // an entry or a buffer could not be allocated
+    UnexpectedEof,     // directory, or an entry's stored block, cut short; also a failed seek,
+                       // a read error, and a compressed block that ends before its N bytes exist
+    CannotCreateFile,  // an output file cannot be created, or the name is no plain file name
+    CannotWrite,       // writing, flushing or closing an output file failed
+    OutOfMemory,       // an entry or a buffer could not be allocated
 };
 
 struct ArchiveIndex {

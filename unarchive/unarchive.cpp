@@ -30,10 +30,8 @@ int printUsage(const char* programName) {
 
 const char* messageOf(ArchiveFailure failure) {
     switch (failure) {
-    case ArchiveFailure::CannotCreateFile:
-        return "Couldn't write file";
-    case ArchiveFailure::CannotWrite:
-        return "Couldn't write";
+    case ArchiveFailure::CannotCreateFile: return "Couldn't write file";
+    case ArchiveFailure::CannotWrite: return "Couldn't write";
     case ArchiveFailure::UnexpectedEof:
     case ArchiveFailure::None:         // never reported
     case ArchiveFailure::OutOfMemory:  // reported by failOutOfMemory
@@ -46,8 +44,8 @@ const char* messageOf(ArchiveFailure failure) {
 // `outputFile` (an output still open, or none: extractEntries closes its own
 // before it reports), releases the directory read so far, and ends the run
 // through printError with status 1.
-[[noreturn]] void failExtraction(std::FILE* archive, std::FILE* outputFile,
-                                 std::unique_ptr<ArchiveEntry> chain, const char* message) {
+[[noreturn]] void failExtraction(std::FILE* archive, std::FILE* outputFile, std::unique_ptr<ArchiveEntry> chain,
+                                 const char* message) {
     std::fclose(archive);
     if (outputFile != nullptr) std::fclose(outputFile);
     chain.reset();
@@ -63,8 +61,7 @@ const char* messageOf(ArchiveFailure failure) {
     std::exit(kStatusOutOfMemory);
 }
 
-[[noreturn]] void stop(std::FILE* archive, std::unique_ptr<ArchiveEntry> chain,
-                       ArchiveFailure failure) {
+[[noreturn]] void stop(std::FILE* archive, std::unique_ptr<ArchiveEntry> chain, ArchiveFailure failure) {
     if (failure == ArchiveFailure::OutOfMemory) failOutOfMemory(archive, std::move(chain));
     failExtraction(archive, nullptr, std::move(chain), messageOf(failure));
 }

@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "resource_format.h"
-#include "fast_reverse_unpacker.h"
 #include "byte_buffer.h"
+#include "fast_reverse_unpacker.h"
 #include "legacy_io.h"
+#include "names.h"
 #include "platform/file_names.h"
 #include "platform/file_position.h"
 #include "platform/file_streams.h"
-#include "names.h"
+#include "resource_format.h"
 
 namespace {
 
@@ -74,8 +74,7 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
         // needs its block apart from what it unpacks to. What the read fills
         // need not be zeroed first; what the decoder may leave unwritten must.
         const bool stored = entry.isStored();
-        ByteBuffer data = stored ? allocateUninitialized(entry.unpackedSize)
-                                 : allocateZeroed(entry.unpackedSize);
+        ByteBuffer data = stored ? allocateUninitialized(entry.unpackedSize) : allocateZeroed(entry.unpackedSize);
         ByteBuffer packedData = stored ? nullptr : allocateUninitialized(entry.packedSize);
         if (!data || (!stored && !packedData)) {
             std::fclose(output);
@@ -95,55 +94,45 @@ UnpackStop unpackResourceFile(std::FILE* stream, const std::string& outputDirect
         bool unpacked = true;
         if (!stored) {
             ReverseUnpacker state;
-            unpacked = unpackFast(state, packedData.get(), entry.packedSize, data.get(),
-                                  entry.unpackedSize);
+            unpacked = unpackFast(state, packedData.get(), entry.packedSize, data.get(), entry.unpackedSize);
         }
         packedData.reset();
         const bool written = writeAndClose(output, data.get(), entry.unpackedSize);
         data.reset();
 
-        const char* result = !written  ? "WRITE ERROR"
-                             : readShort ? "READ ERROR"
-                             : unpacked  ? "ok"
-                                         : "CRC ERROR";
-        std::printf("%s, packedSize %u unpackedSize %u\n", result, entry.packedSize,
-                    entry.unpackedSize);
-        if (!platform::seekFromStart(stream, static_cast<std::uint64_t>(nextEntry))) return streamFailure(UnpackStop::SeekFailed);
+        const char* result = !written ? "WRITE ERROR" : readShort ? "READ ERROR" : unpacked ? "ok" : "CRC ERROR";
+        std::printf("%s, packedSize %u unpackedSize %u\n", result, entry.packedSize, entry.unpackedSize);
+        if (!platform::seekFromStart(stream, static_cast<std::uint64_t>(nextEntry)))
+            return streamFailure(UnpackStop::SeekFailed);
     }
     return {};
 }
 
 void printStop(const UnpackStop& stop, const std::string& input) {
     switch (stop.kind) {
-    case UnpackStop::None:
-        break;
+    case UnpackStop::None: break;
     case UnpackStop::EntrySize:
-        std::fprintf(stderr, "unpackres: '%s' is malformed: entrySize == 0x1e does not hold\n",
-                     input.c_str());
+        std::fprintf(stderr, "unpackres: '%s' is malformed: entrySize == 0x1e does not hold\n", input.c_str());
         break;
     case UnpackStop::SizeOrder:
-        std::fprintf(stderr,
-                     "unpackres: '%s' is malformed: unpackedSize >= packedSize does not hold\n",
-                     input.c_str());
+        std::fprintf(stderr, "unpackres: '%s' is malformed: unpackedSize >= packedSize does not hold\n", input.c_str());
         break;
     case UnpackStop::MissingBuffer:
         std::fprintf(stderr, "unpackres: out of memory: cannot allocate %s\n", stop.buffer);
         break;
     case UnpackStop::TruncatedTable:
-        std::fprintf(stderr, "unpackres: '%s' is truncated: it ends inside entry %u of its table\n",
-                     input.c_str(), stop.entry);
+        std::fprintf(stderr, "unpackres: '%s' is truncated: it ends inside entry %u of its table\n", input.c_str(),
+                     stop.entry);
         break;
     case UnpackStop::TruncatedIndex:
         std::fprintf(stderr, "unpackres: volume index '%s' is truncated: its entries reach past its end\n",
                      input.c_str());
         break;
     case UnpackStop::ReadFailed:
-        std::fprintf(stderr, "unpackres: '%s' cannot be read: %s\n", input.c_str(),
-                     std::strerror(stop.error));
+        std::fprintf(stderr, "unpackres: '%s' cannot be read: %s\n", input.c_str(), std::strerror(stop.error));
         break;
     case UnpackStop::SeekFailed:
-        std::fprintf(stderr, "unpackres: '%s' cannot seek: %s\n", input.c_str(),
-                     std::strerror(stop.error));
+        std::fprintf(stderr, "unpackres: '%s' cannot seek: %s\n", input.c_str(), std::strerror(stop.error));
         break;
     }
 }

@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "resource_file.h"
-#include "fast_reverse_unpacker.h"
 #include "byte_buffer.h"
 #include "byte_order.h"
+#include "fast_reverse_unpacker.h"
 #include "legacy_io.h"
+#include "names.h"
 #include "platform/file_names.h"
 #include "platform/file_position.h"
 #include "platform/file_streams.h"
-#include "names.h"
+#include "resource_file.h"
 #include "volume_format.h"
 
 namespace {
@@ -72,8 +72,7 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
         return kStatusStopped;
     }
     // A short read leaves the missing bytes zero; a read error stops.
-    if (std::fread(buf.get(), 1, sizes.packedSize, stream) != sizes.packedSize &&
-        std::ferror(stream)) {
+    if (std::fread(buf.get(), 1, sizes.packedSize, stream) != sizes.packedSize && std::ferror(stream)) {
         const UnpackStop stop = streamFailure(UnpackStop::ReadFailed);
         std::fclose(stream);
         printStop(stop, indexPath);
@@ -95,8 +94,7 @@ int unpackVolumeIndex(const std::string& indexPath, const std::string& outputDir
 
     const std::uint16_t count = loadU16BE(buf.get());
     const std::uint16_t entrySize = loadU16BE(buf.get() + 2);
-    std::printf("--- Unpacking all %d resource files from 'vol.cnf' (entrySize = %d):\n", count,
-                entrySize);
+    std::printf("--- Unpacking all %d resource files from 'vol.cnf' (entrySize = %d):\n", count, entrySize);
     for (std::uint32_t index = 0; index < count; ++index) {
         // The names choose which files are opened: only plain file names in
         // the working directory are.

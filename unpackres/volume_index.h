@@ -4,7 +4,6 @@
 
 #include <string>
 
-
 // Unpacks every resource file that the index at `indexPath` lists, each
 // opened relative to the working directory, into `outputDirectory`. Prints
 // its progress and failures and gives the program's exit status: 0 when

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "restool/events.h"
 #include "restool/entry_condition.h"
+#include "restool/events.h"
 #include "restool/export.h"
 #include "restool/problem.h"
 

@@ -34,16 +34,16 @@ struct NamedBytes {
 };
 
 struct CreateOptions {
-    std::string output;              // the file made ("vol.cnf": the index, the resource files beside it)
-    std::vector<std::string> files;  // each an entry named after its file name (all after the last '/')
+    std::string output;               // the file made ("vol.cnf": the index, the resource files beside it)
+    std::vector<std::string> files;   // each an entry named after its file name (all after the last '/')
     std::vector<NamedBytes> entries;  // after the files, in this order
     // Every regular file in it, in name order, after the others; for a
     // volume index, every folder in it a listed resource file of the
     // files in that folder (the whole set is made).
     std::string fromDirectory;
-    std::string like;  // a container or volume index whose layout to mirror
-    std::optional<Format> format;  // none: from `like`, else from the output's name
-    bool storeOnly = false;        // new entries stored as they stand
+    std::string like;                        // a container or volume index whose layout to mirror
+    std::optional<Format> format;            // none: from `like`, else from the output's name
+    bool storeOnly = false;                  // new entries stored as they stand
     std::optional<std::uint16_t> entrySize;  // a volume index's bytes per entry (8 to 65535; default 8)
     bool force = false;                      // an existing output is replaced
     unsigned jobs = 1;                       // threads that pack entries
@@ -55,13 +55,13 @@ struct ReplaceOptions {
     std::vector<std::string> additions;     // FILE, as an entry named after its file name
     std::vector<std::string> removals;      // NAME
     std::vector<std::string> updates;       // FILE: replaces the entry of its name, or is added
-    std::string fromDirectory;  // each file in it replaces the entry of its name (any letter case)
-    std::string into;  // through a volume index: the listed resource file that takes new entries
-    std::optional<Format> format;  // of the container; none: from its content
-    std::string output;            // empty: the container itself
+    std::string fromDirectory;              // each file in it replaces the entry of its name (any letter case)
+    std::string into;                       // through a volume index: the listed resource file that takes new entries
+    std::optional<Format> format;           // of the container; none: from its content
+    std::string output;                     // empty: the container itself
     bool storeOnly = false;
-    bool pack = false;   // a volume index read plain is packed (when that is smaller)
-    bool force = false;  // a read-only container, or an existing output, is replaced
+    bool pack = false;    // a volume index read plain is packed (when that is smaller)
+    bool force = false;   // a read-only container, or an existing output, is replaced
     bool backup = false;  // the old content of each file replaced kept as its name + backupSuffix
     std::string backupSuffix = "~";
     unsigned jobs = 1;  // threads that pack new entries

@@ -24,7 +24,7 @@ enum class Severity {
 };
 
 struct ProgressStep {
-    std::string_view what;  // "testing FILE", "extracting FILE", "packing FILE", ...
+    std::string_view what;    // "testing FILE", "extracting FILE", "packing FILE", ...
     std::uint64_t done = 0;   // items finished
     std::uint64_t total = 0;  // items in all
     bool finished = false;    // the work is over (`done` may be short of `total` when it stopped)

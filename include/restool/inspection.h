@@ -64,7 +64,7 @@ struct TestOutcome {
 // it was read, or a read of it failed", about no file); Invalid for a
 // volume index or an index past the entries.
 RESTOOL_API Result<TestOutcome> testContainer(const Container& container, const std::vector<std::size_t>* selected,
-                                             const TestOptions& options, Events& events);
+                                              const TestOptions& options, Events& events);
 
 // The message of the Damaged problem above.
 RESTOOL_API const char* inputShortenedMessage();

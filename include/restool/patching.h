@@ -34,9 +34,9 @@ struct PatchFile {
 // What a patch does to one produced container: its entries' names, by
 // what happens to them.
 struct PatchFileChanges {
-    std::string name;         // the produced file
-    bool unchanged = false;   // the needed file of its name as it is
-    bool rebuilt = true;      // rebuilt entry by entry (false: carried as bytes)
+    std::string name;        // the produced file
+    bool unchanged = false;  // the needed file of its name as it is
+    bool rebuilt = true;     // rebuilt entry by entry (false: carried as bytes)
     std::vector<std::string> changed;
     std::vector<std::string> added;
     std::vector<std::string> removed;
@@ -48,10 +48,10 @@ struct PatchSizes {
     std::uint64_t total = 0;
     std::uint64_t header = 0;
     std::uint64_t identities = 0;
-    std::uint64_t body = 0;        // as stored (packed when that is smaller)
+    std::uint64_t body = 0;  // as stored (packed when that is smaller)
     std::uint64_t bodyUnpacked = 0;
-    std::uint64_t layout = 0;      // of the unpacked body: names, table records, where each entry comes from
-    std::uint64_t contents = 0;    // of the unpacked body: new contents and the deltas' new bytes
+    std::uint64_t layout = 0;    // of the unpacked body: names, table records, where each entry comes from
+    std::uint64_t contents = 0;  // of the unpacked body: new contents and the deltas' new bytes
 };
 
 struct PatchDescription {
@@ -90,9 +90,9 @@ struct PatchApplyOptions {
 };
 
 struct PatchApplied {
-    bool alreadyApplied = false;     // the output held the produced files already; nothing was written
+    bool alreadyApplied = false;       // the output held the produced files already; nothing was written
     std::vector<std::string> written;  // the paths written, the index last
-    int status = 0;                  // as restool gives it: 0, or 1 when a file could not be put in place
+    int status = 0;                    // as restool gives it: 0, or 1 when a file could not be put in place
 };
 
 // Applies the patch at `patch` to `original` (a container, or the index of

@@ -58,9 +58,9 @@ template <typename T>
 class [[nodiscard]] Result {
 public:
     template <typename From = T>
-        requires(std::is_constructible_v<T, From> && !std::is_same_v<std::remove_cvref_t<From>, Result> &&
-                 !std::is_same_v<std::remove_cvref_t<From>, Problem>)
-    Result(From&& value) : state_(std::in_place_index<0>, std::forward<From>(value)) {}
+    requires(std::is_constructible_v<T, From> && !std::is_same_v<std::remove_cvref_t<From>, Result> &&
+             !std::is_same_v<std::remove_cvref_t<From>, Problem>) Result(From&& value)
+        : state_(std::in_place_index<0>, std::forward<From>(value)) {}
     Result(Problem problem) : state_(std::in_place_index<1>, std::move(problem)) {}
 
     bool ok() const { return state_.index() == 0; }

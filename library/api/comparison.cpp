@@ -108,8 +108,8 @@ struct Pairing {
     std::optional<EntryChange> compare(const Side& a, EntryAt atA, const Side& b, EntryAt atB) {
         const ContainerEntry& entryA = entryOf(a, atA);
         const ContainerEntry& entryB = entryOf(b, atB);
-        EntryChange change{Change::Damaged, entryA.name, entryA.size, entryB.size, pathOf(a, atA), pathOf(b, atB),
-                           std::nullopt, std::nullopt};
+        EntryChange change{Change::Damaged, entryA.name,    entryA.size,  entryB.size,
+                           pathOf(a, atA),  pathOf(b, atB), std::nullopt, std::nullopt};
         std::variant<DecodedEntry, Problem> bytesA = decoded(a, atA);
         std::variant<DecodedEntry, Problem> bytesB = decoded(b, atB);
         if (Problem* problem = std::get_if<Problem>(&bytesA)) change.problemA = std::move(*problem);
@@ -136,8 +136,8 @@ struct Pairing {
             const ContainerEntry& entryA = entryOf(a, atA);
             std::vector<std::size_t>& candidates = unpairedB[entryA.name];
             if (candidates.empty()) {
-                found.push_back({Change::Removed, entryA.name, entryA.size, std::nullopt, pathOf(a, atA),
-                                 std::nullopt, std::nullopt, std::nullopt});
+                found.push_back({Change::Removed, entryA.name, entryA.size, std::nullopt, pathOf(a, atA), std::nullopt,
+                                 std::nullopt, std::nullopt});
                 continue;
             }
             const std::size_t j = candidates.back();  // the earliest not yet paired
@@ -155,8 +155,7 @@ struct Pairing {
     }
 };
 
-Result<Comparison> compared(const std::string& a, const std::string& b, const CompareOptions& options,
-                            Events& events) {
+Result<Comparison> compared(const std::string& a, const std::string& b, const CompareOptions& options, Events& events) {
     Reporter report(events);
     Comparison comparison;
     const Side sideA = openSide(a, options.format, report);
@@ -173,8 +172,11 @@ Result<Comparison> compared(const std::string& a, const std::string& b, const Co
     for (const Side* side : {&sideA, &sideB}) {
         for (const OpenedContainer& opened : side->containers) {
             if (!::stillWhole(opened))
-                return Problem{ProblemKind::Damaged, {},
-                               "an input file was shortened while it was read, or a read of it failed", 0, {}};
+                return Problem{ProblemKind::Damaged,
+                               {},
+                               "an input file was shortened while it was read, or a read of it failed",
+                               0,
+                               {}};
         }
     }
     if (!comparison.changes.empty()) report.raise(ExitStatus::EntriesFailed);
@@ -184,8 +186,7 @@ Result<Comparison> compared(const std::string& a, const std::string& b, const Co
 
 }  // namespace
 
-Result<Comparison> compare(const std::string& a, const std::string& b, const CompareOptions& options,
-                           Events& events) {
+Result<Comparison> compare(const std::string& a, const std::string& b, const CompareOptions& options, Events& events) {
     try {
         return compared(a, b, options, events);
     } catch (const std::bad_alloc&) {

@@ -29,9 +29,7 @@ ContainerFormat internalFormat(Format format) {
     return ContainerFormat::Resource;
 }
 
-
 namespace {
-
 
 Method publicMethod(EntryMethod method) {
     switch (method) {
@@ -64,7 +62,8 @@ Problem problemOf(const std::string& file, const std::string& reason) {
     Problem problem{ProblemKind::Damaged, file, reason, 0, {}};
     if (reason == "out of memory")
         problem.kind = ProblemKind::OutOfMemory;
-    else if (startsWith(reason, "cannot open: No such file") || startsWith(reason, "cannot open: The system cannot find"))
+    else if (startsWith(reason, "cannot open: No such file") ||
+             startsWith(reason, "cannot open: The system cannot find"))
         problem.kind = ProblemKind::NotFound;
     else if (startsWith(reason, "cannot "))
         problem.kind = ProblemKind::System;
@@ -189,8 +188,11 @@ Result<std::vector<std::uint8_t>> Container::read(std::size_t index) const {
         if (decoded.result == EntryResult::OutOfMemory)
             return Problem{ProblemKind::OutOfMemory, path(), entryLabel(index, entry.name) + ": out of memory", 0, {}};
         if (decoded.result != EntryResult::Ok)
-            return Problem{ProblemKind::Damaged, path(),
-                           entryLabel(index, entry.name) + ": " + entryResultText(decoded.result), 0, {}};
+            return Problem{ProblemKind::Damaged,
+                           path(),
+                           entryLabel(index, entry.name) + ": " + entryResultText(decoded.result),
+                           0,
+                           {}};
         return std::vector<std::uint8_t>(decoded.bytes.begin(), decoded.bytes.end());
     } catch (const std::bad_alloc&) {
         return Problem{ProblemKind::OutOfMemory, path(), "out of memory", 0, {}};
@@ -207,20 +209,22 @@ Result<std::size_t> Container::readInto(std::size_t index, std::span<std::uint8_
     // allocates the declared size.
     const EntryResult plausible = declaredSizeVerdict(state_->fileBytes(), entry);
     if (plausible != EntryResult::Ok)
-        return Problem{ProblemKind::Damaged, path(), entryLabel(index, entry.name) + ": " + entryResultText(plausible),
-                       0, {}};
+        return Problem{
+            ProblemKind::Damaged, path(), entryLabel(index, entry.name) + ": " + entryResultText(plausible), 0, {}};
     if (into.size() < entry.size)
-        return Problem{ProblemKind::Invalid, path(),
-                       entryLabel(index, entry.name) + ": " + std::to_string(into.size()) +
-                           " bytes of room for " + std::to_string(entry.size),
-                       0, {}};
+        return Problem{ProblemKind::Invalid,
+                       path(),
+                       entryLabel(index, entry.name) + ": " + std::to_string(into.size()) + " bytes of room for " +
+                           std::to_string(entry.size),
+                       0,
+                       {}};
     // Nothing is allocated for the bytes: the decoders write into `into`.
     try {
         std::size_t written = 0;
         const EntryResult result = decodeEntryInto(state_->fileBytes(), entry, into.data(), into.size(), written);
         if (result != EntryResult::Ok)
-            return Problem{ProblemKind::Damaged, path(),
-                           entryLabel(index, entry.name) + ": " + entryResultText(result), 0, {}};
+            return Problem{
+                ProblemKind::Damaged, path(), entryLabel(index, entry.name) + ": " + entryResultText(result), 0, {}};
         return written;
     } catch (const std::bad_alloc&) {
         return Problem{ProblemKind::OutOfMemory, path(), "out of memory", 0, {}};

@@ -12,7 +12,7 @@
 namespace restool {
 
 struct ContainerWalk {
-    std::function<void(const Container&)> container;   // a resource file or an archive
+    std::function<void(const Container&)> container;    // a resource file or an archive
     std::function<void(const Container&)> volumeIndex;  // before the files it lists
     std::function<void(const std::string& file, const std::string& reason)> unreadable;
 };

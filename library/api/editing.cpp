@@ -76,7 +76,8 @@ void describeSystemFailure(Problem& problem) {
 
 Problem stopOf(const StopRecorder& recorder, bool unreadable) {
     if (recorder.outOfMemory()) return Problem{ProblemKind::OutOfMemory, {}, "out of memory", 0, {}};
-    Problem problem{unreadable ? ProblemKind::Damaged : ProblemKind::Invalid, recorder.file(), recorder.reason(), 0, {}};
+    Problem problem{
+        unreadable ? ProblemKind::Damaged : ProblemKind::Invalid, recorder.file(), recorder.reason(), 0, {}};
     const std::string& reason = problem.message;
     if (startsWith(reason, "out of memory"))
         problem.kind = ProblemKind::OutOfMemory;
@@ -91,7 +92,8 @@ Problem stopOf(const StopRecorder& recorder, bool unreadable) {
         describeSystemFailure(problem);
         // As Container::open tells a file that is not there, in the
         // system's words on POSIX and on Windows.
-        if (startsWith(reason, "cannot open: No such file") || startsWith(reason, "cannot open: The system cannot find"))
+        if (startsWith(reason, "cannot open: No such file") ||
+            startsWith(reason, "cannot open: The system cannot find"))
             problem.kind = ProblemKind::NotFound;
     }
     return problem;

@@ -52,8 +52,8 @@ std::vector<EntryCheck> testEntries(const OpenedContainer& opened, const std::ve
         const EntryCheck check{decoded.result, refused(i)};
         const std::string& path = opened.input.path;
         if (check.sharedNotDecoded) {
-            report.failed(path, sharingReason(entries, i, *sharing.sharesWith[i]) +
-                                    ", not decoded (--allow-shared decodes it)");
+            report.failed(
+                path, sharingReason(entries, i, *sharing.sharesWith[i]) + ", not decoded (--allow-shared decodes it)");
         } else {
             if (sharing.sharesWith[i]) report.note(path, sharingReason(entries, i, *sharing.sharesWith[i]));
             if (decoded.result != EntryResult::Ok)
@@ -98,7 +98,8 @@ const char* inputShortenedMessage() { return kInputShortened; }
 Result<TestOutcome> testContainer(const Container& container, const std::vector<std::size_t>* selected,
                                   const TestOptions& options, Events& events) {
     const OpenedContainer* opened = container.state().container();
-    if (opened == nullptr) return Problem{ProblemKind::Invalid, container.path(), "a volume index has no entries", 0, {}};
+    if (opened == nullptr)
+        return Problem{ProblemKind::Invalid, container.path(), "a volume index has no entries", 0, {}};
     try {
         const std::vector<std::size_t> chosen = selected ? *selected : everyIndex(opened->container.entries.size());
         for (const std::size_t i : chosen)

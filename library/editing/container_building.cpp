@@ -7,17 +7,17 @@
 
 #include "archive_format.h"
 #include "container_writer.h"
-#include "fast_reverse_unpacker.h"
-#include "resource_format.h"
-#include "resource_writer.h"
-#include "volume_format.h"
 #include "entry_decoding.h"
 #include "entry_names.h"
+#include "fast_reverse_unpacker.h"
 #include "format_table.h"
 #include "names.h"
 #include "ordered_decoding.h"
 #include "platform/cpu_placement.h"
 #include "progress.h"
+#include "resource_format.h"
+#include "resource_writer.h"
+#include "volume_format.h"
 
 Blueprint emptyBlueprint(ContainerFormat format) {
     Blueprint blueprint;
@@ -49,9 +49,8 @@ Result<Blueprint> blueprintOf(const OpenedVolumeIndex& opened) {
         NewEntry entry = entryFromData(listed.name, {});
         // The entry up to its entry size or the end of the index (its name
         // lies inside the index, the reader checked).
-        const std::size_t to =
-            std::min<std::size_t>(std::size_t{listed.offset} + std::max<std::size_t>(opened.index.entrySize, kVolumeNameField),
-                                  plain.size());
+        const std::size_t to = std::min<std::size_t>(
+            std::size_t{listed.offset} + std::max<std::size_t>(opened.index.entrySize, kVolumeNameField), plain.size());
         entry.keptRecord.assign(plain.begin() + listed.offset, plain.begin() + to);
         blueprint.entries.push_back(std::move(entry));
     }

@@ -49,8 +49,9 @@ int createContainer(const restool::CreateOptions& options, Reporter& report, Run
         }
     }
     const Result<ContainerFormat> chosen = options.format ? restool::internalFormat(*options.format)
-                                           : like         ? like->format
-                                                          : formatForNewContainer(options.output, options.force, report.events());
+                                           : like
+                                               ? like->format
+                                               : formatForNewContainer(options.output, options.force, report.events());
     if (!chosen) {
         report.unusable(options.output, chosen.reason());
         return report.status();

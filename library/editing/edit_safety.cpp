@@ -50,7 +50,8 @@ bool makeBackups(std::vector<PlannedFile>& files, const std::string& suffix, std
         Backup backup;
         backup.path = platform::pathFromText(file.report.path + suffix);
         const auto fail = [&](const std::string& reason) {
-            report.failed(platform::textOfPath(backup.path), "cannot keep the old content: " + reason + "; nothing written");
+            report.failed(platform::textOfPath(backup.path),
+                          "cannot keep the old content: " + reason + "; nothing written");
             takeBackBackups(backups, report);
             return false;
         };

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "reporter.h"
 #include "output_files.h"
+#include "reporter.h"
 
 // "read-only (mode 0444)" when the file at `target` exists and its owner
 // may not write it; none otherwise.

@@ -1,6 +1,5 @@
 #include "rebuild_run.h"
 
-
 #include "container_state.h"
 #include "edit_safety.h"
 #include "file_lookup.h"

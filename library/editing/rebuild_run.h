@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "container_building.h"
-#include "reporter.h"
 #include "output_files.h"
+#include "reporter.h"
 
 // What a run wrote, and the files of --from-dir it did not use.
 struct RunRecord {

@@ -63,8 +63,9 @@ bool chooseAddTarget(const restool::ReplaceOptions& options, Targets& targets, R
     for (std::size_t k = 0; k < targets.listedAdditions.size(); ++k) {
         if (targets.listedAdditions[k] || looksLikePair(options.additions[k])) continue;
         if (targets.all.size() != 2) {
-            report.unusable(options.additions[k], "not a resource file, so the volume index cannot list it; "
-                                                  "--into RESFILE names the listed file to add it to");
+            report.unusable(options.additions[k],
+                            "not a resource file, so the volume index cannot list it; "
+                            "--into RESFILE names the listed file to add it to");
             return false;
         }
         targets.addTarget = 1;
@@ -89,8 +90,8 @@ std::optional<PlannedFile> plannedTarget(const Target& target, const std::string
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (target.blueprint.format == ContainerFormat::Resource && entries[i].kept &&
             entries[i].kept->size < entries[i].bytes.size())
-            report.note(path, entryLabel(i, entries[i].name) +
-                                  ": unpacked size smaller than stored size; kept as it stands");
+            report.note(path,
+                        entryLabel(i, entries[i].name) + ": unpacked size smaller than stored size; kept as it stands");
     file->report.replaced = inOrderOf(target);
     file->report.added = target.added;
     file->report.removed = target.removed;
@@ -107,9 +108,9 @@ bool planFiles(const Targets& targets, const restool::ReplaceOptions& options, s
         if (options.output.empty() && !target.touched) return true;
         const bool inPlace = options.output.empty();
         const std::string& output = inPlace ? options.container : options.output;
-        std::optional<PlannedFile> file = plannedTarget(
-            target, output, inPlace ? fileBehindLinks(output) : platform::pathFromText(output), inPlace || options.force,
-            report);
+        std::optional<PlannedFile> file =
+            plannedTarget(target, output, inPlace ? fileBehindLinks(output) : platform::pathFromText(output),
+                          inPlace || options.force, report);
         if (!file) return false;
         files.push_back(std::move(*file));
         return true;
@@ -117,7 +118,8 @@ bool planFiles(const Targets& targets, const restool::ReplaceOptions& options, s
     for (std::size_t i = 1; i <= targets.all.size(); ++i) {
         const Target& target = targets.all[i % targets.all.size()];
         if (!target.touched) continue;
-        std::optional<PlannedFile> file = plannedTarget(target, target.path, fileBehindLinks(target.path), true, report);
+        std::optional<PlannedFile> file =
+            plannedTarget(target, target.path, fileBehindLinks(target.path), true, report);
         if (!file) return false;
         files.push_back(std::move(*file));
     }
@@ -173,8 +175,9 @@ int replaceEntries(const restool::ReplaceOptions& options, Reporter& report, Run
     if (isIndex && options.into.empty() && !sortAdditions(options, targets, report)) return report.status();
     if (isIndex && reachesListedFiles(options, targets)) {
         if (!options.output.empty()) {
-            report.unusable(options.container, "-o writes one container; the resource files a volume index lists "
-                                               "are rebuilt where they are");
+            report.unusable(options.container,
+                            "-o writes one container; the resource files a volume index lists "
+                            "are rebuilt where they are");
             return report.status();
         }
         if (!addListedFiles(targets, options.container, report)) {
@@ -211,4 +214,3 @@ int replaceEntries(const restool::ReplaceOptions& options, Reporter& report, Run
     if (isIndex) choices.setIndex = options.container;
     return writeAll(files, choices, report, record);
 }
-

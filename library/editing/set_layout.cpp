@@ -27,10 +27,10 @@ bool SetLayout::prepare(const OpenedVolumeIndex& index, NameSelection selection,
             folders_[found.path] = folder;
             continue;
         }
-        Result<OpenedFile> opened = openContainer(
-            found.path, ContainerFormat::Resource, report.events(),
-            found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
-        if (!opened) continue;  // told when the walk comes to it
+        Result<OpenedFile> opened =
+            openContainer(found.path, ContainerFormat::Resource, report.events(),
+                          found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
+        if (!opened) continue;      // told when the walk comes to it
         std::set<std::string> own;  // a second entry of a name in one file is the walk's to tell
         for (const ContainerEntry& entry : std::get<OpenedContainer>(*opened).container.entries) {
             if (!isPlainFileName(entry.name) || !selection.selects(entry.name)) continue;

@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "reporter.h"
 #include "name_matching.h"
 #include "opened_container.h"
+#include "reporter.h"
 
 class SetLayout {
 public:

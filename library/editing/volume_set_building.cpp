@@ -22,7 +22,8 @@ bool listedLayout(const VolumeSetRequest& request, const std::string& name, std:
                                               "written");
         return false;
     }
-    Result<OpenedFile> opened = openContainer(found.path, ContainerFormat::Resource, report.events(), platform::Opening::RegularFileOnly);
+    Result<OpenedFile> opened =
+        openContainer(found.path, ContainerFormat::Resource, report.events(), platform::Opening::RegularFileOnly);
     if (!opened) {
         report.unusable(found.path, opened.reason());
         return false;
@@ -92,8 +93,7 @@ std::optional<std::vector<PlannedFile>> planVolumeSet(const VolumeSetRequest& re
         file.target = platform::pathFromText(file.report.path);
         file.overwrite = request.force;
         Result<std::vector<std::uint8_t>> bytes =
-            buildContainer(resource.format, resource.entries, resource.write, file.report.path,
-                           report.events());
+            buildContainer(resource.format, resource.entries, resource.write, file.report.path, report.events());
         if (!bytes) {
             report.unusable(file.report.path, bytes.reason() + "; nothing written");
             return std::nullopt;

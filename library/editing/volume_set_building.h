@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "container_building.h"
-#include "reporter.h"
 #include "output_files.h"
+#include "reporter.h"
 
 struct VolumeSetRequest {
     std::string index;      // the index to write; the resource files go beside it

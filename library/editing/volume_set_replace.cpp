@@ -47,7 +47,9 @@ bool matchFolder(const Targets& targets, const std::vector<std::size_t>& among, 
             const Target& target = targets.all[in[k]];
             const std::string separator = k == 0 ? "" : k + 1 == in.size() ? " and " : ", ";
             which += separator + target.path;
-            folders += (k == 0 ? "" : k + 1 == in.size() ? " or " : ", ") +
+            folders += (k == 0               ? ""
+                        : k + 1 == in.size() ? " or "
+                                             : ", ") +
                        joinedPath(directory, target.listedAs) + "/";
         }
         report.unusable(joinedPath(directory, name), "an entry of this name is in " + which + "; put the file in " +
@@ -80,9 +82,9 @@ bool addListedFiles(Targets& targets, const std::string& indexPath, Reporter& re
             return false;
         }
         const std::string& path = found.path;
-        Result<OpenedFile> opened = openContainer(
-            path, ContainerFormat::Resource, report.events(),
-            found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
+        Result<OpenedFile> opened =
+            openContainer(path, ContainerFormat::Resource, report.events(),
+                          found.listed ? platform::Opening::RegularFileOnly : platform::Opening::AsNamed);
         if (!opened) {
             report.unusable(path, opened.reason());
             return false;

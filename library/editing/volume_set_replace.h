@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "reporter.h"
 #include "replace_targets.h"
+#include "reporter.h"
 
 // Every resource file the index (targets.all.front(), at `indexPath`)
 // lists, once, found beside it in any letter case and read whole, appended

@@ -50,13 +50,15 @@ std::string difference(const std::vector<std::uint8_t>& bytes, const FileIdentit
 Result<PatchApplied> apply(const std::string& patchPath, const std::string& originalPath,
                            const PatchApplyOptions& options, Events& events) {
     std::error_code error;
-    if (!std::filesystem::exists(patchPath, error)) return Problem{ProblemKind::NotFound, patchPath, "no such file", 0, {}};
+    if (!std::filesystem::exists(patchPath, error))
+        return Problem{ProblemKind::NotFound, patchPath, "no such file", 0, {}};
     ::Result<InputFile> input = readWholeFile(patchPath);
     if (!input) return Problem{ProblemKind::System, patchPath, input.reason(), 0, {}};
     ::Result<Patch> patch = readPatch({input->bytes.data(), input->bytes.size()});
     if (!patch) return Problem{ProblemKind::Damaged, patchPath, patch.reason(), 0, {}};
     if (!patch->volumeSet && (patch->needed.size() != 1 || patch->produced.size() != 1))
-        return Problem{ProblemKind::Damaged, patchPath, "damaged patch: a single container's patch of several files", 0, {}};
+        return Problem{
+            ProblemKind::Damaged, patchPath, "damaged patch: a single container's patch of several files", 0, {}};
 
     // Where each produced file goes: the first where the output (or the
     // original) is, the others beside it.
@@ -111,8 +113,11 @@ Result<PatchApplied> apply(const std::string& patchPath, const std::string& orig
         ::Result<std::vector<std::uint8_t>> built = buildProduced(produced, needed);
         if (!built) return Problem{ProblemKind::Damaged, patchPath, built.reason() + "; nothing written", 0, {}};
         if (!difference(*built, produced.identity).empty())
-            return Problem{ProblemKind::Damaged, targets[j],
-                           "the patch builds it other than its identity says; nothing written", 0, {}};
+            return Problem{ProblemKind::Damaged,
+                           targets[j],
+                           "the patch builds it other than its identity says; nothing written",
+                           0,
+                           {}};
         // A file in place that is the produced one already stays as it is.
         const bool inPlace = j != 0 && produced.kind == ProducedKind::Copy && options.output.empty() &&
                              needed[produced.copyOf].path == targets[j];

@@ -50,7 +50,8 @@ CodedBody encodeBody(const std::vector<std::uint8_t>& plain) {
     std::vector<std::uint8_t> packed = packReverse(plain.data(), plain.size()).block;
     if (!packed.empty() && packed.size() < best.bytes.size()) best = CodedBody{BodyMethod::Packed, std::move(packed)};
     std::vector<std::uint8_t> deflate = deflated(plain);
-    if (!deflate.empty() && deflate.size() < best.bytes.size()) best = CodedBody{BodyMethod::Deflate, std::move(deflate)};
+    if (!deflate.empty() && deflate.size() < best.bytes.size())
+        best = CodedBody{BodyMethod::Deflate, std::move(deflate)};
     return best;
 }
 
@@ -84,7 +85,9 @@ Result<std::vector<std::uint8_t>> decodeBody(BodyMethod method, ByteView stored,
         const int result = inflate(&stream, Z_FINISH);
         const bool whole = result == Z_STREAM_END && stream.total_out == plainSize && stream.avail_in == 0;
         inflateEnd(&stream);
-        if (!whole) return failure("damaged patch: its deflated body does not give its " + std::to_string(plainSize) + " bytes");
+        if (!whole)
+            return failure("damaged patch: its deflated body does not give its " + std::to_string(plainSize) +
+                           " bytes");
         return plain;
     }
     }

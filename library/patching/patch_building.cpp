@@ -35,7 +35,8 @@ Result<std::vector<std::uint8_t>> decodeCoded(const CodedBytes& coded, const std
     const std::vector<std::uint8_t>* reference = &file->bytes;
     if (coded.entry != kNoReference) {
         std::optional<std::vector<std::uint8_t>> entry = decodedEntry(*file, coded.entry);
-        if (!entry) return failure("the patch refers to " + entryRef(coded.file, coded.entry) + ", which it does not hold");
+        if (!entry)
+            return failure("the patch refers to " + entryRef(coded.file, coded.entry) + ", which it does not hold");
         decoded = std::move(*entry);
         reference = &decoded;
     }
@@ -65,7 +66,8 @@ Result<NewEntry> entryOf(const PatchEntry& entry, const std::vector<LoadedFile>&
                 return failure("the patch keeps " + entryRef(entry.file, entry.entry) + ", which it does not hold");
             const ContainerEntry& kept = container->entries[entry.entry];
             if (!storedDataInFile(file->bytes, kept))
-                return failure("the patch keeps " + entryRef(entry.file, entry.entry) + ", whose data is outside its file");
+                return failure("the patch keeps " + entryRef(entry.file, entry.entry) +
+                               ", whose data is outside its file");
             const auto begin = file->bytes.begin() + kept.offset;
             made = entryFromStored(entry.name, {begin, begin + kept.storedSize}, kept.method, kept.size);
         } else {

@@ -32,8 +32,11 @@ Result<PatchCreated> create(const std::string& originalPath, const std::string& 
     ::Result<LoadedFiles> modified = loadFiles(modifiedPath, missing);
     if (!modified) return loadProblem(modified.reason(), missing);
     if (original->volumeSet != modified->volumeSet)
-        return Problem{ProblemKind::Invalid, modifiedPath,
-                       "a volume set and a single container cannot be patched into each other", 0, {}};
+        return Problem{ProblemKind::Invalid,
+                       modifiedPath,
+                       "a volume set and a single container cannot be patched into each other",
+                       0,
+                       {}};
 
     Patch patch;
     patch.volumeSet = original->volumeSet;
@@ -45,7 +48,8 @@ Result<PatchCreated> create(const std::string& originalPath, const std::string& 
             match = 0;
         } else {
             for (std::size_t i = 1; i < original->files.size() && !match; ++i)
-                if (foldNameCase(original->files[i].name) == foldNameCase(file.name)) match = static_cast<std::uint32_t>(i);
+                if (foldNameCase(original->files[i].name) == foldNameCase(file.name))
+                    match = static_cast<std::uint32_t>(i);
         }
         if (!events.progress(ProgressStep{"patching " + modifiedPath, j, modified->files.size(), false}))
             return Problem{ProblemKind::Cancelled, patchPath, "cancelled; nothing written", 0, {}};
@@ -58,20 +62,20 @@ Result<PatchCreated> create(const std::string& originalPath, const std::string& 
     // The patch as apply will read it, applied: every file it produces must
     // be the modified one.
     ::Result<Patch> reread = readPatch(bytes);
-    if (!reread) return Problem{ProblemKind::Invalid, patchPath, "the patch does not read back: " + reread.reason(), 0, {}};
+    if (!reread)
+        return Problem{ProblemKind::Invalid, patchPath, "the patch does not read back: " + reread.reason(), 0, {}};
     for (std::size_t j = 0; j < reread->produced.size(); ++j) {
         ::Result<std::vector<std::uint8_t>> built = buildProduced(reread->produced[j], original->files);
         if (!built || *built != modified->files[j].bytes)
-            return Problem{ProblemKind::Invalid, modified->files[j].path,
-                           "the patch does not rebuild it; nothing written", 0, {}};
+            return Problem{
+                ProblemKind::Invalid, modified->files[j].path, "the patch does not rebuild it; nothing written", 0, {}};
     }
 
     std::error_code error;
     if (!options.force && std::filesystem::exists(patchPath, error))
         return Problem{ProblemKind::Exists, patchPath, "exists; nothing written (force replaces it)", 0, {}};
     const WriteOutcome written = writeFileSafely(patchPath, bytes, options.force);
-    if (!written.written)
-        return Problem{ProblemKind::System, patchPath, written.reason, written.error.code, ""};
+    if (!written.written) return Problem{ProblemKind::System, patchPath, written.reason, written.error.code, ""};
     PatchCreated created;
     created.patch = describe(patch, sizes, bytes.size());
     return created;

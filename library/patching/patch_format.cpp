@@ -152,8 +152,9 @@ CodedBytes readCoded(Reader& in, std::size_t needed) {
     coded.file = in.u32("a reference");
     coded.entry = in.u32("a reference");
     if (coded.delta()) {
-        if (coded.file >= needed) in.fail("damaged patch: a delta refers to needed file " + std::to_string(coded.file + 1) +
-                                          " of " + std::to_string(needed));
+        if (coded.file >= needed)
+            in.fail("damaged patch: a delta refers to needed file " + std::to_string(coded.file + 1) + " of " +
+                    std::to_string(needed));
         coded.prefix = in.u64("a delta");
         coded.suffix = in.u64("a delta");
         if (coded.prefix > kLargestFile || coded.suffix > kLargestFile)
@@ -202,7 +203,8 @@ void readBody(Reader& in, Patch& patch) {
         file.kind = static_cast<ProducedKind>(kind);
         if (file.kind == ProducedKind::Copy) {
             file.copyOf = in.u32("a copy");
-            if (!in.failed() && file.copyOf >= needed) in.fail("damaged patch: a copy of a file the patch does not need");
+            if (!in.failed() && file.copyOf >= needed)
+                in.fail("damaged patch: a copy of a file the patch does not need");
         } else if (file.kind == ProducedKind::Whole) {
             file.whole = readCoded(in, needed);
             sources.use(in, file.whole.file, file.whole.entry);
@@ -227,7 +229,8 @@ void readBody(Reader& in, Patch& patch) {
                 if (entry.source == EntrySource::Kept) {
                     entry.file = in.u32("a kept entry");
                     entry.entry = in.u32("a kept entry");
-                    if (!in.failed() && entry.file >= needed) in.fail("damaged patch: an entry kept from a file the patch does not need");
+                    if (!in.failed() && entry.file >= needed)
+                        in.fail("damaged patch: an entry kept from a file the patch does not need");
                     if (entry.entry == kNoReference) in.fail("damaged patch: a kept entry names no entry");
                     sources.use(in, entry.file, entry.entry);
                 } else {
@@ -246,7 +249,8 @@ void readBody(Reader& in, Patch& patch) {
                 file.entries.push_back(std::move(entry));
             }
             const std::uint64_t removed = in.count(in.u32("removed entries"), 2, "the removed entries");
-            for (std::uint64_t i = 0; i < removed && !in.failed(); ++i) file.removed.push_back(in.text("a removed entry"));
+            for (std::uint64_t i = 0; i < removed && !in.failed(); ++i)
+                file.removed.push_back(in.text("a removed entry"));
         }
     }
     if (!in.failed() && in.left() != 0)
@@ -298,8 +302,8 @@ std::vector<std::uint8_t> writePatch(const Patch& patch, PatchPartSizes* sizes) 
     out.raw(identities.bytes.data(), identities.bytes.size());
     out.raw(stored.data(), stored.size());
     if (sizes != nullptr) {
-        *sizes = PatchPartSizes{kHeaderSize, identities.bytes.size(), stored.size(), body.bytes.size(),
-                                body.bytes.size() - contents, contents};
+        *sizes = PatchPartSizes{kHeaderSize,       identities.bytes.size(),      stored.size(),
+                                body.bytes.size(), body.bytes.size() - contents, contents};
     }
     return out.bytes;
 }
@@ -328,10 +332,12 @@ Result<Patch> readPatch(ByteView file, PatchPartSizes* sizes) {
 
     Patch patch;
     patch.volumeSet = (flags & kSetFlag) != 0;
-    const std::uint64_t identities = in.count(std::uint64_t{neededCount} + producedCount, kIdentityMin, "the file identities");
+    const std::uint64_t identities =
+        in.count(std::uint64_t{neededCount} + producedCount, kIdentityMin, "the file identities");
     for (std::uint64_t i = 0; i < identities && !in.failed(); ++i) {
         FileIdentity identity = readIdentity(in);
-        if (i < neededCount) patch.needed.push_back(std::move(identity));
+        if (i < neededCount)
+            patch.needed.push_back(std::move(identity));
         else {
             ProducedFile produced;
             produced.identity = std::move(identity);
@@ -341,10 +347,10 @@ Result<Patch> readPatch(ByteView file, PatchPartSizes* sizes) {
     if (in.failed()) return failure(in.problem);
     const std::size_t identitiesEnd = in.at;
     if (bodyStored != in.left())
-        return failure(bodyStored > in.left() ? "truncated patch: its body needs " + std::to_string(bodyStored) +
-                                                    " bytes, " + std::to_string(in.left()) + " are left"
-                                              : "damaged patch: " + std::to_string(in.left() - bodyStored) +
-                                                    " bytes after its body");
+        return failure(bodyStored > in.left()
+                           ? "truncated patch: its body needs " + std::to_string(bodyStored) + " bytes, " +
+                                 std::to_string(in.left()) + " are left"
+                           : "damaged patch: " + std::to_string(in.left() - bodyStored) + " bytes after its body");
     Result<std::vector<std::uint8_t>> decoded =
         decodeBody(static_cast<BodyMethod>(method), file.subspan(in.at), bodyPlain);
     if (!decoded) return failure(decoded.reason());
@@ -359,7 +365,7 @@ Result<Patch> readPatch(ByteView file, PatchPartSizes* sizes) {
         for (const PatchEntry& entry : produced.entries) contents += entry.bytes.middle.size();
     }
     if (sizes != nullptr)
-        *sizes = PatchPartSizes{kHeaderSize, identitiesEnd - kHeaderSize, bodyStored, bodyPlain, bodyPlain - contents,
-                                contents};
+        *sizes = PatchPartSizes{kHeaderSize, identitiesEnd - kHeaderSize, bodyStored,
+                                bodyPlain,   bodyPlain - contents,        contents};
     return patch;
 }

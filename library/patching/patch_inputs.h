@@ -16,7 +16,7 @@ struct LoadedFile {
     std::string path;  // as opened
     std::string name;  // as the patch names it: the index's file name, or the name the index lists
     std::vector<std::uint8_t> bytes;
-    std::optional<AnyContainer> read;              // none: not readable as a container
+    std::optional<AnyContainer> read;                // none: not readable as a container
     std::vector<std::vector<std::uint8_t>> records;  // each entry's table record (a volume index: its plain entry)
 
     const Container* container() const { return read ? std::get_if<Container>(&*read) : nullptr; }

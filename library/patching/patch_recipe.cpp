@@ -8,7 +8,9 @@
 #include "names.h"
 #include "patch_building.h"
 
-FileIdentity identityOf(const LoadedFile& file) { return FileIdentity{file.name, file.bytes.size(), sha256(file.bytes)}; }
+FileIdentity identityOf(const LoadedFile& file) {
+    return FileIdentity{file.name, file.bytes.size(), sha256(file.bytes)};
+}
 
 namespace {
 
@@ -22,7 +24,8 @@ CodedBytes coded(const std::vector<std::uint8_t>& bytes, const std::vector<std::
         std::size_t prefix = 0;
         while (prefix < most && bytes[prefix] == (*reference)[prefix]) ++prefix;
         std::size_t suffix = 0;
-        while (suffix < most - prefix && bytes[bytes.size() - 1 - suffix] == (*reference)[reference->size() - 1 - suffix])
+        while (suffix < most - prefix &&
+               bytes[bytes.size() - 1 - suffix] == (*reference)[reference->size() - 1 - suffix])
             ++suffix;
         if (prefix + suffix > 16) {
             out.file = file;
@@ -43,8 +46,8 @@ ProducedFile wholeFile(const LoadedFile& modified, const std::vector<LoadedFile>
     ProducedFile produced;
     produced.identity = identityOf(modified);
     produced.kind = ProducedKind::Whole;
-    produced.whole = coded(modified.bytes, match ? &needed[*match].bytes : nullptr, match.value_or(kNoReference),
-                           kNoReference);
+    produced.whole =
+        coded(modified.bytes, match ? &needed[*match].bytes : nullptr, match.value_or(kNoReference), kNoReference);
     return produced;
 }
 
@@ -68,7 +71,8 @@ std::vector<std::uint8_t> recordXor(const std::vector<std::uint8_t>& record, con
 bool sameStoredBlock(const LoadedFile& a, const ContainerEntry& ea, const LoadedFile& b, const ContainerEntry& eb) {
     if (ea.method != eb.method || ea.size != eb.size || ea.storedSize != eb.storedSize) return false;
     if (!storedDataInFile(a.bytes, ea) || !storedDataInFile(b.bytes, eb)) return false;
-    return std::equal(a.bytes.begin() + ea.offset, a.bytes.begin() + ea.offset + ea.storedSize, b.bytes.begin() + eb.offset);
+    return std::equal(a.bytes.begin() + ea.offset, a.bytes.begin() + ea.offset + ea.storedSize,
+                      b.bytes.begin() + eb.offset);
 }
 
 std::vector<std::uint8_t> storedBlock(const LoadedFile& file, const ContainerEntry& entry) {

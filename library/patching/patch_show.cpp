@@ -33,7 +33,7 @@ restool::PatchDescription describe(const Patch& patch, const PatchPartSizes& siz
         changes.removed = file.removed;
         out.changes.push_back(std::move(changes));
     }
-    out.sizes = restool::PatchSizes{total,           sizes.header,    sizes.identities, sizes.body,
+    out.sizes = restool::PatchSizes{total,           sizes.header, sizes.identities, sizes.body,
                                     sizes.bodyPlain, sizes.layout, sizes.contents};
     return out;
 }

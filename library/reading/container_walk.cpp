@@ -95,7 +95,8 @@ ListedFileLookup findListedFile(const std::string& indexPath, const std::string&
         standing != platform::Standing::RegularFile)
         return {exact, {}};
     switch (lookup.outcome) {
-    case FileLookup::Outcome::OtherCase: return {listedFilePath(indexPath, platform::fileNameInPath(lookup.path)), {}, true};
+    case FileLookup::Outcome::OtherCase:
+        return {listedFilePath(indexPath, platform::fileNameInPath(lookup.path)), {}, true};
     case FileLookup::Outcome::Ambiguous: {
         std::string candidates;
         for (const std::string& name : lookup.candidates) candidates += (candidates.empty() ? "'" : ", '") + name + "'";

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "reporter.h"
 #include "opened_container.h"
+#include "reporter.h"
 
 struct ContainerVisitor {
     // Each file opened, before the walk goes on: a resource file or an
@@ -47,9 +47,9 @@ extern const std::string kFormatHint;
 // no note is given for it, the path read names it. When several differ
 // only in letter case, `ambiguity` is the message that names them all.
 struct ListedFileLookup {
-    std::string path;        // listedFilePath() of the name found
-    std::string ambiguity;   // empty: `path` is the one to read
-    bool listed = false;     // `path` is a regular file of the listing: opened as one (RegularFileOnly)
+    std::string path;       // listedFilePath() of the name found
+    std::string ambiguity;  // empty: `path` is the one to read
+    bool listed = false;    // `path` is a regular file of the listing: opened as one (RegularFileOnly)
 };
 // `beside`: filesBesideIndex(indexPath), read once for every name it lists.
 ListedFileLookup findListedFile(const std::string& indexPath, const std::string& listed,

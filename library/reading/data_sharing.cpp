@@ -43,7 +43,7 @@ private:
 }  // namespace
 
 std::vector<std::optional<std::size_t>> earlierOverlaps(const std::vector<ContainerEntry>& entries,
-                                                       const std::vector<bool>& considered) {
+                                                        const std::vector<bool>& considered) {
     std::vector<std::optional<std::size_t>> earlier(entries.size());
     // Two ranges overlap when one starts inside the other. For each entry,
     // those that start inside it lie in a run after it in offset order (and
@@ -53,7 +53,8 @@ std::vector<std::optional<std::size_t>> earlierOverlaps(const std::vector<Contai
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (considered[i] && entries[i].storedSize > 0) order.push_back(static_cast<std::uint32_t>(i));
     const auto byStart = [&](std::uint32_t a, std::uint32_t b) {
-        return rangeStart(entries[a]) != rangeStart(entries[b]) ? rangeStart(entries[a]) < rangeStart(entries[b]) : a < b;
+        return rangeStart(entries[a]) != rangeStart(entries[b]) ? rangeStart(entries[a]) < rangeStart(entries[b])
+                                                                : a < b;
     };
     std::sort(order.begin(), order.end(), byStart);
     const EarliestPosition earliestIn(order);
@@ -84,7 +85,8 @@ std::vector<std::optional<std::size_t>> earlierOverlaps(const std::vector<Contai
 }
 
 std::uint64_t unsharedDecodingBound(ContainerFormat format, std::uint64_t fileSize) {
-    const auto coded = static_cast<std::uint32_t>(std::min<std::uint64_t>(fileSize, std::numeric_limits<std::uint32_t>::max()));
+    const auto coded =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(fileSize, std::numeric_limits<std::uint32_t>::max()));
     return fileSize + formatTraits(format).mostDecodedFrom(coded);
 }
 

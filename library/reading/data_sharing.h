@@ -39,4 +39,4 @@ std::uint64_t unsharedDecodingBound(ContainerFormat format, std::uint64_t fileSi
 // an entry of no stored bytes overlaps nothing. The entries are sorted by
 // offset once: O(n log n).
 std::vector<std::optional<std::size_t>> earlierOverlaps(const std::vector<ContainerEntry>& entries,
-                                                       const std::vector<bool>& considered);
+                                                        const std::vector<bool>& considered);

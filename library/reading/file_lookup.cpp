@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "reporter.h"
 #include "names.h"
-#include "platform/path_text.h"
 #include "platform/directory_listing.h"
+#include "platform/path_text.h"
+#include "reporter.h"
 
 std::string joinedPath(const std::string& directory, const std::string& name) {
     if (directory == ".") return name;

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "reporter.h"
 #include "platform/interruption.h"
+#include "reporter.h"
 #include "safe_file_writer.h"
 
 namespace {
@@ -50,9 +50,8 @@ void installUnreadableInputStop() {
 std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& problem, std::uint64_t maxBytes,
                                        const platform::StreamReach& reach, platform::Opening opening) {
     try {
-        platform::WholeRead read =
-            path == "-" ? platform::readWholeStandardInput(maxBytes, reach)
-                        : platform::readWholeFile(path, maxBytes, reach, opening);
+        platform::WholeRead read = path == "-" ? platform::readWholeStandardInput(maxBytes, reach)
+                                               : platform::readWholeFile(path, maxBytes, reach, opening);
         const auto because = [&](ReadProblem::Kind kind, const char* what, const char* call) {
             problem = ReadProblem{kind, std::string(what) + platform::describe(read.error), read.error.code, call};
         };
@@ -63,7 +62,9 @@ std::optional<InputFile> readInputFile(const std::string& path, ReadProblem& pro
                     "cannot open: ", "open");
             break;
         case platform::ReadFailure::CannotRead: because(ReadProblem::Kind::System, "cannot read: ", "read"); break;
-        case platform::ReadFailure::TooLarge: problem = ReadProblem{ReadProblem::Kind::Damaged, tooLarge(maxBytes)}; break;
+        case platform::ReadFailure::TooLarge:
+            problem = ReadProblem{ReadProblem::Kind::Damaged, tooLarge(maxBytes)};
+            break;
         case platform::ReadFailure::NotRegularFile:
             problem = ReadProblem{ReadProblem::Kind::Damaged, kNoLongerARegularFile};
             break;

@@ -66,10 +66,10 @@ std::optional<bool> inClass(std::string_view name, unsigned char c) {
 // One item of a bracket expression at pattern[at] that is not a class: a
 // byte, `\c`, `[=c=]` or `[.c.]`.
 struct BracketByte {
-    bool closed = true;      // false: the item, and so the bracket, never ends
-    bool single = true;      // it stands for one byte, `value`
+    bool closed = true;  // false: the item, and so the bracket, never ends
+    bool single = true;  // it stands for one byte, `value`
     unsigned char value = 0;
-    std::size_t next = 0;    // the position after it
+    std::size_t next = 0;      // the position after it
     bool equivalence = false;  // `[=c=]`, which cannot bound a range
 };
 
@@ -96,7 +96,7 @@ bool classAt(std::string_view pattern, std::size_t at) {
 
 struct BracketResult {
     bool closed = false;
-    bool member = false;    // `c` is matched (negation applied)
+    bool member = false;   // `c` is matched (negation applied)
     std::size_t next = 0;  // the position after the closing ']'
 };
 

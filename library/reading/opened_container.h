@@ -62,7 +62,6 @@ void stopIfShortened(const OpenedContainer& opened, const ContainerEntry& entry)
 // have been copied out (one look at the file).
 void stopIfShortened(const OpenedContainer& opened);
 
-
 // The format of a new container written to `output` when no --format and
 // no --like gives one: the one its name gives (formatForOutputName), else,
 // when `replacing` (--force) an OUTPUT that is there and reads as a

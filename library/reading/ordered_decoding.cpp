@@ -36,10 +36,10 @@ namespace {
 
 // What became of one batch's work.
 struct BatchState {
-    bool done = false;              // worked on (or stopped by an exception), not yet used
-    std::uint64_t held = 0;         // bytes its entries' work left for their uses
-    std::size_t failedAt = 0;       // the entry whose work threw, when `error` is set
-    std::exception_ptr error;       // rethrown at that entry's turn
+    bool done = false;         // worked on (or stopped by an exception), not yet used
+    std::uint64_t held = 0;    // bytes its entries' work left for their uses
+    std::size_t failedAt = 0;  // the entry whose work threw, when `error` is set
+    std::exception_ptr error;  // rethrown at that entry's turn
 };
 
 class ParallelWork {
@@ -155,16 +155,16 @@ private:
 
     const OrderedWork& work_;
     const std::vector<std::size_t>& ends_;
-    std::mutex mutex_;  // guards batches_, nextToClaim_, inUse_, held_, started_ and stopping_
+    std::mutex mutex_;                   // guards batches_, nextToClaim_, inUse_, held_, started_ and stopping_
     std::condition_variable batchDone_;  // a batch is done
     std::condition_variable roomFreed_;  // a batch was used, or the run stops
     std::vector<BatchState> batches_;
-    const std::size_t window_;     // batches past the one in use that may be claimed
-    std::size_t nextToClaim_ = 0;  // the next batch a worker takes
-    std::size_t inUse_ = 0;        // the batch the calling thread uses or waits for; all below it are used
-    std::uint64_t held_ = 0;       // bytes left by batches done and not yet used
-    bool started_ = false;         // every worker there will be is started
-    bool stopping_ = false;        // the run is over: workers claim nothing more
+    const std::size_t window_;          // batches past the one in use that may be claimed
+    std::size_t nextToClaim_ = 0;       // the next batch a worker takes
+    std::size_t inUse_ = 0;             // the batch the calling thread uses or waits for; all below it are used
+    std::uint64_t held_ = 0;            // bytes left by batches done and not yet used
+    bool started_ = false;              // every worker there will be is started
+    bool stopping_ = false;             // the run is over: workers claim nothing more
     std::atomic<bool> stop_ = false;    // the same, seen between the entries of a batch
     std::vector<std::thread> workers_;  // joined by the destructor
 };

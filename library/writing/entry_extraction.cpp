@@ -142,8 +142,8 @@ struct Extraction {
         if (decoded.result == EntryResult::Ok && !into.salvaged && !toSink && into.size >= kWrittenAheadFrom &&
             ahead.begin()) {
             if (folder->make()) {
-                auto prepared = std::make_unique<PreparedWrite>(
-                    folder->directory(), platform::pathFromText(entry.name), decoded.bytes, WriteOptions{options.force});
+                auto prepared = std::make_unique<PreparedWrite>(folder->directory(), platform::pathFromText(entry.name),
+                                                                decoded.bytes, WriteOptions{options.force});
                 // With too many files waiting already, the bytes are kept
                 // (within the budget of held bytes) and written whole at
                 // their turn.
@@ -262,8 +262,8 @@ struct Extraction {
         }
         // A salvaged entry is told as the failure it is, and written.
         if (damage != EntryResult::Ok)
-            report.failed(path, entryLabel(i, entry.name) + ": " + entryResultText(damage) +
-                                    ", written as far as it decodes");
+            report.failed(
+                path, entryLabel(i, entry.name) + ": " + entryResultText(damage) + ", written as far as it decodes");
         if (toSink) {
             hand(opened, entry, extracted);
             return;
@@ -279,8 +279,7 @@ struct Extraction {
                 // Said once for the folder, not once for every entry.
                 stopped = true;
                 report.failed(options.directory, std::string("cannot create files in this folder: ") +
-                                                     platform::describe(written.error) +
-                                                     "; nothing more is extracted");
+                                                     platform::describe(written.error) + "; nothing more is extracted");
                 notWritten(opened, entry, written.reason);
                 return;
             }

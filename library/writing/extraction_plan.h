@@ -14,9 +14,9 @@
 enum class Plan {
     NotSelected,
     Extract,
-    NotPlainName,       // reported, not written
-    SecondOfItsName,    // an earlier entry has the same name: reported, skipped
-    SharedNotDecoded,   // shares data past the bound: reported, not decoded
+    NotPlainName,      // reported, not written
+    SecondOfItsName,   // an earlier entry has the same name: reported, skipped
+    SharedNotDecoded,  // shares data past the bound: reported, not decoded
 };
 
 // The plan of every entry of `container`. `toFiles`: the entries become

@@ -18,7 +18,9 @@ namespace {
 
 bool existsAt(const fs::path& target) { return platform::somethingAt(target); }
 
-fs::path directoryOfPath(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+fs::path directoryOfPath(const fs::path& path) {
+    return path.parent_path().empty() ? fs::path(".") : path.parent_path();
+}
 
 // Where a target lies, as far as two targets are to be told apart: its
 // directory (the file itself when it exists elsewhere), and its name in
@@ -34,7 +36,8 @@ Place placeOf(const fs::path& target) {
     Place place;
     place.file = platform::identityOf(target);
     place.directory = platform::identityOf(directoryOfPath(target));
-    place.directoryPath = platform::absolutePath(directoryOfPath(target)).value_or(directoryOfPath(target)).lexically_normal();
+    place.directoryPath =
+        platform::absolutePath(directoryOfPath(target)).value_or(directoryOfPath(target)).lexically_normal();
     place.foldedName = foldNameCase(platform::textOfPath(target.filename()));
     return place;
 }
@@ -128,7 +131,8 @@ bool commitSet(std::vector<PlannedFile>& planned, const std::vector<OutputDirect
         const PlannedFile& file = planned[i];
         WriteOptions options = optionsFor(file);
         options.set = &waiting;
-        prepared.push_back(std::make_unique<PreparedWrite>(directories[i], file.target.filename(), file.bytes, options));
+        prepared.push_back(
+            std::make_unique<PreparedWrite>(directories[i], file.target.filename(), file.bytes, options));
         // A file that cannot wait refuses the set before any move.
         if (!prepared.back()->readyToMove()) {
             const std::string reason = prepared.back()->moveIntoPlace().reason;
@@ -179,8 +183,7 @@ bool commitSet(std::vector<PlannedFile>& planned, const std::vector<OutputDirect
         // the next run.
         try {
             rollBackSet(journal);
-        } catch (const std::bad_alloc&) {
-        }
+        } catch (const std::bad_alloc&) {}
         prepared.clear();
         throw;
     }
@@ -190,8 +193,7 @@ bool commitSet(std::vector<PlannedFile>& planned, const std::vector<OutputDirect
         if (std::string problem = finishSet(journal); !problem.empty())
             report.failed(planned.front().report.path,
                           "written; " + problem + " (the next run of restool on this set removes it)");
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return true;
 }
 

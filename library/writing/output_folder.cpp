@@ -1,6 +1,5 @@
 #include "output_folder.h"
 
-
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 

@@ -49,9 +49,9 @@ std::atomic<int> waitingWrites = 0;  // PreparedWrites of turn Ahead that hold a
 OutputDirectory openOutputDirectory(const std::filesystem::path& path, bool followLastLink, std::string& reason) {
     OutputDirectory directory = OutputDirectory::open(path, followLastLink);
     if (!directory.opened()) {
-        reason = directory.refusedLink() ? "cannot open the directory: it is a symbolic link, which is not followed"
-                                         : std::string("cannot open the directory: ") +
-                                               platform::describe(directory.error());
+        reason = directory.refusedLink()
+                     ? "cannot open the directory: it is a symbolic link, which is not followed"
+                     : std::string("cannot open the directory: ") + platform::describe(directory.error());
     }
     return directory;
 }

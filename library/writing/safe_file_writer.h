@@ -126,7 +126,7 @@ private:
 
     std::size_t targetLength_;  // bytes of the target's path, for the room of the reason
     bool durable_;
-    bool waiting_ = false;  // holds one of the kMostWaitingWrites places
+    bool waiting_ = false;                        // holds one of the kMostWaitingWrites places
     std::optional<platform::PreparedFile> file_;  // none when there was no room
 };
 
@@ -139,8 +139,8 @@ WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesy
 inline WriteOutcome writeFileSafely(const std::filesystem::path& target, ByteView bytes, bool overwrite) {
     return writeFileSafely(target, bytes, WriteOptions{overwrite});
 }
-inline WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesystem::path& name,
-                                    ByteView bytes, bool overwrite) {
+inline WriteOutcome writeFileSafely(const OutputDirectory& directory, const std::filesystem::path& name, ByteView bytes,
+                                    bool overwrite) {
     return writeFileSafely(directory, name, bytes, WriteOptions{overwrite});
 }
 

@@ -49,15 +49,16 @@ std::optional<std::string> textOfHex(const std::string& hex) {
     return text;
 }
 
-fs::path directoryOfPath(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+fs::path directoryOfPath(const fs::path& path) {
+    return path.parent_path().empty() ? fs::path(".") : path.parent_path();
+}
 
 fs::path absoluteDirectory(const fs::path& path) {
     return platform::absolutePath(directoryOfPath(path)).value_or(directoryOfPath(path)).lexically_normal();
 }
 
 std::string storedPath(const fs::path& target, const fs::path& journal) {
-    if (absoluteDirectory(target) == absoluteDirectory(journal))
-        return platform::textOfPath(target.filename());
+    if (absoluteDirectory(target) == absoluteDirectory(journal)) return platform::textOfPath(target.filename());
     const std::optional<fs::path> absolute = platform::absolutePath(target);
     return platform::textOfPath(absolute ? absolute->lexically_normal() : target);
 }
@@ -104,7 +105,7 @@ std::string putBack(const JournalEntry& entry) {
 
 // The state and the files of the journal's text `text`.
 std::optional<std::pair<JournalState, std::vector<std::pair<fs::path, bool>>>> parseJournal(const std::string& text,
-                                                                                        const fs::path& journal) {
+                                                                                            const fs::path& journal) {
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kFirstLine) return std::nullopt;

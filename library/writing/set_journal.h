@@ -40,7 +40,7 @@ struct SetJournal {
     std::filesystem::path directory;  // the journal's, which a set's write locks with its files' own
     std::vector<JournalEntry> entries;
     std::vector<std::filesystem::path> directories;  // of the journal and the targets, each once
-    std::string moving;  // the journal's text in each state
+    std::string moving;                              // the journal's text in each state
     std::string moved;
 };
 

@@ -2,18 +2,20 @@
 
 #include <set>
 
-#include "reporter.h"
 #include "platform/directory_listing.h"
 #include "platform/directory_lock.h"
 #include "platform/interruption.h"
 #include "platform/path_text.h"
+#include "reporter.h"
 #include "set_journal.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path directoryOfPath(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+fs::path directoryOfPath(const fs::path& path) {
+    return path.parent_path().empty() ? fs::path(".") : path.parent_path();
+}
 
 }  // namespace
 

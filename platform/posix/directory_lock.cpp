@@ -30,8 +30,7 @@ int lockedOrClosed(int fd) {
 }  // namespace
 
 DirectoryLock::DirectoryLock(const std::filesystem::path& directory)
-    : handle_(lockedOrClosed(open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
-}
+    : handle_(lockedOrClosed(open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {}
 
 DirectoryLock::DirectoryLock(const OutputDirectory& directory)
     : handle_(directory.opened() ? lockedOrClosed(posix::openToRead(posix::descriptorOf(directory))) : -1) {}

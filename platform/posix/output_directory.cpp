@@ -26,7 +26,8 @@ OutputDirectory OutputDirectory::open(const std::filesystem::path& path, bool fo
     OutputDirectory directory;
     directory.path_ = path;
     const std::filesystem::path opened = path.empty() ? "." : path;
-    const int fd = ::open(opened.c_str(), kDirectoryAccess | O_DIRECTORY | O_CLOEXEC | (followLastLink ? 0 : O_NOFOLLOW));
+    const int fd =
+        ::open(opened.c_str(), kDirectoryAccess | O_DIRECTORY | O_CLOEXEC | (followLastLink ? 0 : O_NOFOLLOW));
     struct stat status;
     if (fd < 0) {
         directory.error_ = os::lastError();
@@ -75,7 +76,6 @@ NameKind posix::kindAt(int directory, const char* name) {
     if (fstatat(directory, name, &status, 0) != 0) return NameKind::RegularFile;
     return kindOf(status.st_mode, true);
 }
-
 
 int posix::openToRead(int directory) { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 

@@ -72,7 +72,8 @@ void InputBytes::closeFile() {
 bool InputBytes::stillHolds(std::uint64_t length) const {
     if (mapping_ == nullptr) return true;
     struct stat status;
-    if (descriptor_ >= 0) return fstat(descriptor_, &status) == 0 && static_cast<std::uint64_t>(status.st_size) >= length;
+    if (descriptor_ >= 0)
+        return fstat(descriptor_, &status) == 0 && static_cast<std::uint64_t>(status.st_size) >= length;
     if (path_.empty()) return true;
     if (stat(path_.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR;
     if (static_cast<std::uint64_t>(status.st_dev) != device_ || static_cast<std::uint64_t>(status.st_ino) != inode_)
@@ -100,7 +101,7 @@ void InputBytes::expectReadingMost() const {
     if (mapping_ == nullptr) return;
     void* const whole = const_cast<std::uint8_t*>(mapping_);
     if (madvise(whole, mappingSize_, MADV_HUGEPAGE) != 0) return;  // no large pages: readAhead keeps its advice
-    madvise(whole, mappingSize_, MADV_NORMAL);                      // read-around again, no longer a page alone
+    madvise(whole, mappingSize_, MADV_NORMAL);                     // read-around again, no longer a page alone
     readsAround_ = true;
 }
 
@@ -135,7 +136,9 @@ std::size_t InputBytes::readThroughFile(std::size_t offset, std::span<std::uint8
 namespace {
 
 WholeRead readAll(int fd, std::int64_t length, std::uint64_t maxBytes, const StreamReach& reach) {
-    const auto map = [](os::Handle handle, std::size_t size) { return InputMapping::map(static_cast<int>(handle), size); };
+    const auto map = [](os::Handle handle, std::size_t size) {
+        return InputMapping::map(static_cast<int>(handle), size);
+    };
     return shared::readAll(fd, length, maxBytes, map, reach);
 }
 

@@ -58,8 +58,7 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target)
     create(target.filename(), nullptr);
 }
 
-TemporaryFile::TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name,
-                             const WaitingSet* set)
+TemporaryFile::TemporaryFile(const OutputDirectory& directory, const std::filesystem::path& name, const WaitingSet* set)
     : directory_(directory) {
     create(name, set);
 }
@@ -88,8 +87,8 @@ void TemporaryFile::create(const std::filesystem::path& target, const WaitingSet
     // The lock is held by a handle of its own, which outlives the closing
     // of the written one.
     os::Handle lock = os::kNoHandle;
-    const os::Handle file = shared::createRegisteredTemporary(slot_, os::directoryHandle(directory_), prefix.inSlot,
-                                                              prefix.cutName, lock);
+    const os::Handle file =
+        shared::createRegisteredTemporary(slot_, os::directoryHandle(directory_), prefix.inSlot, prefix.cutName, lock);
     if (file == os::kNoHandle) {
         failure_ = WriteStep::CreateTemporary;
         error_ = os::lastError();
@@ -276,8 +275,10 @@ void PreparedFile::prepare(std::span<const std::uint8_t> bytes) {
         stopped_ = stoppedAt(WriteStep::ReadBack);
     }
     // A write that stopped leaves no temporary file while it waits to be told.
-    if (stopped_.failed != WriteStep::None) temporary_.reset();
-    else if (options_.set != nullptr && options_.set->locks(directory_)) TemporaryFileAccess::leaveLockToSet(temporary);
+    if (stopped_.failed != WriteStep::None)
+        temporary_.reset();
+    else if (options_.set != nullptr && options_.set->locks(directory_))
+        TemporaryFileAccess::leaveLockToSet(temporary);
 }
 
 AtomicWrite PreparedFile::moveIntoPlace() {

@@ -25,9 +25,7 @@ Standing standingAt(const fs::path& path, PathFailure& failed) {
     case fs::file_type::regular: return Standing::RegularFile;
     case fs::file_type::symlink: return Standing::SymbolicLink;
     case fs::file_type::directory: return Standing::Directory;
-    case fs::file_type::none:
-        failed = failureOf(failure);
-        return Standing::Unknown;
+    case fs::file_type::none: failed = failureOf(failure); return Standing::Unknown;
     default: return Standing::Other;
     }
 }

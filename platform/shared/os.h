@@ -92,11 +92,11 @@ NameKind kindAt(Handle directory, const NameUnit* name);
 // What is known of a name, read without following a link.
 struct NameFacts {
     bool exists = false;
-    bool regularFile = false;     // a regular file itself, not a link, a directory or a device
-    std::uint32_t attributes = 0; // the mode on POSIX, the file attributes on Windows
-    std::uint32_t owner = 0;      // POSIX only
-    std::uint32_t group = 0;      // POSIX only
-    std::uintmax_t links = 0;     // POSIX only: its names (hard links)
+    bool regularFile = false;      // a regular file itself, not a link, a directory or a device
+    std::uint32_t attributes = 0;  // the mode on POSIX, the file attributes on Windows
+    std::uint32_t owner = 0;       // POSIX only
+    std::uint32_t group = 0;       // POSIX only
+    std::uintmax_t links = 0;      // POSIX only: its names (hard links)
 };
 NameFacts factsOf(Handle directory, const NameUnit* name);
 // The regular file of `facts` is about to be replaced: its number of names.

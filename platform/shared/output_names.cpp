@@ -18,7 +18,7 @@ NameKind kindOfName(const OutputDirectory& directory, const std::filesystem::pat
 SystemError removeName(const OutputDirectory& directory, const std::filesystem::path& name) {
     if (!directory.opened()) return directory.error();
     return os::removeName(os::directoryHandle(directory), os::nameIn(directory, name).c_str(), false) ? SystemError{}
-                                                                                                         : os::lastError();
+                                                                                                      : os::lastError();
 }
 
 std::vector<std::filesystem::path> removeStaleTemporaries(const OutputDirectory& directory) {

@@ -264,8 +264,7 @@ void removeKnownTemporaries(bool stop) {
         // signal restored, when it returns).
         os::holdHandlersForGood();
     }
-    while (creating.test()) {
-    }
+    while (creating.test()) {}
     forEverySlot([](const SlotView& slot) {
         for (;;) {
             int expected = Registered;

@@ -50,7 +50,8 @@ WaitingSet::WaitingSet(const std::vector<std::pair<OutputDirectory, std::filesys
     std::size_t room = 1;
     for (const auto& [directory, name] : files) {
         if (!directory.opened()) continue;
-        room = std::max(room, shared::temporaryPrefixFor(directory, name).inSlot.size() + shared::kTemporaryLetters + 1);
+        room =
+            std::max(room, shared::temporaryPrefixFor(directory, name).inSlot.size() + shared::kTemporaryLetters + 1);
     }
     ready_ = shared::openSetSlots(files.size(), std::min(room, os::kTemporaryNameRoom));
 }

@@ -85,8 +85,8 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 LONG CALLBACK onException(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD* record = exception != nullptr ? exception->ExceptionRecord : nullptr;
     if (record == nullptr || record->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
-    const bool pageUnreadable = record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR ||
-                                record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION;
+    const bool pageUnreadable =
+        record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR || record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION;
     const bool read = record->ExceptionInformation[0] == 0;
     if (pageUnreadable && read &&
         shared::inLiveInputMapping(reinterpret_cast<const void*>(record->ExceptionInformation[1]), 1))

@@ -3,9 +3,9 @@
 // Windows error code (GetLastError) as the last error.
 #include "platform/shared/os.h"
 
-#include <windows.h>
 #include <aclapi.h>
 #include <bcrypt.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -78,8 +78,9 @@ namespace {
 // The replaced file itself, opened to read what it is (never what a link
 // there points to).
 HANDLE openToInspect(const wchar_t* target) {
-    return CreateFileW(target, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(target, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
@@ -91,9 +92,9 @@ std::uintmax_t takeOverReplaced(Handle, const NameUnit* name, const NameFacts&) 
     const bool known = GetFileInformationByHandle(file, &information) != 0;
     CloseHandle(file);
     if (!known) return 1;
-    windows::detachInputMappingsOf(FileIdentity{
-        information.dwVolumeSerialNumber,
-        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow});
+    windows::detachInputMappingsOf(
+        FileIdentity{information.dwVolumeSerialNumber,
+                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow});
     return information.nNumberOfLinks;
 }
 
@@ -117,8 +118,8 @@ bool passAttributes(Handle file, Handle, const NameUnit* replacedName, const Nam
         SECURITY_DESCRIPTOR_CONTROL control = 0;
         DWORD revision = 0;
         GetSecurityDescriptorControl(descriptor, &control, &revision);
-        const SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
-                                                                            ? PROTECTED_DACL_SECURITY_INFORMATION
+        const SECURITY_INFORMATION which =
+            DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
                                                                             : UNPROTECTED_DACL_SECURITY_INFORMATION);
         SetSecurityInfo(asHandle(file), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
         error = SetSecurityInfo(asHandle(file), SE_FILE_OBJECT, which, nullptr, nullptr, list, nullptr);
@@ -143,9 +144,9 @@ bool passAttributes(Handle file, Handle, const NameUnit* replacedName, const Nam
 // read it (the read-back does) and remove it: a handler on another thread
 // removes it while it is open here.
 Handle createExclusive(Handle, const NameUnit* name) {
-    HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file =
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
         // WRITE_OWNER is for passing an owner on, which only some users may
         // do: without it the file can still be written.
@@ -160,8 +161,7 @@ namespace {
 // it for a stale one before its lock was taken here.
 bool deletePending(HANDLE handle) {
     FILE_STANDARD_INFO standard{};
-    return GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
-           standard.DeletePending;
+    return GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) && standard.DeletePending;
 }
 
 }  // namespace
@@ -308,8 +308,7 @@ bool removeIfUnlocked(Handle, const NameUnit* name) {
 // --- Randomness --------------------------------------------------------------------
 
 bool randomBytes(unsigned char* into, std::size_t size) {
-    return BCRYPT_SUCCESS(
-        BCryptGenRandom(nullptr, into, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+    return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, into, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
 std::uint64_t clockAndProcess() { return GetTickCount64() ^ GetCurrentProcessId(); }

@@ -3,17 +3,16 @@
 
 #include "platform/shared/os.h"
 
-
 namespace platform {
 
 OutputDirectory OutputDirectory::open(const std::filesystem::path& path, bool followLastLink) {
     OutputDirectory directory;
     directory.path_ = path;
     const std::filesystem::path opened = path.empty() ? "." : path;
-    const HANDLE handle = CreateFileW(opened.wstring().c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | (followLastLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                                      nullptr);
+    const HANDLE handle =
+        CreateFileW(opened.wstring().c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | (followLastLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         directory.error_ = os::lastError();
         return directory;
@@ -42,9 +41,9 @@ NameKind windows::kindAt(const std::wstring& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return NameKind::Nothing;
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (link) {
-        const HANDLE named = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const HANDLE named =
+            CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (named == INVALID_HANDLE_VALUE) return NameKind::RegularFile;  // names nothing
         BY_HANDLE_FILE_INFORMATION information{};
         const bool known = GetFileInformationByHandle(named, &information) != 0;

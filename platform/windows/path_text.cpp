@@ -99,8 +99,9 @@ std::vector<std::string> filesMatchingArgument(const std::string& argument) {
     // The folder as typed ("de\", "C:", "" for the current one), so that
     // every path given back starts as the argument did.
     const std::string folder = argument.substr(0, nameStart);
-    const DirectoryListing listing =
-        listRegularFiles(folder.empty() ? "." : folder.back() == ':' ? folder + "." : folder);
+    const DirectoryListing listing = listRegularFiles(folder.empty()         ? "."
+                                                      : folder.back() == ':' ? folder + "."
+                                                                             : folder);
     const std::string wanted = nameAsThisSystemCompares(pattern);
     std::vector<std::string> matching;
     for (const std::string& name : listing.regularFiles) {

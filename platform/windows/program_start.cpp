@@ -1,10 +1,10 @@
 #include "platform/program_start.h"
 
 // <windows.h> before <shellapi.h>, which needs its declarations.
-#include <windows.h>
-#include <shellapi.h>
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <initializer_list>

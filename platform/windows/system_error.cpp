@@ -45,7 +45,8 @@ const char* describe(SystemError error) {
 }
 
 bool isNoSuchFile(SystemError error) {
-    return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND || error.code == ERROR_INVALID_DRIVE;
+    return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND ||
+           error.code == ERROR_INVALID_DRIVE;
 }
 
 SystemError systemErrorOf(const std::error_code& error) {

@@ -42,9 +42,8 @@ PythonComparison compareContainers(const py::object& a, const py::object& b, con
     options.exclusions = nameList(exclude, "exclude");
     options.allowShared = allowShared;
     const std::string first = pathBytes(a), second = pathBytes(b);
-    auto done = callWithEvents(py::none(), [&](PythonEvents& events) {
-        return restool::compare(first, second, options, events);
-    });
+    auto done = callWithEvents(py::none(),
+                               [&](PythonEvents& events) { return restool::compare(first, second, options, events); });
     if (!done.result) raiseProblem(done.result.problem());
     // A side that cannot be read: its problem, as open() raises it.
     if (!done.result->unreadable.empty()) raiseProblem(done.result->unreadable.front());
@@ -59,20 +58,18 @@ void bindComparison(py::module_& module) {
             "change", [](const restool::EntryChange& change) { return restool::changeName(change.change); },
             "'changed', 'removed' (only in a), 'added' (only in b) or 'damaged'.")
         .def_property_readonly("name", [](const restool::EntryChange& change) { return nameText(change.name); })
-        .def_property_readonly(
-            "name_bytes", [](const restool::EntryChange& change) { return py::bytes(change.name); })
+        .def_property_readonly("name_bytes", [](const restool::EntryChange& change) { return py::bytes(change.name); })
         .def_readonly("size_a", &restool::EntryChange::sizeA, "None: no entry in a.")
         .def_readonly("size_b", &restool::EntryChange::sizeB, "None: no entry in b.")
         .def_property_readonly(
             "file_a", [](const restool::EntryChange& change) { return optionalText(change.fileA); },
             "The container (or listed resource file) of a that holds it.")
-        .def_property_readonly(
-            "file_b", [](const restool::EntryChange& change) { return optionalText(change.fileB); })
+        .def_property_readonly("file_b", [](const restool::EntryChange& change) { return optionalText(change.fileB); })
         .def_property_readonly(
             "problem_a", [](const restool::EntryChange& change) { return problemText(change.problemA); },
             "Damaged: why a's entry could not be compared ('FILE: REASON').")
-        .def_property_readonly(
-            "problem_b", [](const restool::EntryChange& change) { return problemText(change.problemB); })
+        .def_property_readonly("problem_b",
+                               [](const restool::EntryChange& change) { return problemText(change.problemB); })
         .def("__repr__", [](const restool::EntryChange& change) {
             return "<restool.EntryChange " + std::string(restool::changeName(change.change)) + " " +
                    std::string(py::repr(nameText(change.name))) + ">";

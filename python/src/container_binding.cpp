@@ -29,15 +29,12 @@ std::optional<restool::Format> formatArgument(const py::object& format) {
     return chosen;
 }
 
-bool isPath(const py::handle& source) {
-    return PyUnicode_Check(source.ptr()) || py::hasattr(source, "__fspath__");
-}
+bool isPath(const py::handle& source) { return PyUnicode_Check(source.ptr()) || py::hasattr(source, "__fspath__"); }
 
 // Everything of a buffer (bytes, bytearray, memoryview, mmap, ...), or of
 // what a file object's read() gives.
 std::vector<std::uint8_t> wholeBuffer(const py::handle& source) {
-    if (!PyObject_CheckBuffer(source.ptr()) && py::hasattr(source, "read"))
-        return wholeBuffer(source.attr("read")());
+    if (!PyObject_CheckBuffer(source.ptr()) && py::hasattr(source, "read")) return wholeBuffer(source.attr("read")());
     const py::buffer buffer = py::reinterpret_borrow<py::buffer>(source);
     Py_buffer view;
     if (PyObject_GetBuffer(buffer.ptr(), &view, PyBUF_C_CONTIGUOUS) != 0) throw py::error_already_set();
@@ -89,8 +86,8 @@ PythonEntry lookUp(const py::object& self, const py::handle& name) {
     const std::string wanted = nameBytes(name);
     const std::optional<std::size_t> index = container.find(wanted);
     if (!index)
-        raiseProblem(restool::Problem{restool::ProblemKind::NotFound, container.path(),
-                                      "no entry matches '" + wanted + "'", 0, {}});
+        raiseProblem(restool::Problem{
+            restool::ProblemKind::NotFound, container.path(), "no entry matches '" + wanted + "'", 0, {}});
     return entryAt(self, *index);
 }
 
@@ -195,16 +192,15 @@ void bindContainer(py::module_& module) {
             "path", [](const PythonContainer& self) { return nameText(self.open().path()); },
             "The path it was opened by, or the name given to one in memory.")
         .def_property_readonly(
-            "file_size", [](const PythonContainer& self) { return self.open().fileSize(); },
-            "Bytes of the whole file.")
+            "file_size", [](const PythonContainer& self) { return self.open().fileSize(); }, "Bytes of the whole file.")
         .def_property_readonly(
-            "closed", [](const PythonContainer& self) { return !self.container.has_value(); },
-            "close() was called.")
+            "closed", [](const PythonContainer& self) { return !self.container.has_value(); }, "close() was called.")
         .def_property_readonly(
             "in_memory", [](const PythonContainer& self) { return !self.openedFromPath; },
             "Opened from bytes, not from a path.")
         .def(
-            "names", [](const PythonContainer& self) {
+            "names",
+            [](const PythonContainer& self) {
                 py::list names;
                 for (const restool::Entry& entry : self.open().entries()) names.append(nameText(entry.name));
                 return names;
@@ -219,8 +215,7 @@ void bindContainer(py::module_& module) {
                 return entries;
             },
             "The entries, in table order (none for a volume index).")
-        .def("__iter__",
-             [](const py::object& self) { return self.attr("entries")().attr("__iter__")(); })
+        .def("__iter__", [](const py::object& self) { return self.attr("entries")().attr("__iter__")(); })
         .def("__len__", [](const PythonContainer& self) { return self.open().entries().size(); })
         .def("__getitem__", &lookUp,
              "The entry of exactly this name (str or bytes), else the first whose name differs only in "
@@ -234,10 +229,8 @@ void bindContainer(py::module_& module) {
                 return py::cast(entryAt(self, *index));
             },
             py::arg("name"), "The entry as c[name] finds it, or None.")
-        .def("__contains__",
-             [](const PythonContainer& self, const py::handle& name) {
-                 return self.open().find(nameBytes(name)).has_value();
-             })
+        .def("__contains__", [](const PythonContainer& self,
+                                const py::handle& name) { return self.open().find(nameBytes(name)).has_value(); })
         .def_property_readonly(
             "listed_files",
             [](const PythonContainer& self) {
@@ -263,10 +256,11 @@ void bindContainer(py::module_& module) {
             "close", [](PythonContainer& self) { self.container.reset(); },
             "Lets go of the container's bytes (the entries taken from it keep their names and sizes).")
         .def("__enter__", [](const py::object& self) { return self; })
-        .def("__exit__", [](PythonContainer& self, const py::args&) {
-            self.container.reset();
-            return false;
-        })
+        .def("__exit__",
+             [](PythonContainer& self, const py::args&) {
+                 self.container.reset();
+                 return false;
+             })
         .def("__repr__", [](const PythonContainer& self) {
             if (!self.container) return std::string("<restool.Container closed>");
             return "<restool.Container " + quotedName(self.container->path()) + " " +
@@ -274,8 +268,7 @@ void bindContainer(py::module_& module) {
                    std::to_string(self.container->entries().size()) + " entries>";
         });
 
-    module.def("open", &openContainer, py::arg("source"), py::arg("format") = py::none(),
-               py::arg("name") = py::none(),
+    module.def("open", &openContainer, py::arg("source"), py::arg("format") = py::none(), py::arg("name") = py::none(),
                "A container: `source` is a path (str or os.PathLike; '-' is standard input), or the "
                "container's bytes (bytes, bytearray, memoryview, any buffer, or a file object's read()). "
                "`format` is 'res', 'arc' or 'vol' (None: from the content); `name` stands for an "

@@ -20,8 +20,8 @@ struct PythonContainer {
 };
 
 struct PythonEntry {
-    pybind11::object owner;         // the PythonContainer it belongs to
-    restool::Container container;   // a handle of its own: the entry's facts outlive close()
+    pybind11::object owner;        // the PythonContainer it belongs to
+    restool::Container container;  // a handle of its own: the entry's facts outlive close()
     std::size_t index = 0;
 
     const restool::Entry& entry() const { return container.entries()[index]; }

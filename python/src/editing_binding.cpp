@@ -73,9 +73,9 @@ PythonEdit finished(CallOutcome<restool::Result<restool::EditOutcome>> done) {
     return PythonEdit{std::move(*done.result), std::move(done.messages), std::move(done.told)};
 }
 
-PythonEdit createContainer(const py::object& output, const py::object& entries, const py::object& format,
-                           bool store, const py::object& like, const py::object& jobs, bool force,
-                           const py::object& fromDirectory, const py::object& entrySize, const py::object& progress) {
+PythonEdit createContainer(const py::object& output, const py::object& entries, const py::object& format, bool store,
+                           const py::object& like, const py::object& jobs, bool force, const py::object& fromDirectory,
+                           const py::object& entrySize, const py::object& progress) {
     restool::CreateOptions options;
     options.output = pathBytes(output);
     for (const py::handle item : entries) {
@@ -99,9 +99,9 @@ PythonEdit createContainer(const py::object& output, const py::object& entries, 
 
 PythonEdit replaceEntries(const py::object& container, const py::object& replacements, const py::object& add,
                           const py::object& remove, const py::object& update, const py::object& output,
-                          const py::object& fromDirectory, const py::object& into, const py::object& format,
-                          bool store, bool pack, bool force, bool backup, const py::object& suffix,
-                          const py::object& jobs, const py::object& progress) {
+                          const py::object& fromDirectory, const py::object& into, const py::object& format, bool store,
+                          bool pack, bool force, bool backup, const py::object& suffix, const py::object& jobs,
+                          const py::object& progress) {
     restool::ReplaceOptions options;
     options.container = pathBytes(container);
     if (!replacements.is_none())
@@ -132,24 +132,24 @@ void bindEditing(py::module_& module) {
                                [](const restool::WrittenFile& file) { return restool::formatKey(file.format); })
         .def_readonly("entries", &restool::WrittenFile::entries, "Entries it holds.")
         .def_readonly("bytes", &restool::WrittenFile::bytes, "Its size.")
-        .def_property_readonly(
-            "replaced", [](const restool::WrittenFile& file) {
-                py::list names;
-                for (const std::string& name : file.replaced) names.append(nameText(name));
-                return names;
-            })
-        .def_property_readonly(
-            "added", [](const restool::WrittenFile& file) {
-                py::list names;
-                for (const std::string& name : file.added) names.append(nameText(name));
-                return names;
-            })
-        .def_property_readonly(
-            "removed", [](const restool::WrittenFile& file) {
-                py::list names;
-                for (const std::string& name : file.removed) names.append(nameText(name));
-                return names;
-            })
+        .def_property_readonly("replaced",
+                               [](const restool::WrittenFile& file) {
+                                   py::list names;
+                                   for (const std::string& name : file.replaced) names.append(nameText(name));
+                                   return names;
+                               })
+        .def_property_readonly("added",
+                               [](const restool::WrittenFile& file) {
+                                   py::list names;
+                                   for (const std::string& name : file.added) names.append(nameText(name));
+                                   return names;
+                               })
+        .def_property_readonly("removed",
+                               [](const restool::WrittenFile& file) {
+                                   py::list names;
+                                   for (const std::string& name : file.removed) names.append(nameText(name));
+                                   return names;
+                               })
         .def_property_readonly(
             "backup", [](const restool::WrittenFile& file) { return nameText(file.backup); },
             "Where the old content was kept; empty when it was not.")
@@ -186,13 +186,13 @@ void bindEditing(py::module_& module) {
                    std::to_string(self.outcome.written.size()) + " written>";
         });
 
-    module.def("_create", &createContainer, py::arg("output"), py::arg("entries"), py::arg("format"),
-               py::arg("store"), py::arg("like"), py::arg("jobs"), py::arg("force"), py::arg("from_dir"),
-               py::arg("entry_size"), py::arg("progress"));
-    module.def("_replace", &replaceEntries, py::arg("container"), py::arg("replace"), py::arg("add"),
-               py::arg("remove"), py::arg("update"), py::arg("output"), py::arg("from_dir"), py::arg("into"),
-               py::arg("format"), py::arg("store"), py::arg("pack"), py::arg("force"), py::arg("backup"),
-               py::arg("suffix"), py::arg("jobs"), py::arg("progress"));
+    module.def("_create", &createContainer, py::arg("output"), py::arg("entries"), py::arg("format"), py::arg("store"),
+               py::arg("like"), py::arg("jobs"), py::arg("force"), py::arg("from_dir"), py::arg("entry_size"),
+               py::arg("progress"));
+    module.def("_replace", &replaceEntries, py::arg("container"), py::arg("replace"), py::arg("add"), py::arg("remove"),
+               py::arg("update"), py::arg("output"), py::arg("from_dir"), py::arg("into"), py::arg("format"),
+               py::arg("store"), py::arg("pack"), py::arg("force"), py::arg("backup"), py::arg("suffix"),
+               py::arg("jobs"), py::arg("progress"));
 }
 
 }  // namespace restool_python

@@ -79,15 +79,15 @@ void bindExtraction(py::module_& module) {
         });
 
     py::class_<restool::EntryNotExtracted>(module, "EntryNotExtracted", "An entry chosen and not written, and why.")
-        .def_property_readonly(
-            "container", [](const restool::EntryNotExtracted& entry) { return nameText(entry.container); })
+        .def_property_readonly("container",
+                               [](const restool::EntryNotExtracted& entry) { return nameText(entry.container); })
         .def_property_readonly("name", [](const restool::EntryNotExtracted& entry) { return nameText(entry.name); })
         .def_property_readonly(
             "reason", [](const restool::EntryNotExtracted& entry) { return nameText(entry.reason); },
             "As restool's JSON gives it: 'checksum error, not extracted', ...")
         .def("__repr__", [](const restool::EntryNotExtracted& entry) {
-            return "<restool.EntryNotExtracted " + std::string(py::repr(nameText(entry.name))) + ": " +
-                   entry.reason + ">";
+            return "<restool.EntryNotExtracted " + std::string(py::repr(nameText(entry.name))) + ": " + entry.reason +
+                   ">";
         });
 
     py::class_<PythonExtraction>(module, "Extraction", "What extract() did.")
@@ -126,19 +126,19 @@ void bindExtraction(py::module_& module) {
 
     auto container = py::reinterpret_borrow<py::class_<PythonContainer>>(module.attr("Container"));
     container.def("extract", &extractContainer, py::arg("directory") = ".", py::arg("names") = py::none(),
-             py::arg("jobs") = py::none(), py::arg("progress") = py::none(), py::kw_only(),
-             py::arg("exclude") = py::none(), py::arg("force") = false, py::arg("keep_damaged") = false,
-             py::arg("allow_shared") = false, py::arg("flat") = false,
-             "Writes the entries (all, or those `names` matches: exact names or patterns, in any letter "
-             "case, less those `exclude` matches) as files of their names into `directory`, as restool "
-             "extract does, with its safety: no link is followed, a name that is not a plain file name is "
-             "refused, each file is written whole under a temporary name and moved into place, a file that "
-             "is there is replaced only with `force`. A volume index's entries go into a folder per listed "
-             "file (`flat`: all in `directory`). Entries decode on `jobs` threads. `progress(step)` is "
-             "called as entries are done; returning False cancels (raises Cancelled; the files in place "
-             "stay, none is left half-written); Ctrl-C cancels likewise and raises KeyboardInterrupt. "
-             "The container is read again from its path. Returns an Extraction: its status and messages "
-             "are restool's for the same run.");
+                  py::arg("jobs") = py::none(), py::arg("progress") = py::none(), py::kw_only(),
+                  py::arg("exclude") = py::none(), py::arg("force") = false, py::arg("keep_damaged") = false,
+                  py::arg("allow_shared") = false, py::arg("flat") = false,
+                  "Writes the entries (all, or those `names` matches: exact names or patterns, in any letter "
+                  "case, less those `exclude` matches) as files of their names into `directory`, as restool "
+                  "extract does, with its safety: no link is followed, a name that is not a plain file name is "
+                  "refused, each file is written whole under a temporary name and moved into place, a file that "
+                  "is there is replaced only with `force`. A volume index's entries go into a folder per listed "
+                  "file (`flat`: all in `directory`). Entries decode on `jobs` threads. `progress(step)` is "
+                  "called as entries are done; returning False cancels (raises Cancelled; the files in place "
+                  "stay, none is left half-written); Ctrl-C cancels likewise and raises KeyboardInterrupt. "
+                  "The container is read again from its path. Returns an Extraction: its status and messages "
+                  "are restool's for the same run.");
 }
 
 }  // namespace restool_python

@@ -52,9 +52,8 @@ PythonTest testContainer(const py::object& self, const py::object& names, const 
     options.jobs = jobsOf(jobs);
     options.allowShared = allowShared;
 
-    auto done = callWithEvents(progress, [&](PythonEvents& events) {
-        return restool::testContainer(container, &selected, options, events);
-    });
+    auto done = callWithEvents(
+        progress, [&](PythonEvents& events) { return restool::testContainer(container, &selected, options, events); });
     if (!done.result) raiseProblem(done.result.problem());
     PythonTest test;
     for (std::size_t i = 0; i < done.result->checks.size(); ++i)
@@ -100,8 +99,8 @@ void bindInspection(py::module_& module) {
         .def_readonly("status", &PythonTest::status, "As restool test gives it: 0 every one ok, 1 one failed.")
         .def_readonly("messages", &PythonTest::messages, "The messages restool test prints, in order.")
         .def("__repr__", [](const PythonTest& self) {
-            return "<restool.Test status " + std::to_string(self.status) + ", " +
-                   std::to_string(self.results.size()) + " entries>";
+            return "<restool.Test status " + std::to_string(self.status) + ", " + std::to_string(self.results.size()) +
+                   " entries>";
         });
 
     auto container = py::reinterpret_borrow<py::class_<PythonContainer>>(module.attr("Container"));

@@ -10,9 +10,8 @@ void raiseProblem(const restool::Problem& problem) {
     // The exception classes are pure Python, so that scripts can subclass
     // and catch them as any other; _errors.from_problem builds one.
     const py::object fromProblem = py::module_::import("restool._errors").attr("from_problem");
-    const py::object error =
-        fromProblem(restool::problemKindName(problem.kind), py::bytes(problem.file), py::bytes(problem.message),
-                    problem.systemError, problem.call);
+    const py::object error = fromProblem(restool::problemKindName(problem.kind), py::bytes(problem.file),
+                                         py::bytes(problem.message), problem.systemError, problem.call);
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
     throw py::error_already_set();
 }

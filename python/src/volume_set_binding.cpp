@@ -43,15 +43,14 @@ py::object wrap(const restool::Container& container) {
 
 PythonVolumeSet openSet(const py::object& path) {
     const std::string indexPath = pathBytes(path);
-    auto done = callWithEvents(py::none(), [&](PythonEvents& events) {
-        return restool::VolumeSet::open(indexPath, events);
-    });
+    auto done =
+        callWithEvents(py::none(), [&](PythonEvents& events) { return restool::VolumeSet::open(indexPath, events); });
     if (!done.result) raiseProblem(done.result.problem());
     PythonVolumeSet set{wrap(done.result->index()), {}, std::move(done.messages)};
     for (const restool::SetFile& file : done.result->files())
         set.files.push_back(PythonSetFile{file.listedName, file.path,
-                                          file.container ? wrap(*file.container) : py::object(py::none()),
-                                          file.problem, file.repeated});
+                                          file.container ? wrap(*file.container) : py::object(py::none()), file.problem,
+                                          file.repeated});
     return set;
 }
 

@@ -38,14 +38,29 @@ struct Synonym {
 };
 
 const Synonym kSynonyms[] = {
-    {"add", "replace --add"},     {"append", "replace --add"},  {"insert", "replace --add"},
-    {"rm", "replace --remove"},   {"del", "replace --remove"},  {"delete", "replace --remove"},
-    {"remove", "replace --remove"}, {"update", "replace --update"}, {"put", "replace"},
-    {"info", "list"},             {"dir", "list"},              {"show", "list"},
-    {"contents", "list"},         {"unpack", "extract"},        {"get", "extract"},
-    {"check", "test"},            {"verify", "test"},           {"compare", "diff"},
-    {"cmp", "diff"},              {"new", "create"},            {"pack", "create"},
-    {"make", "create"},           {"build", "create"},
+    {"add", "replace --add"},
+    {"append", "replace --add"},
+    {"insert", "replace --add"},
+    {"rm", "replace --remove"},
+    {"del", "replace --remove"},
+    {"delete", "replace --remove"},
+    {"remove", "replace --remove"},
+    {"update", "replace --update"},
+    {"put", "replace"},
+    {"info", "list"},
+    {"dir", "list"},
+    {"show", "list"},
+    {"contents", "list"},
+    {"unpack", "extract"},
+    {"get", "extract"},
+    {"check", "test"},
+    {"verify", "test"},
+    {"compare", "diff"},
+    {"cmp", "diff"},
+    {"new", "create"},
+    {"pack", "create"},
+    {"make", "create"},
+    {"build", "create"},
 };
 
 bool sameWordAnyCase(std::string_view a, std::string_view b) {

@@ -8,9 +8,9 @@
 #include "verbatim_arguments.h"
 
 CLI::Validator wholeNumber(std::uint64_t least, std::uint64_t most, bool capAtMost) {
-    const std::string reason = capAtMost ? "must be a whole number of at least " + std::to_string(least)
-                                         : "must be a whole number from " + std::to_string(least) + " to " +
-                                               std::to_string(most);
+    const std::string reason =
+        capAtMost ? "must be a whole number of at least " + std::to_string(least)
+                  : "must be a whole number from " + std::to_string(least) + " to " + std::to_string(most);
     return CLI::Validator(
         [=](std::string& value) -> std::string {
             if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return reason;
@@ -186,4 +186,3 @@ std::optional<std::string> optionsMovedAfterCommand(const std::vector<std::strin
     }
     return line;
 }
-

@@ -9,14 +9,13 @@
 
 RegisteredCommand addCreateCommand(CLI::App& app, RunSwitches& switches) {
     const auto options = std::make_shared<CreateOptions>();
-    CLI::App* create = app.add_subcommand(
-        "create", "Build a container from files, packing each entry when that is smaller");
+    CLI::App* create =
+        app.add_subcommand("create", "Build a container from files, packing each entry when that is smaller");
     addFormatOption(*create, options->format,
                     "Format of OUTPUT: " + formatKeysText() +
                         " (default: that of --like ORIGINAL, else vol for vol.cnf, arc for *.arc, else res)");
     create->add_flag("--store", options->storeOnly, "Store every entry as it stands, packing none");
-    create->add_option("--entry-size", options->entrySize,
-                       "Bytes per entry of a volume index (at least 8; default 8)")
+    create->add_option("--entry-size", options->entrySize, "Bytes per entry of a volume index (at least 8; default 8)")
         ->transform(wholeNumber(8, 65535, false));
     create->add_option("--from-dir", options->fromDirectory,
                        "Put in every file of DIR; for a volume index, each folder of DIR becomes a resource file "

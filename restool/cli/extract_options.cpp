@@ -55,9 +55,10 @@ RegisteredCommand addExtractCommand(CLI::App& app, RunSwitches& switches) {
     extract->alias("x");
     return {extract, [line] {
                 if (line->options.json && line->options.toStandardOutput) {
-                    tellCommandLineError("restool: --json: not with --stdout, whose entries' bytes take standard "
-                                         "output\n" +
-                                         std::string(kHelpHint));
+                    tellCommandLineError(
+                        "restool: --json: not with --stdout, whose entries' bytes take standard "
+                        "output\n" +
+                        std::string(kHelpHint));
                     return 2;
                 }
                 return line->run();
@@ -68,8 +69,9 @@ RegisteredCommand addCatCommand(CLI::App& app) {
     const auto line = std::make_shared<ExtractLine>();
     ExtractOptions& options = line->options;
     options.toStandardOutput = true;
-    CLI::App* cat = app.add_subcommand("cat", "Write entries' bytes to standard output, one after another "
-                                              "(extract --stdout)");
+    CLI::App* cat = app.add_subcommand("cat",
+                                       "Write entries' bytes to standard output, one after another "
+                                       "(extract --stdout)");
     addJobsOption(*cat, options.jobs);
     addSharedOption(*cat, options.allowShared);
     cat->add_flag("--keep-damaged", options.keepDamaged, "Write what decodes of a damaged entry too");

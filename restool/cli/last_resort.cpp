@@ -34,8 +34,7 @@ void endWithoutAbort() {
             what = "out of memory";
         } catch (const std::exception& exception) {
             what = exception.what();
-        } catch (...) {
-        }
+        } catch (...) {}
     } else if (memoryRanOut()) {
         what = "out of memory";
     }

@@ -14,8 +14,7 @@ RegisteredCommand addReplaceCommand(CLI::App& app, RunSwitches& switches) {
     // One value each time an option is given, so that a NAME=FILE after
     // one is not taken for its value.
     replace
-        ->add_option("--add", options->additions,
-                     "Add FILE as an entry named after its file name (once for each FILE)")
+        ->add_option("--add", options->additions, "Add FILE as an entry named after its file name (once for each FILE)")
         ->allow_extra_args(false);
     replace->add_option("--remove", options->removals, "Remove the entry NAME (once for each NAME)")
         ->allow_extra_args(false);
@@ -50,8 +49,7 @@ RegisteredCommand addReplaceCommand(CLI::App& app, RunSwitches& switches) {
     addJobsOption(*replace, options->jobs, kPackingJobsHelp);
     addProgressOption(*replace, switches.noProgress);
     addFormatOption(*replace, options->format);
-    replace->add_option("CONTAINER", options->container, "The container (or volume index) to repack")
-        ->required();
+    replace->add_option("CONTAINER", options->container, "The container (or volume index) to repack")->required();
     replace->add_option("NAME=FILE", options->replacements, "Replace the entry NAME with the bytes of FILE");
     return {replace, [options] {
                 expandFileArguments(options->additions);

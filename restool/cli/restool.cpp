@@ -83,22 +83,19 @@ int run(int argc, char** argv) {
     app.allow_windows_style_options(false);  // "/path" is a file on every system, never an option
     app.set_version_flag("-V,--version", std::string("restool ") + RESTOOL_VERSION);
     app.require_subcommand(1);
-    app.footer("\nEXAMPLES\n"
-               "  restool list game.res\n"
-               "  restool test vol.cnf\n"
-               "  restool extract -d out game.res '*.TXT'\n"
-               "  restool replace game.res README.TXT=readme-de.txt\n"
-               "  restool diff game.res patched.res\n"
-               "Each command's --help shows more.");
+    app.footer(
+        "\nEXAMPLES\n"
+        "  restool list game.res\n"
+        "  restool test vol.cnf\n"
+        "  restool extract -d out game.res '*.TXT'\n"
+        "  restool replace game.res README.TXT=readme-de.txt\n"
+        "  restool diff game.res patched.res\n"
+        "Each command's --help shows more.");
 
     RunSwitches switches;
     const std::vector<RegisteredCommand> registered{
-        addListCommand(app),
-        addTestCommand(app, switches),
-        addExtractCommand(app, switches),
-        addCatCommand(app),
-        addCreateCommand(app, switches),
-        addReplaceCommand(app, switches),
+        addListCommand(app), addTestCommand(app, switches),   addExtractCommand(app, switches),
+        addCatCommand(app),  addCreateCommand(app, switches), addReplaceCommand(app, switches),
         addDiffCommand(app),
     };
     std::vector<CLI::App*> commands;

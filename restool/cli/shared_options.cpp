@@ -40,8 +40,7 @@ void addFormatOption(CLI::App& command, std::optional<restool::Format>& format, 
 
 void addJobsOption(CLI::App& command, unsigned& jobs, const char* help) {
     jobs = restool::defaultJobCount();
-    command.add_option("-j,--jobs", jobs, help)
-        ->transform(wholeNumber(1, std::numeric_limits<unsigned>::max(), true));
+    command.add_option("-j,--jobs", jobs, help)->transform(wholeNumber(1, std::numeric_limits<unsigned>::max(), true));
 }
 
 void addSharedOption(CLI::App& command, bool& allowShared) {
@@ -66,7 +65,7 @@ void namePlaceholders(const std::vector<CLI::App*>& commands) {
     const std::pair<const char*, const char*> placeholders[] = {
         {"--directory", "DIR"}, {"--from-dir", "DIR"}, {"--like", "ORIGINAL"}, {"--output", "OUTPUT"},
         {"--into", "FILE"},     {"--add", "FILE"},     {"--update", "FILE"},   {"--remove", "NAME"},
-        {"--jobs", "N"},         {"--name", "NAME"},        {"--entry-size", "N"}, {"--format", formats.c_str()},
+        {"--jobs", "N"},        {"--name", "NAME"},    {"--entry-size", "N"},  {"--format", formats.c_str()},
     };
     for (CLI::App* command : commands) {
         for (CLI::Option* option : command->get_options()) {

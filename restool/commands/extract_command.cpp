@@ -34,8 +34,8 @@ restool::ExtractionOptions extractionOptions(const ExtractOptions& options) {
 restool::Result<void> writeToStandardOutput(std::span<const std::uint8_t> bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (writeStandardOutput(text) && flushStandardOutput()) return {};
-    return restool::Problem{restool::ProblemKind::System, "standard output",
-                            standardOutputFailureToTell().value_or(std::string()), 0, {}};
+    return restool::Problem{
+        restool::ProblemKind::System, "standard output", standardOutputFailureToTell().value_or(std::string()), 0, {}};
 }
 
 }  // namespace

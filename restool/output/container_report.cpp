@@ -53,10 +53,9 @@ void putText(nlohmann::json& object, const std::string& key, const std::string& 
 
 std::string volumeIndexTable(const restool::Container& index) {
     const restool::VolumeIndexFacts& volume = index.volumeIndex();
-    const std::string storage =
-        volume.packed ? "packed, " + std::to_string(volume.storedSize) + " bytes stored, " +
-                            std::to_string(volume.size) + " unpacked"
-                      : "stored, " + std::to_string(volume.size) + " bytes";
+    const std::string storage = volume.packed ? "packed, " + std::to_string(volume.storedSize) + " bytes stored, " +
+                                                    std::to_string(volume.size) + " unpacked"
+                                              : "stored, " + std::to_string(volume.size) + " bytes";
     const std::string files = plural(index.listedFiles().size(), "resource file", "resource files");
     const std::string header = escapePathForDisplay(index.path()) + ": volume index, " + storage + ", entry size " +
                                std::to_string(volume.entrySize) + ", " + files + "\n";
@@ -72,8 +71,7 @@ std::string containerTable(const restool::Container& container, const std::vecto
     const std::string header = escapePathForDisplay(container.path()) + ": " +
                                restool::formatDescription(container.format()) + ", " +
                                plural(entries.size(), "entry", "entries") + "\n";
-    std::vector<TextTable::Column> columns{{"Size", true}, {"Stored", true}, {"Method", false},
-                                           {"Offset", true}};
+    std::vector<TextTable::Column> columns{{"Size", true}, {"Stored", true}, {"Method", false}, {"Offset", true}};
     if (checks) columns.push_back({"Result", false});
     columns.push_back({"Name", false});
     TextTable table(std::move(columns));

@@ -74,19 +74,23 @@ void escapeEach(std::string_view text, Put put, bool path = false) {
 std::string escaped(std::string_view text, bool path) {
     std::string shown;
     shown.reserve(text.size());
-    escapeEach(text, [&](std::string_view piece) { shown.append(piece); }, path);
+    escapeEach(
+        text, [&](std::string_view piece) { shown.append(piece); }, path);
     return shown;
 }
 
 std::size_t escapedInto(std::string_view text, char* buffer, std::size_t size, bool path) {
     std::size_t length = 0;
     bool full = false;  // the first piece that does not fit ends the text
-    escapeEach(text, [&](std::string_view piece) {
-        full = full || length + piece.size() >= size;
-        if (full) return;
-        std::copy(piece.begin(), piece.end(), buffer + length);
-        length += piece.size();
-    }, path);
+    escapeEach(
+        text,
+        [&](std::string_view piece) {
+            full = full || length + piece.size() >= size;
+            if (full) return;
+            std::copy(piece.begin(), piece.end(), buffer + length);
+            length += piece.size();
+        },
+        path);
     if (size > 0) buffer[std::min(length, size - 1)] = '\0';
     return length;
 }

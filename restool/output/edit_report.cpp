@@ -113,9 +113,9 @@ nlohmann::json writeReportJson(const restool::EditOutcome& outcome, int status) 
 
 int tellEdit(const restool::EditOutcome& outcome, bool quiet, bool json) {
     if (json) {
-        writeStandardOutput(writeReportJson(outcome, outcome.status)
-                                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                            "\n");
+        writeStandardOutput(
+            writeReportJson(outcome, outcome.status).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+            "\n");
     } else if (!quiet) {
         for (const restool::WrittenFile& file : outcome.written) tellWritten(file);
     }

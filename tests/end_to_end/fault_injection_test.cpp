@@ -18,8 +18,8 @@
 
 #include "support/archive_fixtures.h"
 #include "support/program_run.h"
-#include "support/windows_skip.h"
 #include "support/resource_fixtures.h"
+#include "support/windows_skip.h"
 
 namespace fs = std::filesystem;
 
@@ -29,8 +29,8 @@ const char* const kKinds[] = {"fopen", "fread", "fwrite", "fgetc", "fseeko", "ft
 
 // How a program tells that an entry got through.
 enum class Promise {
-    OkLine,        // unpackres: each entry whose line says "ok"
-    NoErrorLine,   // unarchive: every entry, when the run ends with 0 and no ERROR line
+    OkLine,       // unpackres: each entry whose line says "ok"
+    NoErrorLine,  // unarchive: every entry, when the run ends with 0 and no ERROR line
 };
 
 struct SweepCase {
@@ -53,9 +53,7 @@ ProgramResult runOnce(const SweepCase& c, const fs::path& root, RunOptions optio
 }
 
 // The output files of a run: every path under out/, by file name.
-Tree outputsOf(const fs::path& root) {
-    return snapshot(root / "out");
-}
+Tree outputsOf(const fs::path& root) { return snapshot(root / "out"); }
 
 // The names of the entries that unpackres reported "ok" for.
 std::vector<std::string> okEntries(const std::string& out) {
@@ -70,8 +68,7 @@ std::vector<std::string> okEntries(const std::string& out) {
 }
 
 // Checks one faulted run against the outputs of the clean run.
-void expectSound(const SweepCase& c, const ProgramResult& result, const fs::path& root,
-                 const Tree& reference) {
+void expectSound(const SweepCase& c, const ProgramResult& result, const fs::path& root, const Tree& reference) {
     EXPECT_EQ(result.signal, 0) << "ended on a signal\n" << result.err;
 
     // Outside out/, only the inputs, unchanged; inside it, only plain files
@@ -124,19 +121,26 @@ TEST(FaultInjection, NoFailedCallIsReportedAsSuccess) {
     Tree volume = filesIn(SAMPLES_DIR "/volume");
 
     const SweepCase cases[] = {
-        {"resource file", UNPACKRES_PATH, {"in.res", "out"}, ".",
-         {{"in.res", text(resourceFile(resourceEntries))}}, Promise::OkLine},
+        {"resource file",
+         UNPACKRES_PATH,
+         {"in.res", "out"},
+         ".",
+         {{"in.res", text(resourceFile(resourceEntries))}},
+         Promise::OkLine},
         {"packed volume index", UNPACKRES_PATH, {"vol.cnf", "out"}, ".", volume, Promise::OkLine},
-        {"archive", UNARCHIVE_PATH, {"../in.arc"}, "out",
-         {{"in.arc", text(archiveFile(archiveEntries))}}, Promise::NoErrorLine},
+        {"archive",
+         UNARCHIVE_PATH,
+         {"../in.arc"},
+         "out",
+         {{"in.arc", text(archiveFile(archiveEntries))}},
+         Promise::NoErrorLine},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir counting;
         const fs::path countsPath = counting / "counts";
         RunOptions options;
-        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
-                               {"FAULT_INJECT_COUNTS", countsPath.string()}};
+        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_COUNTS", countsPath.string()}};
 
         // The clean run gives the reference outputs and the number of calls.
         Tree reference;
@@ -206,13 +210,30 @@ TEST(FaultInjection, TheChosenCallFailsAsTheRealOneDoes) {
     const std::string enospc = "failed: No space left on device\n";
     const std::string eperm = "failed: Operation not permitted\n";
     const KindCase kinds[] = {
-        {"fopen", eacces},   {"fread", eio},     {"fwrite", enospc},  {"fgetc", eio},
-        {"fseeko", "failed: Illegal seek\n"}, {"ftello", "failed: Illegal seek\n"}, {"fclose", enospc},
-        {"open", eacces},    {"read", eio},      {"pread", eio},      {"write", enospc},
-        {"pwrite", enospc},  {"mmap", "failed: Cannot allocate memory\n"},           {"mkstemp", eacces},
-        {"link", eacces},    {"rename", eacces}, {"unlink", eacces},  {"close", eio},
-        {"fchmod", eperm},   {"fchown", eperm},  {"fsync", eio},      {"stat", eio},
-        {"create", eacces},  {"alloc", "failed: bad_alloc\n"},
+        {"fopen", eacces},
+        {"fread", eio},
+        {"fwrite", enospc},
+        {"fgetc", eio},
+        {"fseeko", "failed: Illegal seek\n"},
+        {"ftello", "failed: Illegal seek\n"},
+        {"fclose", enospc},
+        {"open", eacces},
+        {"read", eio},
+        {"pread", eio},
+        {"write", enospc},
+        {"pwrite", enospc},
+        {"mmap", "failed: Cannot allocate memory\n"},
+        {"mkstemp", eacces},
+        {"link", eacces},
+        {"rename", eacces},
+        {"unlink", eacces},
+        {"close", eio},
+        {"fchmod", eperm},
+        {"fchown", eperm},
+        {"fsync", eio},
+        {"stat", eio},
+        {"create", eacces},
+        {"alloc", "failed: bad_alloc\n"},
     };
     for (const KindCase& c : kinds) {
         SCOPED_TRACE(c.kind);
@@ -243,8 +264,7 @@ TEST(FaultInjection, TheChosenCallFailsAsTheRealOneDoes) {
                 EXPECT_EQ(run.counts.at(c.kind), last);
             }
         }
-        EXPECT_EQ(probe(c.kind, {{"FAULT_INJECT_KIND", c.kind}, {"FAULT_INJECT_AT", "1000000"}}).counts,
-                  clean.counts);
+        EXPECT_EQ(probe(c.kind, {{"FAULT_INJECT_KIND", c.kind}, {"FAULT_INJECT_AT", "1000000"}}).counts, clean.counts);
     }
 }
 
@@ -288,8 +308,8 @@ TEST(FaultInjection, ErrnoShortTransfersAndThreads) {
         const ProbeRun run = probe("link", {{setting.variable, setting.value}});
         EXPECT_EQ(run.result.status, 125);
         EXPECT_EQ(run.result.out, "");
-        EXPECT_EQ(run.result.err, std::string("fault injection: ") + setting.variable + "=" + setting.value +
-                                      " is not understood\n");
+        EXPECT_EQ(run.result.err,
+                  std::string("fault injection: ") + setting.variable + "=" + setting.value + " is not understood\n");
     }
 
     // Four threads allocating at once: every call counted, and the k-th is
@@ -341,26 +361,36 @@ TEST(FaultInjection, FailedSeeksTellsAndReadsStopTheRun) {
     // The calls of a run: ftello 1 (up front), fgetc 1-4 (the header), then
     // per entry fread (the record), ftello, fseeko to the data, fread (the
     // data), fseeko back to the table.
-    expectStops({"resource file", UNPACKRES_PATH, {"in.res", "out"}, ".",
-                 {{"in.res", text(resourceFile(workedExampleEntries()))}}, Promise::OkLine},
+    expectStops({"resource file",
+                 UNPACKRES_PATH,
+                 {"in.res", "out"},
+                 ".",
+                 {{"in.res", text(resourceFile(workedExampleEntries()))}},
+                 Promise::OkLine},
                 {
                     {"the tell up front", "ftello", 1, "", cannotSeek, 2, {}},
                     {"entrySize", "fgetc", 3, "", cannotRead, 2, {}},
                     {"the first record", "fread", 1, "", cannotRead, 2, {}},
                     {"the tell after the first record", "ftello", 2, "", cannotSeek, 2, {}},
-                    {"the seek to the first entry's data", "fseeko", 1, firstEntry, cannotSeek, 2,
-                     {{"ABC.BIN", ""}}},
-                    {"the first entry's data", "fread", 2, firstEntry, cannotRead, 2,
-                     {{"ABC.BIN", ""}}},
-                    {"the seek back to the table", "fseeko", 2,
-                     firstEntry + "ok, packedSize 16 unpackedSize 30\n", cannotSeek, 2,
+                    {"the seek to the first entry's data", "fseeko", 1, firstEntry, cannotSeek, 2, {{"ABC.BIN", ""}}},
+                    {"the first entry's data", "fread", 2, firstEntry, cannotRead, 2, {{"ABC.BIN", ""}}},
+                    {"the seek back to the table",
+                     "fseeko",
+                     2,
+                     firstEntry + "ok, packedSize 16 unpackedSize 30\n",
+                     cannotSeek,
+                     2,
                      {{"ABC.BIN", thirty}}},
                 });
 
     const std::string indexUnreadable = "unpackres: 'vol.cnf' cannot be read: Input/output error\n";
     // fread 1 (the magic), fgetc 1-8 (the two sizes), fread 2 (the data).
-    expectStops({"packed volume index", UNPACKRES_PATH, {"vol.cnf", "out"}, ".",
-                 filesIn(SAMPLES_DIR "/volume"), Promise::OkLine},
+    expectStops({"packed volume index",
+                 UNPACKRES_PATH,
+                 {"vol.cnf", "out"},
+                 ".",
+                 filesIn(SAMPLES_DIR "/volume"),
+                 Promise::OkLine},
                 {
                     {"the magic", "fread", 1, "", indexUnreadable, 2, {}},
                     {"unpackedSize", "fgetc", 1, "", indexUnreadable, 2, {}},
@@ -369,27 +399,33 @@ TEST(FaultInjection, FailedSeeksTellsAndReadsStopTheRun) {
     // Without the magic the length is measured: ftello, fseeko to the end,
     // ftello, fseeko back, then fseeko to the start.
     const Bytes plainIndex = {0, 1, 0, 8, 'R', 'E', 'S', '1', 0, 0, 0, 0};
-    expectStops({"plain volume index", UNPACKRES_PATH, {"vol.cnf", "out"}, ".",
-                 {{"vol.cnf", text(plainIndex)}, {"RES1", text(resourceFile(workedExampleEntries()))}},
-                 Promise::OkLine},
-                {
-                    {"the length", "ftello", 2, "", "unpackres: 'vol.cnf' cannot seek: Illegal seek\n", 2, {}},
-                    {"the seek to the start", "fseeko", 3, "",
-                     "unpackres: 'vol.cnf' cannot seek: Illegal seek\n", 2, {}},
-                });
+    expectStops(
+        {"plain volume index",
+         UNPACKRES_PATH,
+         {"vol.cnf", "out"},
+         ".",
+         {{"vol.cnf", text(plainIndex)}, {"RES1", text(resourceFile(workedExampleEntries()))}},
+         Promise::OkLine},
+        {
+            {"the length", "ftello", 2, "", "unpackres: 'vol.cnf' cannot seek: Illegal seek\n", 2, {}},
+            {"the seek to the start", "fseeko", 3, "", "unpackres: 'vol.cnf' cannot seek: Illegal seek\n", 2, {}},
+        });
 
     // fgetc 1-2 (the count), then per record fread (the name) and fgetc
     // 9 times (size, offset, compressed): record 1 ends at fgetc 11.
     const std::string eof = "ERROR: Unexpected EOF!\n";
-    expectStops({"archive", UNARCHIVE_PATH, {"../in.arc"}, "out",
-                 {{"in.arc", text(archiveFile(archiveWorkedExampleEntries()))}}, Promise::NoErrorLine},
+    expectStops({"archive",
+                 UNARCHIVE_PATH,
+                 {"../in.arc"},
+                 "out",
+                 {{"in.arc", text(archiveFile(archiveWorkedExampleEntries()))}},
+                 Promise::NoErrorLine},
                 {
                     {"the count", "fgetc", 1, "", eof, 1, {}},
                     {"the first record's size", "fgetc", 3, "", eof, 1, {}},
                     {"the first record's compressed flag", "fgetc", 11, "", eof, 1, {}},
                     {"the second record's compressed flag", "fgetc", 20, "", eof, 1, {}},
-                    {"the first stored block", "fread", 3, "Extracting \"A.TXT\"\n", eof, 1,
-                     {{"A.TXT", ""}}},
+                    {"the first stored block", "fread", 3, "Extracting \"A.TXT\"\n", eof, 1, {{"A.TXT", ""}}},
                 });
 }
 
@@ -411,29 +447,35 @@ TEST(FaultInjection, AnActionRunsJustBeforeTheChosenCall) {
     const ActionCase cases[] = {
         {"no action at a later call",
          {{"FAULT_INJECT_ACTION", "truncate:3"}, {"FAULT_INJECT_PATH", "data.bin"}, {"FAULT_INJECT_AT", "50"}},
-         "abcdefgh", 0},
+         "abcdefgh",
+         0},
         {"a file cut short", {{"FAULT_INJECT_ACTION", "truncate:3"}, {"FAULT_INJECT_PATH", "data.bin"}}, "abc", 0},
         {"another file renamed over it",
-         {{"FAULT_INJECT_ACTION", "rename"}, {"FAULT_INJECT_PATH", "a1"}, {"FAULT_INJECT_PATH2", "data.bin"}}, "1", 0},
+         {{"FAULT_INJECT_ACTION", "rename"}, {"FAULT_INJECT_PATH", "a1"}, {"FAULT_INJECT_PATH2", "data.bin"}},
+         "1",
+         0},
         {"a signal", {{"FAULT_INJECT_ACTION", "signal:TERM"}}, "", 128 + SIGTERM},
         {"another file trading places with it",
-         {{"FAULT_INJECT_ACTION", "exchange"}, {"FAULT_INJECT_PATH", "a1"}, {"FAULT_INJECT_PATH2", "data.bin"}}, "1", 0},
+         {{"FAULT_INJECT_ACTION", "exchange"}, {"FAULT_INJECT_PATH", "a1"}, {"FAULT_INJECT_PATH2", "data.bin"}},
+         "1",
+         0},
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         writeTree(dir.path(), {{"data.bin", "abcdefgh"}, {"a1", "1"}});
         RunOptions options;
-        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
-                               {"FAULT_INJECT_KIND", "open"},
-                               {"FAULT_INJECT_AT", "1"}};
+        options.environment = {
+            {"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "open"}, {"FAULT_INJECT_AT", "1"}};
         for (const auto& given : c.settings) {
             const std::string& name = given.first;  // a plain reference: clang 14 captures no binding
             const std::string& value = given.second;
             auto at = std::find_if(options.environment.begin(), options.environment.end(),
                                    [&key = name](const auto& setting) { return setting.first == key; });
-            if (at != options.environment.end()) at->second = value;
-            else options.environment.push_back({name, value});
+            if (at != options.environment.end())
+                at->second = value;
+            else
+                options.environment.push_back({name, value});
         }
         // cat's first open of its own is data.bin: the C library opens
         // what it needs without going through the symbols.
@@ -457,8 +499,8 @@ TEST(FaultInjection, AnActionThatCannotBeUnderstoodOrDoneEndsTheRun) {
         ScratchDir dir;
         writeTree(dir.path(), {{"data.bin", "abcdefgh"}});
         RunOptions options;
-        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "open"},
-                               {"FAULT_INJECT_AT", "1"}};
+        options.environment = {
+            {"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "open"}, {"FAULT_INJECT_AT", "1"}};
         options.environment.insert(options.environment.end(), settings.begin(), settings.end());
         const ProgramResult result = runProgram("/bin/cat", {"data.bin"}, dir.path(), options);
         EXPECT_EQ(result.status, 125);

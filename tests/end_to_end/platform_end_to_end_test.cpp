@@ -95,7 +95,7 @@ TEST(PlatformPaths, NonAsciiContainersDirectoriesAndEntryNames) {
     // systems, and a terminal shows them as they are.
     const std::string container = "caf\xC3\xA9.res";  // café.res
     const std::string archive = "caf\xC3\xA9.arc";
-    const std::string directory = "ausgabe-\xC3\xBC";  // ausgabe-ü
+    const std::string directory = "ausgabe-\xC3\xBC";   // ausgabe-ü
     const std::string entry = "\xC3\xA9t\xC3\xA9.TXT";  // été.TXT
     const Bytes resources = resourceFile({plainEntry(entry, bytesOf("summer"))});
     const Bytes archived = archiveFile({{entry, bytesOf("summer")}});
@@ -106,10 +106,16 @@ TEST(PlatformPaths, NonAsciiContainersDirectoriesAndEntryNames) {
         std::string workingDirectory;  // relative to the scratch directory
         std::string out;
     } cases[] = {
-        {"restool extract", RESTOOL_PATH, {"extract", "-d", directory, container}, ".",
+        {"restool extract",
+         RESTOOL_PATH,
+         {"extract", "-d", directory, container},
+         ".",
          directory + "/" + entry + ": 6 bytes\n"},
         {"restool list", RESTOOL_PATH, {"list", "--json", container, archive}, ".", ""},
-        {"unpackres", UNPACKRES_PATH, {container, directory}, ".",
+        {"unpackres",
+         UNPACKRES_PATH,
+         {container, directory},
+         ".",
          "unpacking '" + directory + "/" + entry + "' ... ok, packedSize 6 unpackedSize 6\n"},
         {"unarchive", UNARCHIVE_PATH, {"../" + archive}, directory, "Extracting \"" + entry + "\"\n"},
     };
@@ -140,8 +146,8 @@ TEST(PlatformPaths, NonAsciiContainersDirectoriesAndEntryNames) {
 }
 
 bool readOnly(const fs::path& path) {
-    return (fs::status(path).permissions() & (fs::perms::owner_write | fs::perms::group_write |
-                                               fs::perms::others_write)) == fs::perms::none;
+    return (fs::status(path).permissions() &
+            (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
 }
 
 TEST(PlatformReplacing, ReadOnlyTargetsAndExistingFiles) {
@@ -161,17 +167,51 @@ TEST(PlatformReplacing, ReadOnlyTargetsAndExistingFiles) {
         std::string targetAfter;
         bool readOnlyAfter;
     } cases[] = {
-        {"extract without --force keeps an existing file", {"extract", "-d", "out", "in.res", "XYZ.TXT"},
-         "out/XYZ.TXT", false, "", extractExists, 1, "old", false},
-        {"extract without --force keeps a read-only file", {"extract", "-d", "out", "in.res", "XYZ.TXT"},
-         "out/XYZ.TXT", true, "", extractExists, 1, "old", true},
-        {"extract --force replaces a read-only file", {"extract", "--force", "-d", "out", "in.res", "XYZ.TXT"},
-         "out/XYZ.TXT", true, "out/XYZ.TXT: 3 bytes\n", "", 0, "xyz", false},
-        {"create without --force keeps an existing container", {"create", "out/new.res", "in.res"},
-         "out/new.res", false, "", "restool: out/new.res: exists (--force overwrites it); nothing written\n", 1,
-         "old", false},
-        {"create --force replaces a read-only container", {"create", "--force", "out/new.res", "in.res"},
-         "out/new.res", true, "", "restool: wrote out/new.res: 1 entry, 106 bytes\n", 0, "", true},  // "": what create writes anew
+        {"extract without --force keeps an existing file",
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"},
+         "out/XYZ.TXT",
+         false,
+         "",
+         extractExists,
+         1,
+         "old",
+         false},
+        {"extract without --force keeps a read-only file",
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"},
+         "out/XYZ.TXT",
+         true,
+         "",
+         extractExists,
+         1,
+         "old",
+         true},
+        {"extract --force replaces a read-only file",
+         {"extract", "--force", "-d", "out", "in.res", "XYZ.TXT"},
+         "out/XYZ.TXT",
+         true,
+         "out/XYZ.TXT: 3 bytes\n",
+         "",
+         0,
+         "xyz",
+         false},
+        {"create without --force keeps an existing container",
+         {"create", "out/new.res", "in.res"},
+         "out/new.res",
+         false,
+         "",
+         "restool: out/new.res: exists (--force overwrites it); nothing written\n",
+         1,
+         "old",
+         false},
+        {"create --force replaces a read-only container",
+         {"create", "--force", "out/new.res", "in.res"},
+         "out/new.res",
+         true,
+         "",
+         "restool: wrote out/new.res: 1 entry, 106 bytes\n",
+         0,
+         "",
+         true},  // "": what create writes anew
     };
     // What create writes where nothing was: the replacing runs must give it.
     std::string freshlyCreated;
@@ -211,13 +251,9 @@ TEST(PlatformReplacing, ReadOnlyTargetsAndExistingFiles) {
 TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
     const Bytes readme = bytesOf("hello\n");
     const Bytes single = resourceFile({plainEntry("README.TXT", readme)});
-    const Files start{{"de/README.TXT", "hallo\n"},
-                      {"de/NEW.TXT", "new"},
-                      {"A.TXT", "a"},
-                      {"b.txt", "b"},
-                      {"C.BIN", "c"},
-                      {".HIDDEN.TXT", "h"},
-                      {"game.res", text(single)}};
+    const Files start{
+        {"de/README.TXT", "hallo\n"}, {"de/NEW.TXT", "new"},     {"A.TXT", "a"}, {"b.txt", "b"}, {"C.BIN", "c"},
+        {".HIDDEN.TXT", "h"},         {"game.res", text(single)}};
     const std::string missing = systemErrorText(SystemError::FileNotFound);
     const bool windows = onWindows();
     const struct {
@@ -232,47 +268,97 @@ TEST(PlatformArguments, BackslashesWildcardsAndSeparators) {
         std::vector<std::string> entries;
         Files added;
     } cases[] = {
-        {"a file in a folder, by backslash", {"create", "new.res", "de\\README.TXT"}, "",
+        {"a file in a folder, by backslash",
+         {"create", "new.res", "de\\README.TXT"},
+         "",
          windows ? "restool: wrote new.res: 1 entry, 40 bytes\n"
                  : "restool: de\\\\README.TXT: cannot open: " + missing + "\n",
-         windows ? 0 : 2, windows ? "new.res" : "", {"README.TXT"}, {}},
+         windows ? 0 : 2,
+         windows ? "new.res" : "",
+         {"README.TXT"},
+         {}},
         {"--add and --update by backslash",
-         {"replace", "game.res", "--add", "de\\NEW.TXT", "--update", "de\\README.TXT"}, "",
+         {"replace", "game.res", "--add", "de\\NEW.TXT", "--update", "de\\README.TXT"},
+         "",
          windows ? "restool: wrote game.res: 2 entries, 1 replaced, 1 added, 73 bytes\n"
                    "restool: game.res: replaced 'README.TXT'\n"
                    "restool: game.res: added 'NEW.TXT'\n"
                  : "restool: de\\\\README.TXT: cannot open: " + missing + "\n",
-         windows ? 0 : 2, windows ? "game.res" : "", {"README.TXT", "NEW.TXT"}, {}},
-        {"-d with a backslash", {"extract", "-d", "out\\sub", "game.res"},
-         windows ? "out\\sub\\README.TXT: 6 bytes\n" : "out\\\\sub/README.TXT: 6 bytes\n", "", 0, "", {},
+         windows ? 0 : 2,
+         windows ? "game.res" : "",
+         {"README.TXT", "NEW.TXT"},
+         {}},
+        {"-d with a backslash",
+         {"extract", "-d", "out\\sub", "game.res"},
+         windows ? "out\\sub\\README.TXT: 6 bytes\n" : "out\\\\sub/README.TXT: 6 bytes\n",
+         "",
+         0,
+         "",
+         {},
          windows ? Files{{"out", TreeNode::directory()},
                          {"out/sub", TreeNode::directory()},
                          {"out/sub/README.TXT", text(readme)}}
                  : Files{{"out\\sub", TreeNode::directory()}, {"out\\sub/README.TXT", text(readme)}}},
-        {"one separator in every path shown", {"test", "de/../game.res", "-q", "--format", "arc"}, "",
+        {"one separator in every path shown",
+         {"test", "de/../game.res", "-q", "--format", "arc"},
+         "",
          std::string(windows ? "restool: de\\..\\game.res" : "restool: de/../game.res") +
              ": damaged archive: directory of 256 records needs 5634 bytes, the file has 40\n",
-         2, "", {}, {}},
-        {"--from-dir and -o by backslash", {"replace", "game.res", "--from-dir", "de\\", "-o", "de\\out.res"}, "",
+         2,
+         "",
+         {},
+         {}},
+        {"--from-dir and -o by backslash",
+         {"replace", "game.res", "--from-dir", "de\\", "-o", "de\\out.res"},
+         "",
          windows ? "restool: de\\NEW.TXT: matches no entry, not used\n"
                    "restool: wrote de\\out.res: 1 entry, 1 replaced, 40 bytes\n"
                    "restool: de\\out.res: replaced 'README.TXT'\n"
                  : "restool: de\\\\: cannot read the directory: " + missing + "\n",
-         windows ? 0 : 2, windows ? "de/out.res" : "", {"README.TXT"}, {}},
+         windows ? 0 : 2,
+         windows ? "de/out.res" : "",
+         {"README.TXT"},
+         {}},
         // Z: is wine's drive of the Unix root, the case's current drive.
-        {"a file on a drive, without a folder", {"create", "new.res", "Z:A.TXT"}, "",
+        {"a file on a drive, without a folder",
+         {"create", "new.res", "Z:A.TXT"},
+         "",
          windows ? "restool: wrote new.res: 1 entry, 35 bytes\n" : "restool: Z:A.TXT: cannot open: " + missing + "\n",
-         windows ? 0 : 2, windows ? "new.res" : "", {"A.TXT"}, {}},
-        {"a wildcard in file arguments", {"create", "new.res", "*.TXT"}, "",
+         windows ? 0 : 2,
+         windows ? "new.res" : "",
+         {"A.TXT"},
+         {}},
+        {"a wildcard in file arguments",
+         {"create", "new.res", "*.TXT"},
+         "",
          windows ? "restool: wrote new.res: 2 entries, 66 bytes\n" : "restool: *.TXT: cannot open: " + missing + "\n",
-         windows ? 0 : 2, windows ? "new.res" : "", {"A.TXT", "b.txt"}, {}},
-        {"a wildcard in a folder's files", {"create", "new.res", "de/N?W*"}, "",
+         windows ? 0 : 2,
+         windows ? "new.res" : "",
+         {"A.TXT", "b.txt"},
+         {}},
+        {"a wildcard in a folder's files",
+         {"create", "new.res", "de/N?W*"},
+         "",
          windows ? "restool: wrote new.res: 1 entry, 37 bytes\n" : "restool: de/N?W*: cannot open: " + missing + "\n",
-         windows ? 0 : 2, windows ? "new.res" : "", {"NEW.TXT"}, {}},
-        {"a wildcard that matches no file", {"create", "new.res", "A.TXT", "none*.TXT"}, "",
-         "restool: none*.TXT: cannot open: " + missing + "\n", 2, "", {}, {}},
-        {"an entry NAME is never matched against the disk", {"extract", "-d", "out", "game.res", "*.TXT"},
-         windows ? "out\\README.TXT: 6 bytes\n" : "out/README.TXT: 6 bytes\n", "", 0, "", {},
+         windows ? 0 : 2,
+         windows ? "new.res" : "",
+         {"NEW.TXT"},
+         {}},
+        {"a wildcard that matches no file",
+         {"create", "new.res", "A.TXT", "none*.TXT"},
+         "",
+         "restool: none*.TXT: cannot open: " + missing + "\n",
+         2,
+         "",
+         {},
+         {}},
+        {"an entry NAME is never matched against the disk",
+         {"extract", "-d", "out", "game.res", "*.TXT"},
+         windows ? "out\\README.TXT: 6 bytes\n" : "out/README.TXT: 6 bytes\n",
+         "",
+         0,
+         "",
+         {},
          Files{{"out", TreeNode::directory()}, {"out/README.TXT", text(readme)}}},
     };
     for (const auto& c : cases) {

@@ -49,7 +49,8 @@ TEST(PlatformTemporaryFiles, AFreshFileLostToAnotherRunIsMadeAgainUnderAnotherNa
     ScratchDir counting;
     writeFile(counting / "in.res", workedResourceFile());
     RunOptions counted;
-    counted.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_COUNTS", (counting / "counts").string()}};
+    counted.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                           {"FAULT_INJECT_COUNTS", (counting / "counts").string()}};
     ASSERT_EQ(runProgram(RESTOOL_PATH, arguments, counting.path(), counted).status, 0);
     const std::size_t opens = callsOf(counting / "counts", "open");
     ASSERT_GT(opens, 2u);

@@ -17,9 +17,8 @@ Bytes cut(Bytes bytes, std::size_t size) {
 // The message about the file "in", and after it the hint of a file that
 // is no container.
 std::string aboutIn(const std::string& reason) { return "restool: in: " + reason + "\n"; }
-const std::string kNoFormat =
-    aboutIn("not a resource file, archive or volume index") +
-    "Try --format res, arc or vol to read it as one of them.\n";
+const std::string kNoFormat = aboutIn("not a resource file, archive or volume index") +
+                              "Try --format res, arc or vol to read it as one of them.\n";
 std::string looksLike(const std::string& kind) {
     return aboutIn("looks like " + kind + ", not a resource file, archive or volume index");
 }
@@ -83,21 +82,36 @@ TEST(RestoolDetection, EachRuleOfTheTableDecides) {
         {"empty file", {}, "", aboutIn("empty file"), 2},
         {"empty file, --format given", {}, "", aboutIn("empty file"), 2, {"--format", "arc"}},
         // 2: --format reads as that format, whatever the file shows.
-        {"--format res on an MP4", mp4, "", aboutIn("damaged resource file: entry size 24, not 30"), 2,
+        {"--format res on an MP4",
+         mp4,
+         "",
+         aboutIn("damaged resource file: entry size 24, not 30"),
+         2,
          {"--format", "res"}},
         {"--format arc on two zero bytes and more: an empty archive", mp4, "arc", "", 0, {"--format", "arc"}},
         // 3: the name vol.cnf, in any letter case, whatever the content.
         {"named Vol.Cnf, an index of entry size 30 that also reads as a resource file",
-         withTail(hex("00 01 00 1E"), std::string("RES1").append(26, '\0')), "vol", "", 0, {}, "RES1", "Vol.Cnf"},
-        {"the same under another name", withTail(hex("00 01 00 1E"), std::string("RES1").append(26, '\0')), "res",
-         "", 0},
-        {"named VOL.CNF, an archive", workedArchive(), "",
-         "restool: VOL.CNF: damaged volume index: index of 59 bytes does not hold the entries it counts\n", 2, {},
-         "RES1", "VOL.CNF"},
+         withTail(hex("00 01 00 1E"), std::string("RES1").append(26, '\0')),
+         "vol",
+         "",
+         0,
+         {},
+         "RES1",
+         "Vol.Cnf"},
+        {"the same under another name", withTail(hex("00 01 00 1E"), std::string("RES1").append(26, '\0')), "res", "",
+         0},
+        {"named VOL.CNF, an archive",
+         workedArchive(),
+         "",
+         "restool: VOL.CNF: damaged volume index: index of 59 bytes does not hold the entries it counts\n",
+         2,
+         {},
+         "RES1",
+         "VOL.CNF"},
         // 4: the packed-index header, when its sizes agree and it reads.
         {"plain index behind the header", behindHeader(plainIndex({"RES1"}), 12, 12), "vol", "", 0},
-        {"archive of 16961 entries, its first name starting with ASECP", archiveStartingWithTheIndexMagic(), "arc",
-         "", 0},
+        {"archive of 16961 entries, its first name starting with ASECP", archiveStartingWithTheIndexMagic(), "arc", "",
+         0},
         // 5: a resource file whose table fits.
         {"resource file", workedResourceFile(), "res", "", 0},
         {"resource file of no entries, its header alone", hex("00 00 00 1E"), "res", "", 0},
@@ -110,7 +124,12 @@ TEST(RestoolDetection, EachRuleOfTheTableDecides) {
         // writer takes them.
         {"plain volume index", plainIndex({"RES1"}), "vol", "", 0},
         {"plain volume index, a name with a space", plainIndex({"R S1"}), "vol", "", 0, {}, "R S1"},
-        {"plain volume index, a name with an accented letter", plainIndex({"R\xC3\xA9S1"}), "vol", "", 0, {},
+        {"plain volume index, a name with an accented letter",
+         plainIndex({"R\xC3\xA9S1"}),
+         "vol",
+         "",
+         0,
+         {},
          "R\xC3\xA9S1"},
         {"plain volume index, entry size 12, a name of all 8 bytes",
          bytesOf(std::string("\0\1\0\x0cRESOURCE\0\0\0\0", 16)), "vol",
@@ -126,8 +145,7 @@ TEST(RestoolDetection, EachRuleOfTheTableDecides) {
         // 9: files of well-known other kinds.
         {"an MP4 file", mp4, "", looksLike("an MP4 or QuickTime file"), 2},
         {"a ZIP archive", withTail(hex("50 4B 03 04 14 00 00 00"), "zip"), "", looksLike("a ZIP archive"), 2},
-        {"a PNG image", withTail(hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D"), "IHDR"), "", looksLike("a PNG image"),
-         2},
+        {"a PNG image", withTail(hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D"), "IHDR"), "", looksLike("a PNG image"), 2},
         {"a RIFF file", withTail(bytesOf("RIFF"), std::string("\x24\0\0\0WAVEfmt ", 12)), "",
          looksLike("a RIFF file (WAV, AVI)"), 2},
         {"an ELF executable", withTail(hex("7F 45 4C 46 02 01 01 00"), std::string(8, '\0')), "",
@@ -179,16 +197,31 @@ TEST(RestoolDetection, NoCommandTakesANonContainerForAnEmptyOne) {
     };
     const std::string notOne = "looks like an MP4 or QuickTime file, not a resource file, archive or volume index";
     const ReadOnlyRun runs[] = {
-        {"diff of two such files", {"diff", "one.mp4", "two.mp4"}, "",
-         "restool: one.mp4: " + notOne + "\nrestool: two.mp4: " + notOne + "\n", 2},
-        {"replace adding to one", {"replace", "one.mp4", "--add", "N.TXT"}, "",
-         "restool: one.mp4: " + notOne + "\n", 2},
-        {"replace --force adding to one", {"replace", "--force", "one.mp4", "--add", "N.TXT"}, "",
-         "restool: one.mp4: " + notOne + "\n", 2},
-        {"create over one with --force: its format cannot be told", {"create", "--force", "one.mp4", "N.TXT"}, "",
-         "restool: one.mp4: cannot tell the format from the name; give --format res, arc or vol\n", 2},
-        {"create of a name that says nothing", {"create", "new.zip", "N.TXT"}, "",
-         "restool: new.zip: cannot tell the format from the name; give --format res, arc or vol\n", 2},
+        {"diff of two such files",
+         {"diff", "one.mp4", "two.mp4"},
+         "",
+         "restool: one.mp4: " + notOne + "\nrestool: two.mp4: " + notOne + "\n",
+         2},
+        {"replace adding to one",
+         {"replace", "one.mp4", "--add", "N.TXT"},
+         "",
+         "restool: one.mp4: " + notOne + "\n",
+         2},
+        {"replace --force adding to one",
+         {"replace", "--force", "one.mp4", "--add", "N.TXT"},
+         "",
+         "restool: one.mp4: " + notOne + "\n",
+         2},
+        {"create over one with --force: its format cannot be told",
+         {"create", "--force", "one.mp4", "N.TXT"},
+         "",
+         "restool: one.mp4: cannot tell the format from the name; give --format res, arc or vol\n",
+         2},
+        {"create of a name that says nothing",
+         {"create", "new.zip", "N.TXT"},
+         "",
+         "restool: new.zip: cannot tell the format from the name; give --format res, arc or vol\n",
+         2},
     };
     for (const ReadOnlyRun& run : runs) expectReadOnlyRun(files, run);
 }
@@ -215,28 +248,33 @@ TEST(RestoolDetection, ListFlagsEntriesWhoseDataLiesOutsideTheFile) {
     std::vector<ArchiveFixtureEntry> entries;
     for (const char* name : {"E0.TXT", "E1.TXT", "E2.TXT", "E3.TXT", "E4.TXT"})
         entries.emplace_back(name, Bytes(100, static_cast<std::uint8_t>(name[1])));
-    const Bytes whole = archiveFile(entries);  // data from 112, 100 bytes each
+    const Bytes whole = archiveFile(entries);                                // data from 112, 100 bytes each
     const std::string cutArchive = text(cut(whole, whole.size() * 6 / 10));  // 367 bytes: E2.TXT is cut
-    const std::string table = "cut.arc: archive, 5 entries\n"
-                              "Size  Stored  Method  Offset  Name\n"
-                              "----  ------  ------  ------  ---------\n"
-                              " 100     100  stored     112  E0.TXT\n"
-                              " 100     100  stored     212  E1.TXT\n"
-                              " 100     100  stored     312  E2.TXT\n"
-                              " 100     100  stored     412  E3.TXT\n"
-                              " 100     100  stored     512  E4.TXT\n"
-                              "----  ------                  ---------\n"
-                              " 500     500                  5 entries\n";
-    const std::string damaged = "restool: cut.arc: entry 3 'E2.TXT': data outside the file\n"
-                                "restool: cut.arc: entry 4 'E3.TXT': data outside the file\n"
-                                "restool: cut.arc: entry 5 'E4.TXT': data outside the file\n";
+    const std::string table =
+        "cut.arc: archive, 5 entries\n"
+        "Size  Stored  Method  Offset  Name\n"
+        "----  ------  ------  ------  ---------\n"
+        " 100     100  stored     112  E0.TXT\n"
+        " 100     100  stored     212  E1.TXT\n"
+        " 100     100  stored     312  E2.TXT\n"
+        " 100     100  stored     412  E3.TXT\n"
+        " 100     100  stored     512  E4.TXT\n"
+        "----  ------                  ---------\n"
+        " 500     500                  5 entries\n";
+    const std::string damaged =
+        "restool: cut.arc: entry 3 'E2.TXT': data outside the file\n"
+        "restool: cut.arc: entry 4 'E3.TXT': data outside the file\n"
+        "restool: cut.arc: entry 5 'E4.TXT': data outside the file\n";
     const Files files{{"cut.arc", cutArchive}, {"whole.arc", text(whole)}};
     const ReadOnlyRun runs[] = {
         {"the cut archive", {"list", "cut.arc"}, table, damaged, 1},
         {"the whole archive", {"list", "-q", "whole.arc"}, "", "", 0},
         {"only entries that lie inside", {"list", "-q", "-n", "E[01].TXT", "cut.arc"}, "", "", 0},
-        {"one entry that does not", {"list", "-q", "-n", "E3.TXT", "cut.arc"}, "",
-         "restool: cut.arc: entry 4 'E3.TXT': data outside the file\n", 1},
+        {"one entry that does not",
+         {"list", "-q", "-n", "E3.TXT", "cut.arc"},
+         "",
+         "restool: cut.arc: entry 4 'E3.TXT': data outside the file\n",
+         1},
     };
     for (const ReadOnlyRun& run : runs) expectReadOnlyRun(files, run);
 
@@ -246,8 +284,7 @@ TEST(RestoolDetection, ListFlagsEntriesWhoseDataLiesOutsideTheFile) {
     EXPECT_EQ(json.status, 1);
     const nlohmann::json listed = nlohmann::json::parse(json.out)["containers"][0]["entries"];
     ASSERT_EQ(listed.size(), 5u);
-    for (std::size_t i = 0; i < listed.size(); ++i)
-        EXPECT_EQ(listed[i].value("damaged", false), i >= 2) << i;
+    for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].value("damaged", false), i >= 2) << i;
 }
 
 }  // namespace
@@ -267,11 +304,17 @@ TEST(RestoolList, ListedFilesAreFoundInAnyLetterCase) {
     const Case cases[] = {
         {"the exact name", {"ONE.RES", "one.res"}, "sub/ONE.RES", "", 0},
         {"another letter case", {"one.res"}, "sub/one.res", "", 0},
-        {"several other letter cases", {"One.res", "one.RES"}, "sub/vol.cnf",
+        {"several other letter cases",
+         {"One.res", "one.RES"},
+         "sub/vol.cnf",
          "restool: sub/vol.cnf: lists 'ONE.RES', which is not there; in other letter cases there are 'One.res', "
          "'one.RES'\n",
          2},
-        {"none", {"TWO.RES"}, "sub/ONE.RES", "restool: sub/ONE.RES: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
+        {"none",
+         {"TWO.RES"},
+         "sub/ONE.RES",
+         "restool: sub/ONE.RES: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -48,12 +48,14 @@ TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
         {"the same content, packed and stored, in two formats", {"diff", "packed.res", "stored.arc"}, "", "", 0},
         {"a volume set against one archive", {"diff", "vol.cnf", "stored.arc"}, "", "", 0},
         {"quiet", {"diff", "-q", "packed.res", "other.res"}, "", "", 1},
-        {"the same size, another content", {"diff", "one.res", "edited.res"},
+        {"the same size, another content",
+         {"diff", "one.res", "edited.res"},
          "one.res -> edited.res: 1 entry differs\n"
          "Change   Size A  Size B  Name\n"
          "-------  ------  ------  ----\n"
          "changed       1       1  X\n",
-         "", 1},
+         "",
+         1},
         {"a second entry of one name pairs with none",
          {"diff", "--json", "two.res", "one.res"},
          "{\n"
@@ -72,8 +74,10 @@ TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
          "  ],\n"
          "  \"status\": 1\n"
          "}\n",
-         "", 1},
-        {"an entry that does not decode failed, as in every command", {"diff", "bad.res", "bad.res"},
+         "",
+         1},
+        {"an entry that does not decode failed, as in every command",
+         {"diff", "bad.res", "bad.res"},
          "bad.res -> bad.res: 1 entry differs\n"
          "Change   Size A  Size B  Name\n"
          "-------  ------  ------  ----\n"
@@ -81,9 +85,13 @@ TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
          "restool: bad.res: entry 1 'BAD': data outside the file\n"
          "restool: bad.res: entry 1 'BAD': data outside the file\n",
          1},
-        {"a side that cannot be read", {"diff", "packed.res", "nothing"}, "",
-         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
-        {"a volume set: each change with the listed file that holds it", {"diff", "vol.cnf", "other.res"},
+        {"a side that cannot be read",
+         {"diff", "packed.res", "nothing"},
+         "",
+         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
+         2},
+        {"a volume set: each change with the listed file that holds it",
+         {"diff", "vol.cnf", "other.res"},
          "vol.cnf -> other.res: 4 entries differ\n"
          "Change   Size A  Size B  File A     File B     Name\n"
          "-------  ------  ------  ---------  ---------  -------\n"
@@ -91,31 +99,40 @@ TEST(RestoolDiff, EntriesAddedRemovedAndChanged) {
          "removed       3          ./TWO.RES             XYZ.TXT\n"
          "added                 1             other.res  NEW.TXT\n"
          "added                 1             other.res  E\\x1bX\n",
-         "", 1},
-        {"-n chooses the entries compared on both sides", {"diff", "-n", "*.txt", "packed.res", "other.res"},
+         "",
+         1},
+        {"-n chooses the entries compared on both sides",
+         {"diff", "-n", "*.txt", "packed.res", "other.res"},
          "packed.res -> other.res: 2 entries differ\n"
          "Change   Size A  Size B  Name\n"
          "-------  ------  ------  -------\n"
          "removed       3          XYZ.TXT\n"
          "added                 1  NEW.TXT\n",
-         "", 1},
+         "",
+         1},
         {"--exclude leaves entries out on both sides",
          {"diff", "--exclude", "*.TXT", "--exclude", "E*", "packed.res", "other.res"},
          "packed.res -> other.res: 1 entry differs\n"
          "Change   Size A  Size B  Name\n"
          "-------  ------  ------  -------\n"
          "changed      30      31  ABC.BIN\n",
-         "", 1},
+         "",
+         1},
         {"-n: what is left the same is status 0", {"diff", "-n", "XYZ.TXT", "packed.res", "vol.cnf"}, "", "", 0},
-        {"NAMEs after A and B, as -n", {"diff", "packed.res", "other.res", "abc.bin", "NEW.*"},
+        {"NAMEs after A and B, as -n",
+         {"diff", "packed.res", "other.res", "abc.bin", "NEW.*"},
          "packed.res -> other.res: 2 entries differ\n"
          "Change   Size A  Size B  Name\n"
          "-------  ------  ------  -------\n"
          "changed      30      31  ABC.BIN\n"
          "added                 1  NEW.TXT\n",
-         "", 1},
-        {"-n: a NAME that neither side holds", {"diff", "-n", "NOPE", "packed.res", "stored.arc"}, "",
-         "restool: packed.res, stored.arc: no entry matches 'NOPE'\n", 1},
+         "",
+         1},
+        {"-n: a NAME that neither side holds",
+         {"diff", "-n", "NOPE", "packed.res", "stored.arc"},
+         "",
+         "restool: packed.res, stored.arc: no entry matches 'NOPE'\n",
+         1},
     };
     for (const ReadOnlyRun& c : cases) expectReadOnlyRun(diffFixtures(), c);
 }

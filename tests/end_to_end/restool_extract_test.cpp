@@ -22,8 +22,6 @@ struct ExtractCase {
     std::function<void(const fs::path&)> prepare = {};
 };
 
-
-
 std::string abcTimesTen() {
     std::string result;
     for (int i = 0; i < 10; ++i) result += "ABC";
@@ -50,25 +48,55 @@ TEST(RestoolExtract, SelectionDirectoryAndStandardOutput) {
     const std::string bothLines = "out/ABC.BIN: 30 bytes\nout/XYZ.TXT: 3 bytes\n";
     const ExtractCase cases[] = {
         {"every entry into a new directory", {"extract", "-d", "out", "in.res"}, bothLines, "", 0, both},
-        {"nested directory created", {"extract", "-d", "a/b", "in.res"},
-         "a/b/ABC.BIN: 30 bytes\na/b/XYZ.TXT: 3 bytes\n", "", 0,
+        {"nested directory created",
+         {"extract", "-d", "a/b", "in.res"},
+         "a/b/ABC.BIN: 30 bytes\na/b/XYZ.TXT: 3 bytes\n",
+         "",
+         0,
          {{"a", TreeNode::directory()}, {"a/b", TreeNode::directory()}, {"a/b/ABC.BIN", abc}, {"a/b/XYZ.TXT", "xyz"}}},
-        {"the current directory by default", {"extract", "in.res"},
-         "ABC.BIN: 30 bytes\nXYZ.TXT: 3 bytes\n", "", 0, {{"ABC.BIN", abc}, {"XYZ.TXT", "xyz"}}},
-        {"a pattern in another letter case", {"extract", "-d", "out", "in.res", "*.bin"},
-         "out/ABC.BIN: 30 bytes\n", "", 0, {{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}}},
-        {"an exact name in another letter case", {"extract", "-q", "-d", "out", "in.res", "xyz.txt"}, "",
-         "", 0, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}}},
-        {"a name that matches nothing", {"extract", "-d", "out", "in.res", "?YZ.*", "NOPE"},
-         "out/XYZ.TXT: 3 bytes\n", "restool: in.res: no entry matches 'NOPE'\n", 1,
+        {"the current directory by default",
+         {"extract", "in.res"},
+         "ABC.BIN: 30 bytes\nXYZ.TXT: 3 bytes\n",
+         "",
+         0,
+         {{"ABC.BIN", abc}, {"XYZ.TXT", "xyz"}}},
+        {"a pattern in another letter case",
+         {"extract", "-d", "out", "in.res", "*.bin"},
+         "out/ABC.BIN: 30 bytes\n",
+         "",
+         0,
+         {{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}}},
+        {"an exact name in another letter case",
+         {"extract", "-q", "-d", "out", "in.res", "xyz.txt"},
+         "",
+         "",
+         0,
+         {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}}},
+        {"a name that matches nothing",
+         {"extract", "-d", "out", "in.res", "?YZ.*", "NOPE"},
+         "out/XYZ.TXT: 3 bytes\n",
+         "restool: in.res: no entry matches 'NOPE'\n",
+         1,
          {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}}},
         {"standard output", {"extract", "--stdout", "in.res", "XYZ.TXT", "ABC.BIN"}, abc + "xyz", "", 0, {}},
-        {"an unreadable container: no directory made", {"extract", "-d", "out", "nothing", "NOPE"}, "",
-         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2, {}},
-        {"nothing matches: no directory made", {"extract", "-d", "out", "in.res", "NOPE"}, "",
-         "restool: in.res: no entry matches 'NOPE'\n", 1, {}},
-        {"a directory that cannot be made, said once", {"extract", "-d", "in.res/sub", "in.res"}, "",
-         "restool: in.res/sub: cannot create the directory: Not a directory\n", 1, {}},
+        {"an unreadable container: no directory made",
+         {"extract", "-d", "out", "nothing", "NOPE"},
+         "",
+         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
+         2,
+         {}},
+        {"nothing matches: no directory made",
+         {"extract", "-d", "out", "in.res", "NOPE"},
+         "",
+         "restool: in.res: no entry matches 'NOPE'\n",
+         1,
+         {}},
+        {"a directory that cannot be made, said once",
+         {"extract", "-d", "in.res/sub", "in.res"},
+         "",
+         "restool: in.res/sub: cannot create the directory: Not a directory\n",
+         1,
+         {}},
     };
     for (const ExtractCase& c : cases) expectExtract(workedResourceFile(), c);
 }
@@ -91,18 +119,41 @@ TEST(RestoolExtract, ExistingFilesAndLinksAreLeftAlone) {
     };
     const std::string refused = "restool: out/XYZ.TXT: exists (--force overwrites it)\n";
     const ExtractCase cases[] = {
-        {"an existing file is kept", {"extract", "-d", "out", "in.res"}, "out/ABC.BIN: 30 bytes\n",
-         refused, 1, {{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}, {"out/XYZ.TXT", "old"}}, existing},
-        {"--force replaces it", {"extract", "--force", "-d", "out", "in.res"},
-         "out/ABC.BIN: 30 bytes\nout/XYZ.TXT: 3 bytes\n", "", 0,
-         {{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}, {"out/XYZ.TXT", "xyz"}}, existing},
-        {"a link at the target is not followed", {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "", refused,
-         1, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", TreeNode::link("../victim")}, {"victim", "keep me"}}, linked},
-        {"a dangling link is not followed either", {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "",
-         refused, 1, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", TreeNode::link("../created-through-link")}}, danglingLink},
+        {"an existing file is kept",
+         {"extract", "-d", "out", "in.res"},
+         "out/ABC.BIN: 30 bytes\n",
+         refused,
+         1,
+         {{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}, {"out/XYZ.TXT", "old"}},
+         existing},
+        {"--force replaces it",
+         {"extract", "--force", "-d", "out", "in.res"},
+         "out/ABC.BIN: 30 bytes\nout/XYZ.TXT: 3 bytes\n",
+         "",
+         0,
+         {{"out", TreeNode::directory()}, {"out/ABC.BIN", abc}, {"out/XYZ.TXT", "xyz"}},
+         existing},
+        {"a link at the target is not followed",
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"},
+         "",
+         refused,
+         1,
+         {{"out", TreeNode::directory()}, {"out/XYZ.TXT", TreeNode::link("../victim")}, {"victim", "keep me"}},
+         linked},
+        {"a dangling link is not followed either",
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"},
+         "",
+         refused,
+         1,
+         {{"out", TreeNode::directory()}, {"out/XYZ.TXT", TreeNode::link("../created-through-link")}},
+         danglingLink},
         {"--force replaces the link itself, not what it points to",
-         {"extract", "-f", "-d", "out", "in.res", "XYZ.TXT"}, "out/XYZ.TXT: 3 bytes\n", "", 0,
-         {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}, {"victim", "keep me"}}, linked},
+         {"extract", "-f", "-d", "out", "in.res", "XYZ.TXT"},
+         "out/XYZ.TXT: 3 bytes\n",
+         "",
+         0,
+         {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}, {"victim", "keep me"}},
+         linked},
     };
     for (const ExtractCase& c : cases) expectExtract(workedResourceFile(), c);
 }
@@ -114,17 +165,16 @@ TEST(RestoolExtract, BadNamesAndDamagedEntriesAreSkipped) {
                                           {"OUTSIDE", bytesOf("dd"), 1000, std::nullopt, std::nullopt},
                                           {"HUGE", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt},
                                           plainEntry("GOOD", bytesOf("e"))});
-    const ExtractCase c{
-        "bad names and damaged entries",
-        {"extract", "-d", "out", "in.res"},
-        "out/GOOD: 1 bytes\n",
-        "restool: in.res: entry 1 'SUB/X.BIN': not a plain file name, not extracted\n"
-        "restool: in.res: entry 2 '..': not a plain file name, not extracted\n"
-        "restool: in.res: entry 3 'C:X.BIN': not a plain file name, not extracted\n"
-        "restool: in.res: entry 4 'OUTSIDE': data outside the file, not extracted\n"
-        "restool: in.res: entry 5 'HUGE': declared size too large for the stored data, not extracted\n",
-        1,
-        {{"out", TreeNode::directory()}, {"out/GOOD", "e"}}};
+    const ExtractCase c{"bad names and damaged entries",
+                        {"extract", "-d", "out", "in.res"},
+                        "out/GOOD: 1 bytes\n",
+                        "restool: in.res: entry 1 'SUB/X.BIN': not a plain file name, not extracted\n"
+                        "restool: in.res: entry 2 '..': not a plain file name, not extracted\n"
+                        "restool: in.res: entry 3 'C:X.BIN': not a plain file name, not extracted\n"
+                        "restool: in.res: entry 4 'OUTSIDE': data outside the file, not extracted\n"
+                        "restool: in.res: entry 5 'HUGE': declared size too large for the stored data, not extracted\n",
+                        1,
+                        {{"out", TreeNode::directory()}, {"out/GOOD", "e"}}};
     expectExtract(container, c);
 }
 
@@ -132,8 +182,9 @@ TEST(RestoolExtract, BadNamesAndDamagedEntriesAreSkipped) {
 // messages: shown escaped; the files get the names' exact bytes.
 TEST(RestoolExtract, HostileNamesAreEscapedInLinesAndMessages) {
     SKIP_ON_WINDOWS(windows_skip::kNamesWindowsDoesNotHold);
-    const Bytes container = resourceFile({plainEntry("\x1b[2J", bytesOf("a")), plainEntry("A\rB", bytesOf("b")),
-                                          plainEntry("back\\slash", bytesOf("c")), plainEntry("\xff\x9b", bytesOf("d"))});
+    const Bytes container =
+        resourceFile({plainEntry("\x1b[2J", bytesOf("a")), plainEntry("A\rB", bytesOf("b")),
+                      plainEntry("back\\slash", bytesOf("c")), plainEntry("\xff\x9b", bytesOf("d"))});
     const ExtractCase c{
         "hostile names",
         {"extract", "-d", "o\x1bt", "in.res"},
@@ -154,16 +205,24 @@ TEST(RestoolExtract, ALaterEntryOfTheSameNameIsSkipped) {
     SKIP_ON_WINDOWS(windows_skip::kNamesWindowsDoesNotHold);
     const Bytes container = resourceFile({plainEntry("X", bytesOf("first")), plainEntry("x", bytesOf("lower")),
                                           plainEntry("X", bytesOf("second")), plainEntry("X", bytesOf("third"))});
-    const std::string skipped = "restool: in.res: entry 3 'X': a second entry of this name, skipped\n"
-                                "restool: in.res: entry 4 'X': a second entry of this name, skipped\n";
+    const std::string skipped =
+        "restool: in.res: entry 3 'X': a second entry of this name, skipped\n"
+        "restool: in.res: entry 4 'X': a second entry of this name, skipped\n";
     const Files files{{"out", TreeNode::directory()}, {"out/X", "first"}, {"out/x", "lower"}};
     const ExtractCase cases[] = {
-        {"without --force", {"extract", "-d", "out", "in.res"}, "out/X: 5 bytes\nout/x: 5 bytes\n",
-         skipped, 1, files},
-        {"with --force", {"extract", "-f", "-d", "out", "in.res"}, "out/X: 5 bytes\nout/x: 5 bytes\n",
-         skipped, 1, files},
-        {"to standard output every entry is written", {"extract", "--stdout", "in.res", "X"}, "firstlowersecondthird",
-         "", 0, {}},
+        {"without --force", {"extract", "-d", "out", "in.res"}, "out/X: 5 bytes\nout/x: 5 bytes\n", skipped, 1, files},
+        {"with --force",
+         {"extract", "-f", "-d", "out", "in.res"},
+         "out/X: 5 bytes\nout/x: 5 bytes\n",
+         skipped,
+         1,
+         files},
+        {"to standard output every entry is written",
+         {"extract", "--stdout", "in.res", "X"},
+         "firstlowersecondthird",
+         "",
+         0,
+         {}},
     };
     for (const ExtractCase& c : cases) expectExtract(container, c);
 }
@@ -217,22 +276,31 @@ TEST(RestoolExtract, EntriesSharingDataPastTheBoundAreNotDecoded) {
     }
     const Files first{{"out", TreeNode::directory()}, {"out/E0", block8k}};
     const ExtractCase cases[] = {
-        {"past the bound: the first only", {"extract", "-d", "out", "in.res"}, "out/E0: 8192 bytes\n", refusals, 1,
+        {"past the bound: the first only",
+         {"extract", "-d", "out", "in.res"},
+         "out/E0: 8192 bytes\n",
+         refusals,
+         1,
          first},
-        {"past the bound, selected by name", {"extract", "-q", "-d", "out", "in.res", "E0", "E299"}, "",
+        {"past the bound, selected by name",
+         {"extract", "-q", "-d", "out", "in.res", "E0", "E299"},
+         "",
          "restool: in.res: entry 300 'E299': shares its stored data with entry 1 'E0', not decoded (--allow-shared "
          "decodes it)\n",
-         1, first},
-        {"--allow-shared decodes them all", {"extract", "--allow-shared", "-d", "out", "in.res"}, allLines, "", 0,
-         all},
+         1,
+         first},
+        {"--allow-shared decodes them all", {"extract", "--allow-shared", "-d", "out", "in.res"}, allLines, "", 0, all},
     };
     for (const ExtractCase& c : cases) expectExtract(sharedBlockFile(300, packedRunOf8KiB(), 8192), c);
     // Three entries of one block of 16 bytes that unpack to 30: 90 bytes,
     // within the bound of their file.
     const std::string abc = abcTimesTen();
     expectExtract(sharedBlockFile(3, workedExamplePackedBlock(), 30),
-                  {"within the bound", {"extract", "-d", "out", "in.res"},
-                   "out/E0: 30 bytes\nout/E1: 30 bytes\nout/E2: 30 bytes\n", "", 0,
+                  {"within the bound",
+                   {"extract", "-d", "out", "in.res"},
+                   "out/E0: 30 bytes\nout/E1: 30 bytes\nout/E2: 30 bytes\n",
+                   "",
+                   0,
                    {{"out", TreeNode::directory()}, {"out/E0", abc}, {"out/E1", abc}, {"out/E2", abc}}});
 }
 
@@ -255,9 +323,7 @@ TEST(RestoolExtract, SameFilesAsTheLegacyPrograms) {
              return runProgram(UNPACKRES_PATH, {"vol.cnf", out.string()}, samples / "volume");
          }},
         {"archive", samples / "sample.arc",
-         [&](const fs::path& out) {
-             return runProgram(UNARCHIVE_PATH, {(samples / "sample.arc").string()}, out);
-         }},
+         [&](const fs::path& out) { return runProgram(UNARCHIVE_PATH, {(samples / "sample.arc").string()}, out); }},
     };
     for (const Legacy& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,10 +351,10 @@ TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
                                          {"SHORT.BIN", bytesOf("xy"), 50, std::nullopt, std::nullopt}});
     const Bytes packedBlock = workedExamplePackedBlock();
     const Bytes cutBlock(packedBlock.begin(), packedBlock.begin() + 10);  // 6 of its 16 bytes past the end
-    const Bytes packedCut = resourceFile({plainEntry("GOOD.TXT", bytesOf("good")),
-                                          {"PCUT.BIN", cutBlock, 16, 30, std::nullopt}});
-    const Bytes archive = archiveFile({{"A.TXT", bytesOf("abc")},
-                                       {"CUT.TXT", hex("0C 00 00 00 07 41 42 43 EE F3"), true}});
+    const Bytes packedCut =
+        resourceFile({plainEntry("GOOD.TXT", bytesOf("good")), {"PCUT.BIN", cutBlock, 16, 30, std::nullopt}});
+    const Bytes archive =
+        archiveFile({{"A.TXT", bytesOf("abc")}, {"CUT.TXT", hex("0C 00 00 00 07 41 42 43 EE F3"), true}});
     struct Salvage {
         const char* what;
         Bytes container;
@@ -297,15 +363,21 @@ TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
         std::string err;
     };
     const Salvage cases[] = {
-        {"a resource file, against unpackres", resource, {UNPACKRES_PATH, "../in", "."},
+        {"a resource file, against unpackres",
+         resource,
+         {UNPACKRES_PATH, "../in", "."},
          "out/BAD.BIN: 30 bytes, damaged (checksum error)\nout/GOOD.TXT: 4 bytes\n"
          "out/SHORT.BIN: 50 bytes, damaged (data outside the file)\n",
          "restool: in: entry 1 'BAD.BIN': checksum error, written as far as it decodes\n"
          "restool: in: entry 3 'SHORT.BIN': data outside the file, written as far as it decodes\n"},
-        {"a packed block past the end, against unpackres", packedCut, {UNPACKRES_PATH, "../in", "."},
+        {"a packed block past the end, against unpackres",
+         packedCut,
+         {UNPACKRES_PATH, "../in", "."},
          "out/GOOD.TXT: 4 bytes\nout/PCUT.BIN: 30 bytes, damaged (data outside the file)\n",
          "restool: in: entry 2 'PCUT.BIN': data outside the file, written as far as it decodes\n"},
-        {"an archive, against unarchive", archive, {UNARCHIVE_PATH, "../in"},
+        {"an archive, against unarchive",
+         archive,
+         {UNARCHIVE_PATH, "../in"},
          "out/A.TXT: 3 bytes\nout/CUT.TXT: 9 bytes, damaged (data ends early)\n",
          "restool: in: entry 2 'CUT.TXT': data ends early, written as far as it decodes\n"},
     };
@@ -324,10 +396,9 @@ TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
         EXPECT_EQ(snapshot(dir / "out"), legacy);
     }
     // What cannot be salvaged, and the same bytes through cat.
-    const Bytes refused = resourceFile(
-        {{"HUGE", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt},
-         {"SMALLER", workedExamplePackedBlock(), std::nullopt, 10, std::nullopt},
-         {"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt}});
+    const Bytes refused = resourceFile({{"HUGE", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt},
+                                        {"SMALLER", workedExamplePackedBlock(), std::nullopt, 10, std::nullopt},
+                                        {"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt}});
     expectReadOnlyRun({{"in.res", text(refused)}},
                       {"nothing of sizes the data cannot give",
                        {"extract", "--keep-damaged", "-q", "-d", "out", "in.res", "HUGE", "SMALLER"},
@@ -350,13 +421,15 @@ TEST(RestoolExtract, DamagedEntriesKeptAsTheLegacyProgramsWriteThem) {
 // not, with the reason, as one document; no line per file.
 TEST(RestoolExtract, JsonTellsWhatWasWritten) {
     const Bytes badChecksum = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build(1);
-    const Bytes container = resourceFile({{"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt},
-                                          plainEntry("GOOD.TXT", bytesOf("good")),
-                                          {"HUGE", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt}});
+    const Bytes container =
+        resourceFile({{"BAD.BIN", badChecksum, std::nullopt, 30, std::nullopt},
+                      plainEntry("GOOD.TXT", bytesOf("good")),
+                      {"HUGE", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt}});
     const nlohmann::json good = {
         {"file", "out/GOOD.TXT"}, {"container", "in.res"}, {"name", "GOOD.TXT"}, {"size", 4}, {"result", "ok"}};
-    const nlohmann::json huge = {
-        {"container", "in.res"}, {"name", "HUGE"}, {"reason", "declared size too large for the stored data, not extracted"}};
+    const nlohmann::json huge = {{"container", "in.res"},
+                                 {"name", "HUGE"},
+                                 {"reason", "declared size too large for the stored data, not extracted"}};
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
@@ -412,8 +485,10 @@ TEST(RestoolExtract, AFolderThatCannotBeWrittenIsOneMessage) {
             writeFile(dir / "in.res", container);
             RunOptions faulted;
             // Every file the run would create there is refused.
-            faulted.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "create"},
-                                   {"FAULT_INJECT_AT", "1+"}, {"FAULT_INJECT_ERRNO", error}};
+            faulted.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                                   {"FAULT_INJECT_KIND", "create"},
+                                   {"FAULT_INJECT_AT", "1+"},
+                                   {"FAULT_INJECT_ERRNO", error}};
             const ProgramResult result =
                 runProgram(RESTOOL_PATH, {"extract", "-j", jobs, "-d", "out", "in.res"}, dir.path(), faulted);
             EXPECT_EQ(result.out, "");
@@ -432,7 +507,8 @@ TEST(RestoolExtract, AFolderThatCannotBeWrittenIsOneMessage) {
 TEST(RestoolExtract, InterruptedWriteLeavesNoPartialFile) {
     SKIP_ON_WINDOWS(windows_skip::kPosixLimits);
     ScratchDir dir;
-    const Bytes container = resourceFile({plainEntry("SMALL", bytesOf("small")), plainEntry("BIG", Bytes(64 * 1024, 'x'))});
+    const Bytes container =
+        resourceFile({plainEntry("SMALL", bytesOf("small")), plainEntry("BIG", Bytes(64 * 1024, 'x'))});
     writeFile(dir / "in.res", container);
     // 16 blocks (of 512 or 1024 bytes, as the shell counts them): room for
     // the small entry, not for the big one.

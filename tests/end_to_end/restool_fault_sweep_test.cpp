@@ -31,8 +31,8 @@
 
 #include "support/archive_fixtures.h"
 #include "support/program_run.h"
-#include "support/windows_skip.h"
 #include "support/resource_fixtures.h"
+#include "support/windows_skip.h"
 
 namespace fs = std::filesystem;
 
@@ -179,12 +179,14 @@ std::vector<Breakage> breakagesOf(const SweepCase& c, const Reference& clean, co
     for (const auto& [path, node] : after) {
         const auto before = c.inputs.find(path);
         const auto written = clean.after.find(path);
-        const bool isTarget = written != clean.after.end() && (before == c.inputs.end() || before->second != written->second);
+        const bool isTarget =
+            written != clean.after.end() && (before == c.inputs.end() || before->second != written->second);
         if (!isTarget) {
             if (before == c.inputs.end()) {
                 if (!normalEnd) continue;
                 const bool hidden = fs::path(path).filename().string().starts_with(".");
-                broken.push_back({hidden ? "temporary file left" : "file left that the clean run does not write", path});
+                broken.push_back(
+                    {hidden ? "temporary file left" : "file left that the clean run does not write", path});
             } else if (node != before->second) {
                 broken.push_back({"input changed", path + " now holds " + testing::PrintToString(node)});
             }
@@ -192,9 +194,9 @@ std::vector<Breakage> breakagesOf(const SweepCase& c, const Reference& clean, co
         }
         const bool old = before != c.inputs.end() && node == before->second;
         if (node != written->second && !old) {
-            broken.push_back({"target holds wrong or partial bytes",
-                              path + " holds " + testing::PrintToString(node) + ", the clean run wrote " +
-                                  testing::PrintToString(written->second)});
+            broken.push_back({"target holds wrong or partial bytes", path + " holds " + testing::PrintToString(node) +
+                                                                         ", the clean run wrote " +
+                                                                         testing::PrintToString(written->second)});
         } else if (failed && c.writes == Writes::OneContainer && before != c.inputs.end() && !old) {
             broken.push_back({"existing file replaced by a failed run", path + "; stderr: " + result.err});
         }
@@ -204,8 +206,8 @@ std::vector<Breakage> breakagesOf(const SweepCase& c, const Reference& clean, co
     }
     if (result.status == 0 && result.err.empty()) {
         if (result.out != clean.result.out)
-            broken.push_back({"status 0 and no message, but standard output differs",
-                              testing::PrintToString(result.out)});
+            broken.push_back(
+                {"status 0 and no message, but standard output differs", testing::PrintToString(result.out)});
         for (const auto& [path, node] : clean.after) {
             const auto found = after.find(path);
             if (found == after.end()) {
@@ -280,8 +282,9 @@ TEST_P(RestoolFaultSweep, NoFailedCallCostsData) {
         if (finding.ks.size() > 20) ks += ", ..., " + finding.ks.back();
         ks += " (" + std::to_string(finding.ks.size()) + " of the " + std::to_string(runsOfVariant[key.first]) +
               " runs of this kind)";
-        ADD_FAILURE() << c.name << ": " << key.first << " call k = " << ks << ": " << key.second << "\n  first: "
-                      << finding.firstDetail << "\n  again: cd <the inputs> && " << finding.firstCommand;
+        ADD_FAILURE() << c.name << ": " << key.first << " call k = " << ks << ": " << key.second
+                      << "\n  first: " << finding.firstDetail << "\n  again: cd <the inputs> && "
+                      << finding.firstCommand;
     }
     RecordProperty("runs", static_cast<int>(runs));
 }
@@ -300,9 +303,7 @@ Tree resourceInputs(const std::string& name) {
     return {{name, text(resourceFile(entries))}};
 }
 
-Tree archiveInputs(const std::string& name) {
-    return {{name, text(archiveFile(archiveWorkedExampleEntries()))}};
-}
+Tree archiveInputs(const std::string& name) { return {{name, text(archiveFile(archiveWorkedExampleEntries()))}}; }
 
 Tree volumeInputs() {
     Tree files;
@@ -356,16 +357,23 @@ std::vector<SweepCase> sweepCases() {
         {"CreateResourceFile", {"create", "-q", "new.res", "NEW.TXT", "SHORT.BIN", "EMPTY"}, kLooseFiles, one},
         {"CreateArchive", {"create", "-q", "new.arc", "NEW.TXT", "SHORT.BIN", "EMPTY"}, kLooseFiles, one},
         {"CreateVolumeIndex", {"create", "-q", "vol.cnf", "ONE.RES", "TWO.RES"}, {}, one},
-        {"CreateForceOverExisting", {"create", "-q", "-f", "c.res", "NEW.TXT", "SHORT.BIN"}, with(resource, kLooseFiles), one},
+        {"CreateForceOverExisting",
+         {"create", "-q", "-f", "c.res", "NEW.TXT", "SHORT.BIN"},
+         with(resource, kLooseFiles),
+         one},
         {"ReplaceResourceFileInPlace", {"replace", "-q", "c.res", "XYZ.TXT=NEW.TXT"}, with(resource, kLooseFiles), one},
         {"ReplaceArchiveInPlace", {"replace", "-q", "c.arc", "A.TXT=NEW.TXT"}, with(archive, kLooseFiles), one},
         {"ReplaceVolumeIndexInPlace", {"replace", "-q", "vol.cnf", "--remove", "TWO.RES"}, volume, one},
-        {"ReplaceResourceFileToOutput", {"replace", "-q", "c.res", "-o", "new.res", "--add", "NEW.TXT"},
-         with(resource, kLooseFiles), one},
+        {"ReplaceResourceFileToOutput",
+         {"replace", "-q", "c.res", "-o", "new.res", "--add", "NEW.TXT"},
+         with(resource, kLooseFiles),
+         one},
         {"ReplaceArchiveToOutput", {"replace", "-q", "c.arc", "-o", "new.arc", "--remove", "A.TXT"}, archive, one},
         // The index lists a file added only when it is a resource file.
-        {"ReplaceVolumeIndexToOutput", {"replace", "-q", "vol.cnf", "-o", "new/vol.cnf", "--add", "NEW.RES"},
-         with(volume, {{"new", TreeNode::directory()}, {"NEW.RES", text(resourceFile(workedExampleEntries()))}}), one},
+        {"ReplaceVolumeIndexToOutput",
+         {"replace", "-q", "vol.cnf", "-o", "new/vol.cnf", "--add", "NEW.RES"},
+         with(volume, {{"new", TreeNode::directory()}, {"NEW.RES", text(resourceFile(workedExampleEntries()))}}),
+         one},
         // A set of several files, all written or none (its replace through
         // the index is swept with stops below).
         {"CreateVolumeSetOverAnother", {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"}, setOver, one, 4},
@@ -452,7 +460,8 @@ TEST_P(RestoolSetWriteSweep, TheSetIsOldOrNewAfterAStopAtEveryStep) {
         for (const std::string& file : c.set) {
             const auto found = tree.find(file);
             const auto before = c.inputs.find(file);
-            if (found == tree.end() ? before == c.inputs.end() : before != c.inputs.end() && found->second == before->second)
+            if (found == tree.end() ? before == c.inputs.end()
+                                    : before != c.inputs.end() && found->second == before->second)
                 ++oldFiles;
             else if (found != tree.end() && found->second == cleanAfter.at(file))
                 ++newFiles;
@@ -522,9 +531,14 @@ TEST_P(RestoolSetWriteSweep, TheSetIsOldOrNewAfterAStopAtEveryStep) {
 
 std::vector<SetWriteSweep> setWriteSweeps() {
     const SetWriteCase writes[] = {
-        {"CreateOverASet", {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"}, createdSet(),
+        {"CreateOverASet",
+         {"create", "-q", "--force", "vol.cnf", "--from-dir", "set"},
+         createdSet(),
          {"vol.cnf", "ONE.RES", "TWO.RES"}},
-        {"ReplaceThroughTheIndex", {"replace", "-q", "vol.cnf", "S.TXT=NEW.TXT"}, setOfTwoFiles(), {"ONE.RES", "TWO.RES"}},
+        {"ReplaceThroughTheIndex",
+         {"replace", "-q", "vol.cnf", "S.TXT=NEW.TXT"},
+         setOfTwoFiles(),
+         {"ONE.RES", "TWO.RES"}},
     };
     std::vector<SetWriteSweep> sweeps;
     for (const SetWriteCase& write : writes)

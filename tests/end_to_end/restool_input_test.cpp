@@ -32,11 +32,14 @@ TEST(RestoolInput, InputsPastWhatTheFormatsAddressAreRefused) {
         std::string err;
     };
     const Case cases[] = {
-        {"a container", {"list", "huge.res"},
+        {"a container",
+         {"list", "huge.res"},
          "restool: huge.res: larger than the formats can address (more than 8589934590 bytes)\n"},
-        {"a file to create from", {"create", "new.res", "big.bin"},
+        {"a file to create from",
+         {"create", "new.res", "big.bin"},
          "restool: big.bin: larger than the formats can address (more than 4294967295 bytes)\n"},
-        {"a file to add", {"replace", "small.res", "--add", "big.bin"},
+        {"a file to add",
+         {"replace", "small.res", "--add", "big.bin"},
          "restool: big.bin: larger than the formats can address (more than 4294967295 bytes)\n"},
     };
     for (const Case& c : cases) {
@@ -63,7 +66,9 @@ TEST(RestoolInput, InputsPastWhatTheFormatsAddressAreRefused) {
 // an endless stream after it reads as it would alone. Each run has 2 GB of
 // address space, and its stream's end would be far past that.
 TEST(RestoolInput, AStreamIsReadAsFarAsItsContainerReaches) {
-    SKIP_ON_WINDOWS("endless streams from /dev/zero under an address-space limit (ulimit -v), run through the shell: POSIX devices and limits");
+    SKIP_ON_WINDOWS(
+        "endless streams from /dev/zero under an address-space limit (ulimit -v), run through the shell: POSIX devices "
+        "and limits");
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "ASan cannot run under an address-space limit";
     struct Case {
         const char* what;
@@ -73,15 +78,17 @@ TEST(RestoolInput, AStreamIsReadAsFarAsItsContainerReaches) {
         int status;
         Files written = {};  // files the run adds
     };
-    const std::string zeros = "restool: -: not a resource file, archive or volume index\n"
-                              "Try --format res, arc or vol to read it as one of them.\n";
-    const std::string listed = "-: resource file, 2 entries\n"
-                               "Size  Stored  Method  Offset  Name\n"
-                               "----  ------  ------  ------  ---------\n"
-                               "  30      16  packed      64  ABC.BIN\n"
-                               "   3       3  stored      80  XYZ.TXT\n"
-                               "----  ------                  ---------\n"
-                               "  33      19                  2 entries\n";
+    const std::string zeros =
+        "restool: -: not a resource file, archive or volume index\n"
+        "Try --format res, arc or vol to read it as one of them.\n";
+    const std::string listed =
+        "-: resource file, 2 entries\n"
+        "Size  Stored  Method  Offset  Name\n"
+        "----  ------  ------  ------  ---------\n"
+        "  30      16  packed      64  ABC.BIN\n"
+        "   3       3  stored      80  XYZ.TXT\n"
+        "----  ------                  ---------\n"
+        "  33      19                  2 entries\n";
     const Case cases[] = {
         {"a device of zeros named", "$RESTOOL list /dev/zero", "",
          "restool: /dev/zero: not a resource file, archive or volume index\n"
@@ -95,14 +102,20 @@ TEST(RestoolInput, AStreamIsReadAsFarAsItsContainerReaches) {
          "   0       0                  0 failed  0 entries\n",
          "", 0},
         {"a resource file, then zeros", "cat in.res /dev/zero | $RESTOOL list -", listed, "", 0},
-        {"an archive, then zeros, extracted", "cat in.arc /dev/zero | $RESTOOL extract -d out -",
-         "out/A.TXT: 3 bytes\nout/B.TXT: 9 bytes\n", "", 0,
+        {"an archive, then zeros, extracted",
+         "cat in.arc /dev/zero | $RESTOOL extract -d out -",
+         "out/A.TXT: 3 bytes\nout/B.TXT: 9 bytes\n",
+         "",
+         0,
          {{"out", TreeNode::directory()}, {"out/A.TXT", "xyz"}, {"out/B.TXT", "ABCABCABC"}}},
-        {"a plain volume index, then zeros", "cat index /dev/zero | $RESTOOL list -q -",
-         "", "", 0},
+        {"a plain volume index, then zeros", "cat index /dev/zero | $RESTOOL list -q -", "", "", 0},
         {"a resource file, then zeros, compared", "cat in.res /dev/zero | $RESTOOL diff - in.res", "", "", 0},
-        {"a resource file, then zeros, rewritten", "cat in.res /dev/zero | $RESTOOL replace -q - -o new.res --remove XYZ.TXT",
-         "", "", 0, {{"new.res", text(resourceFile({workedExampleEntries()[0]}))}}},
+        {"a resource file, then zeros, rewritten",
+         "cat in.res /dev/zero | $RESTOOL replace -q - -o new.res --remove XYZ.TXT",
+         "",
+         "",
+         0,
+         {{"new.res", text(resourceFile({workedExampleEntries()[0]}))}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,17 +239,18 @@ TEST(RestoolInput, AnInputShortenedWhileItIsReadStopsTheRun) {
     ASSERT_EQ(container.size(), 9128u);  // SMALL.TXT at 9064 to 9127, in the page from 8192
     const std::string stopped = "restool: an input file was shortened while it was read, or a read of it failed\n";
     const auto cutAt = [](const std::string& kind, unsigned k) {
-        return std::vector<std::pair<std::string, std::string>>{
-            {"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", kind}, {"FAULT_INJECT_AT", std::to_string(k)},
-            {"FAULT_INJECT_ACTION", "truncate:9080"}, {"FAULT_INJECT_PATH", "in.res"}};
+        return std::vector<std::pair<std::string, std::string>>{{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                                                                {"FAULT_INJECT_KIND", kind},
+                                                                {"FAULT_INJECT_AT", std::to_string(k)},
+                                                                {"FAULT_INJECT_ACTION", "truncate:9080"},
+                                                                {"FAULT_INJECT_PATH", "in.res"}};
     };
 
     // Cut once its size is taken, just before it is mapped.
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"test", "-j", "1", "in.res"},
-          {"extract", "-q", "-j", "1", "-d", "out", "in.res"},
-          {"replace", "-q", "-o", "new.res", "in.res", "--remove", "BIG.BIN"},
-          {"diff", "in.res", "copy.res"}}) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"test", "-j", "1", "in.res"},
+                                                    {"extract", "-q", "-j", "1", "-d", "out", "in.res"},
+                                                    {"replace", "-q", "-o", "new.res", "in.res", "--remove", "BIG.BIN"},
+                                                    {"diff", "in.res", "copy.res"}}) {
         SCOPED_TRACE(command[0]);
         ScratchDir dir;
         writeFile(dir / "in.res", container);
@@ -302,7 +316,8 @@ TEST(RestoolInput, AnInputShortenedWhileItIsReadStopsTheRun) {
 TEST(RestoolInput, AnInputCutToNothingUnderListOrTestStopsTheRun) {
     SKIP_ON_WINDOWS(windows_skip::kPreloadsTheInterposer);
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposing library cannot load under ASan";
-    const Bytes container = resourceFile({plainEntry("BIG.BIN", Bytes(9000, 7)), plainEntry("SMALL.TXT", bytesOf("small"))});
+    const Bytes container =
+        resourceFile({plainEntry("BIG.BIN", Bytes(9000, 7)), plainEntry("SMALL.TXT", bytesOf("small"))});
     for (const std::vector<std::string>& command : {std::vector<std::string>{"list", "in.res"},
                                                     {"test", "-j", "1", "in.res"},
                                                     {"test", "-j", "4", "--json", "in.res"}}) {
@@ -310,8 +325,10 @@ TEST(RestoolInput, AnInputCutToNothingUnderListOrTestStopsTheRun) {
         ScratchDir dir;
         writeFile(dir / "in.res", container);
         RunOptions options;
-        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "mmap"},
-                               {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ACTION", "truncate:0"},
+        options.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                               {"FAULT_INJECT_KIND", "mmap"},
+                               {"FAULT_INJECT_AT", "1"},
+                               {"FAULT_INJECT_ACTION", "truncate:0"},
                                {"FAULT_INJECT_PATH", "in.res"}};
         const ProgramResult result = runProgram(RESTOOL_PATH, command, dir.path(), options);
         EXPECT_EQ(result.out, "");

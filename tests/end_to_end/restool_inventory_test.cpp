@@ -26,9 +26,7 @@ const std::string kArchiveTable =
     "  12      13                  2 entries\n";
 
 // A plain vol.cnf listing RES1 and RES2 (entrySize 8).
-Bytes plainVolumeIndex() {
-    return bytesOf(std::string("\0\2\0\x08RES1\0\0\0\0RES2\0\0\0\0", 20));
-}
+Bytes plainVolumeIndex() { return bytesOf(std::string("\0\2\0\x08RES1\0\0\0\0RES2\0\0\0\0", 20)); }
 
 TEST(RestoolList, TablesOfEveryFormat) {
     const Files files{{"in.res", text(workedResourceFile())},
@@ -54,11 +52,16 @@ TEST(RestoolList, TablesOfEveryFormat) {
          volumeTable + "\n" + res1Table,
          "restool: ./RES2: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
          2},
-        {"quiet keeps only the messages", {"list", "-q", "in.res", "nothing"}, "",
-         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
+        {"quiet keeps only the messages",
+         {"list", "-q", "in.res", "nothing"},
+         "",
+         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
+         2},
         {"a missing file does not stop the others",
-         {"list", "nothing", "in.arc"}, kArchiveTable,
-         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
+         {"list", "nothing", "in.arc"},
+         kArchiveTable,
+         "restool: nothing: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
+         2},
     };
     for (const ReadOnlyRun& c : cases) expectReadOnlyRun(files, c);  // list and test write nothing
 }
@@ -75,7 +78,8 @@ TEST(RestoolTest, ResultPerEntry) {
          "   3       3  stored      80  ok        XYZ.TXT\n"
          "----  ------                  --------  ---------\n"
          "  33      19                  0 failed  2 entries\n",
-         "", 0},
+         "",
+         0},
         {"quiet", {"test", "-q", "in.arc", "in.res"}, "", "", 0},
     };
     for (const ReadOnlyRun& c : cases) expectReadOnlyRun(files, c);  // list and test write nothing
@@ -99,23 +103,23 @@ TEST(RestoolTest, DamagedEntriesAreReportedAndTheRestChecked) {
          resourceFile({{"BAD", bytesOf("xy"), 50, std::nullopt, std::nullopt}, plainEntry("GOOD", good)}),
          "data_outside_file", "data outside the file"},
         {"offset past the end of the file",
-         resourceFile({{"BAD", {}, 3, std::nullopt, 0xFFFFFFF0u}, plainEntry("GOOD", good)}),
-         "data_outside_file", "data outside the file"},
+         resourceFile({{"BAD", {}, 3, std::nullopt, 0xFFFFFFF0u}, plainEntry("GOOD", good)}), "data_outside_file",
+         "data outside the file"},
         {"a 16-byte packed block declaring 4 GiB",
-         resourceFile({{"BAD", workedExamplePackedBlock(), std::nullopt, 0xFFFFFFFFu, std::nullopt},
-                       plainEntry("GOOD", good)}),
+         resourceFile(
+             {{"BAD", workedExamplePackedBlock(), std::nullopt, 0xFFFFFFFFu, std::nullopt}, plainEntry("GOOD", good)}),
          "size_impossible", "declared size too large for the stored data"},
         {"unpacked size below the stored size",
          resourceFile({{"BAD", workedExamplePackedBlock(), std::nullopt, 10, std::nullopt}, plainEntry("GOOD", good)}),
          "sizes_inconsistent", "unpacked size smaller than stored size"},
         {"LZSS block declaring 4 GiB",
-         archiveFile({{"BAD", hex("FF FF FF FF FF 41 42 43 44 45 46 47 48"), true}, {"GOOD", good}}),
-         "size_impossible", "declared size too large for the stored data"},
+         archiveFile({{"BAD", hex("FF FF FF FF FF 41 42 43 44 45 46 47 48"), true}, {"GOOD", good}}), "size_impossible",
+         "declared size too large for the stored data"},
         {"LZSS block that ends before its length",
-         archiveFile({{"BAD", hex("0C 00 00 00 07 41 42 43 EE F3"), true}, {"GOOD", good}}),
+         archiveFile({{"BAD", hex("0C 00 00 00 07 41 42 43 EE F3"), true}, {"GOOD", good}}), "data_ends_early",
+         "data ends early"},
+        {"LZSS block shorter than its length field", archiveFile({{"BAD", hex("0C 00"), true}, {"GOOD", good}}),
          "data_ends_early", "data ends early"},
-        {"LZSS block shorter than its length field",
-         archiveFile({{"BAD", hex("0C 00"), true}, {"GOOD", good}}), "data_ends_early", "data ends early"},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
@@ -138,8 +142,8 @@ TEST(RestoolTest, DamagedEntriesAreReportedAndTheRestChecked) {
 // DEL, C1 controls) or that are not text: every line for people shows them
 // escaped, tables and header lines and messages alike, and the columns are
 // as wide as the escaped text.
-const std::vector<std::string> kHostileNames = {
-    "\x1b[2J", "A\rB", "\a\b\x7f", "\xc2\x85", "\xff\xfe", "caf\xc3\xa9", "back\\slash", "\xed\xa0\x80", "\xe2\x80\xa6"};
+const std::vector<std::string> kHostileNames = {"\x1b[2J",     "A\rB",        "\a\b\x7f",     "\xc2\x85",    "\xff\xfe",
+                                                "caf\xc3\xa9", "back\\slash", "\xed\xa0\x80", "\xe2\x80\xa6"};
 
 Bytes hostileNamesFile() {
     std::vector<FixtureEntry> entries;
@@ -152,11 +156,13 @@ TEST(RestoolList, HostileNamesAreEscapedInEveryLine) {
     const Bytes badChecksum = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build(1);
     const Files files{
         {"in.res", text(hostileNamesFile())},
-        {"wide.res", text(resourceFile({plainEntry("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", bytesOf("x"))}))},
+        {"wide.res",
+         text(resourceFile({plainEntry("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", bytesOf("x"))}))},
         {"vol.cnf", std::string("\0\2\0\x08\x1b]0;X\a\0\0A\rB\0\0\0\0\0", 20)},
         {"bad.res", text(resourceFile({{"\x1b[31mBAD", badChecksum, std::nullopt, 30, std::nullopt}}))}};
     const ReadOnlyRun cases[] = {
-        {"list", {"list", "in.res"},
+        {"list",
+         {"list", "in.res"},
          R"(in.res: resource file, 9 entries
 Size  Stored  Method  Offset  Name
 ----  ------  ------  ------  ------------
@@ -172,16 +178,20 @@ Size  Stored  Method  Offset  Name
 ----  ------                  ------------
    9       9                  9 entries
 )",
-         "", 0},
-        {"a column of two-byte characters is as wide as its characters", {"list", "wide.res"},
+         "",
+         0},
+        {"a column of two-byte characters is as wide as its characters",
+         {"list", "wide.res"},
          "wide.res: resource file, 1 entry\n"
          "Size  Stored  Method  Offset  Name\n"
          "----  ------  ------  ------  -------\n"
          "   1       1  stored      34  \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n"
          "----  ------                  -------\n"
          "   1       1                  1 entry\n",
-         "", 0},
-        {"volume index: the listed names, and the paths they give", {"list", "vol.cnf"},
+         "",
+         0},
+        {"volume index: the listed names, and the paths they give",
+         {"list", "vol.cnf"},
          R"(vol.cnf: volume index, stored, 20 bytes, entry size 8, 2 resource files
 Offset  Name
 ------  ----------------
@@ -194,11 +204,15 @@ Offset  Name
 restool: ./A\x0dB: cannot open: No such file or directory
 )",
          2},
-        {"test: a damaged entry's message", {"test", "-q", "bad.res"}, "",
+        {"test: a damaged entry's message",
+         {"test", "-q", "bad.res"},
+         "",
          R"(restool: bad.res: entry 1 '\x1b[31mBAD': checksum error
 )",
          1},
-        {"a path from the command line", {"list", "\x1b[2Jgone\\"}, "",
+        {"a path from the command line",
+         {"list", "\x1b[2Jgone\\"},
+         "",
          R"(restool: \x1b[2Jgone\\: cannot open: No such file or directory
 )",
          2},
@@ -372,7 +386,9 @@ TEST(RestoolList, VolumeIndexListingsAreFilesReadOnce) {
         std::string out;
         std::string err;
     } cases[] = {
-        {"'-' is the file ./-", dashIndex, {"list", "vol.cnf"},
+        {"'-' is the file ./-",
+         dashIndex,
+         {"list", "vol.cnf"},
          "vol.cnf: volume index, stored, 20 bytes, entry size 8, 2 resource files\n"
          "Offset  Name\n"
          "------  ----------------\n"
@@ -383,7 +399,10 @@ TEST(RestoolList, VolumeIndexListingsAreFilesReadOnce) {
              dashTable + "\n" + std::string(kResourceTable).replace(0, 6, "./RES1"),
          ""},
         {"one file listed 300 times is tested once", repeated, {"test", "-q", "vol.cnf"}, "", again},
-        {"the same name in another letter case", twoCases, {"test", "-q", "vol.cnf"}, "",
+        {"the same name in another letter case",
+         twoCases,
+         {"test", "-q", "vol.cnf"},
+         "",
          "restool: vol.cnf: lists 'res1' again; it is read once\n"},
     };
     for (const auto& c : cases) {
@@ -449,10 +468,18 @@ TEST(RestoolTest, EntriesSharingDataAreNamed) {
         const char* sharedResult;  // JSON key of E2's result
     } cases[] = {
         {"within the bound: a note each", sharing(workedExamplePackedBlock(), 30, 3), {}, lines(3, ""), 0, "ok"},
-        {"past the bound: not decoded", sharing(run8k, 8192, 200), {},
-         lines(200, ", not decoded (--allow-shared decodes it)"), 1, "shared_not_decoded"},
-        {"past the bound, --allow-shared: decoded, with a note", sharing(run8k, 8192, 200), {"--allow-shared"},
-         lines(200, ""), 0, "ok"},
+        {"past the bound: not decoded",
+         sharing(run8k, 8192, 200),
+         {},
+         lines(200, ", not decoded (--allow-shared decodes it)"),
+         1,
+         "shared_not_decoded"},
+        {"past the bound, --allow-shared: decoded, with a note",
+         sharing(run8k, 8192, 200),
+         {"--allow-shared"},
+         lines(200, ""),
+         0,
+         "ok"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -516,20 +543,41 @@ TEST(RestoolList, UnreadableContainers) {
         {"empty file", "in", {}, {}, "empty file"},
         {"garbage", "in", bytesOf("hello, world"), {}, notAContainer},
         // A directory that fits is not enough to be taken for an archive.
-        {"archive-like, data inside the directory", "in",
-         archiveFile({ArchiveFixtureEntry("A.TXT", bytesOf("xyz")).at(23)}), {}, notAContainer},
-        {"archive count 65535 with 98 bytes", "in", count65535, {"--format", "arc"},
+        {"archive-like, data inside the directory",
+         "in",
+         archiveFile({ArchiveFixtureEntry("A.TXT", bytesOf("xyz")).at(23)}),
+         {},
+         notAContainer},
+        {"archive count 65535 with 98 bytes",
+         "in",
+         count65535,
+         {"--format", "arc"},
          "damaged archive: directory of 65535 records needs 1441772 bytes, the file has 100"},
-        {"resource table cut short", "in", hex("00 03 00 1E 41"), {"--format", "res"},
+        {"resource table cut short",
+         "in",
+         hex("00 03 00 1E 41"),
+         {"--format", "res"},
          "damaged resource file: table of 3 entries needs 94 bytes, the file has 5"},
-        {"resource header cut short", "in", hex("00"), {"--format", "res"},
+        {"resource header cut short",
+         "in",
+         hex("00"),
+         {"--format", "res"},
          "damaged resource file: too short for a resource file header (1 bytes)"},
-        {"a resource file read as an archive", "in", workedResourceFile(), {"--format", "arc"},
+        {"a resource file read as an archive",
+         "in",
+         workedResourceFile(),
+         {"--format", "arc"},
          "damaged archive: directory of 512 records needs 11266 bytes, the file has 83"},
         {"empty vol.cnf", "VOL.CNF", {}, {}, "empty file"},
-        {"packed index data past the end", "vol.cnf", packedIndex, {},
+        {"packed index data past the end",
+         "vol.cnf",
+         packedIndex,
+         {},
          "damaged volume index: index data of 16 bytes does not fit the file"},
-        {"packed index with a bad checksum", "x.idx", damagedIndex, {},
+        {"packed index with a bad checksum",
+         "x.idx",
+         damagedIndex,
+         {},
          "damaged volume index: packed index fails to unpack (checksum error)"},
     };
     for (const Unreadable& c : cases) {
@@ -586,8 +634,10 @@ TEST(RestoolList, StandardInputAndPipesAreReadWhole) {
 TEST(RestoolCommandLine, FailedStandardOutputIsReported) {
     const std::string full = "restool: standard output: cannot write: No space left on device\n";
     const std::string closed = "restool: standard output: cannot write: Bad file descriptor\n";
-    const Files extracted{{"in.res", text(workedResourceFile())}, {"out", TreeNode::directory()},
-                          {"out/ABC.BIN", "ABCABCABCABCABCABCABCABCABCABC"}, {"out/XYZ.TXT", "xyz"}};
+    const Files extracted{{"in.res", text(workedResourceFile())},
+                          {"out", TreeNode::directory()},
+                          {"out/ABC.BIN", "ABCABCABCABCABCABCABCABCABCABC"},
+                          {"out/XYZ.TXT", "xyz"}};
     const Files untouched{{"in.res", text(workedResourceFile())}};
     const struct {
         const char* commandLine;
@@ -630,7 +680,8 @@ TEST(RestoolCommandLine, StandardOutputThatFailedIsNotWrittenAgain) {
     ScratchDir dir;
     writeFile(dir / "in.res", resourceFile({plainEntry("A", bytesOf("a")), plainEntry("B", bytesOf("b")),
                                             plainEntry("C", bytesOf("c"))}));
-    const ProgramResult result = shell(dir.path(), "LD_PRELOAD='" FAULT_INJECTION_PATH "' FAULT_INJECT_COUNTS=counts "
+    const ProgramResult result = shell(dir.path(), "LD_PRELOAD='" FAULT_INJECTION_PATH
+                                                   "' FAULT_INJECT_COUNTS=counts "
                                                    "\"$RESTOOL\" extract --stdout in.res > /dev/full");
     EXPECT_EQ(result.err, "restool: standard output: cannot write: No space left on device\n");
     EXPECT_EQ(result.status, 1);

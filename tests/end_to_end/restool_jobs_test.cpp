@@ -14,9 +14,9 @@
 
 #include <memory>
 
+#include "safe_file_writer.h"
 #include "support/packer_inputs.h"
 #include "support/restool_test_support.h"
-#include "safe_file_writer.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ Bytes manyEntryResourceFile() {
         case 2: entries.push_back({name, badChecksum, std::nullopt, 30, std::nullopt}); break;
         case 3: entries.push_back({name, workedExamplePackedBlock(), std::nullopt, 30, std::nullopt}); break;
         case 4:
-            entries.push_back(plainEntry(i == 12 ? numberedName("SUB/E", i, ".BIN") : name, packerInput("random", 3 * i, i)));
+            entries.push_back(
+                plainEntry(i == 12 ? numberedName("SUB/E", i, ".BIN") : name, packerInput("random", 3 * i, i)));
             break;
         case 5: entries.push_back({name, workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt}); break;
         case 6: entries.push_back(plainEntry(name, packerInput("random", 200000, i))); break;
@@ -164,7 +165,8 @@ TEST(RestoolJobs, SameFilesAndStatusUnderLimits) {
     }
     const Bytes container = resourceFile(entries);
     Files firstThree{{"out", TreeNode::directory()}};
-    for (unsigned i = 0; i < 3; ++i) firstThree[numberedName("out/F", i, ".BIN")] = all[numberedName("out/F", i, ".BIN")];
+    for (unsigned i = 0; i < 3; ++i)
+        firstThree[numberedName("out/F", i, ".BIN")] = all[numberedName("out/F", i, ".BIN")];
     const std::string preload = "LD_PRELOAD='" FAULT_INJECTION_PATH "' ";
     struct Limit {
         const char* what;
@@ -179,8 +181,7 @@ TEST(RestoolJobs, SameFilesAndStatusUnderLimits) {
         // nothing): the output folder's, one temporary file's and its
         // lock's.
         {"descriptors for one temporary file at a time",
-         "free=3; while [ -e /proc/$$/fd/$free ]; do free=$((free + 1)); done; ulimit -n $((free + 3)); ", "", 0,
-         all},
+         "free=3; while [ -e /proc/$$/fd/$free ]; do free=$((free + 1)); done; ulimit -n $((free + 3)); ", "", 0, all},
         {"one open refused for want of descriptors",
          preload + "FAULT_INJECT_KIND=open FAULT_INJECT_AT=3 FAULT_INJECT_ERRNO=EMFILE ", "", 0, all},
         {"a disk full from the fourth file on",
@@ -201,8 +202,8 @@ TEST(RestoolJobs, SameFilesAndStatusUnderLimits) {
             Files expected = limit.written;
             expected["in.res"] = text(container);
             const Files written = snapshot(dir.path());
-            EXPECT_TRUE(written == expected) << "written: " << written.size() << " files, expected "
-                                             << expected.size() << "; temporaries: " << temporariesIn(written).size();
+            EXPECT_TRUE(written == expected) << "written: " << written.size() << " files, expected " << expected.size()
+                                             << "; temporaries: " << temporariesIn(written).size();
         }
     }
 }
@@ -237,7 +238,9 @@ TEST(RestoolJobs, LargeEntriesComeOutWholeOnAnyNumberOfThreads) {
 // removes every one of them: what is left is whole files, each what its
 // entry holds, and no temporary.
 TEST(RestoolJobs, InterruptionRemovesTheFilesWaitingForTheirTurn) {
-    SKIP_ON_WINDOWS("SIGINT while the main thread is held on a full pipe, with inotify counting the temporary files: signals, pipe sizes and inotify are POSIX (the console control handler is checked by hand, docs/windows.md)");
+    SKIP_ON_WINDOWS(
+        "SIGINT while the main thread is held on a full pipe, with inotify counting the temporary files: signals, pipe "
+        "sizes and inotify are POSIX (the console control handler is checked by hand, docs/windows.md)");
     ScratchDir dir;
     const Bytes data(256 * 1024, 'x');  // large enough to be written ahead
     std::vector<FixtureEntry> entries;

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/shared/temporary_names.h"
-#include "support/restool_test_support.h"
 #include "safe_file_writer.h"
+#include "support/restool_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,8 @@ long callsOf(const std::string& counts, const std::string& kind) {
 std::string countsOf(const fs::path& dir, const std::vector<std::string>& arguments) {
     ScratchDir counted;
     RunOptions counting;
-    counting.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_COUNTS", (counted / "counts").string()}};
+    counting.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                            {"FAULT_INJECT_COUNTS", (counted / "counts").string()}};
     EXPECT_EQ(runProgram(RESTOOL_PATH, arguments, dir, counting).status, 0);
     std::string counts = text(readFile(counted / "counts"));
     counts.insert(0, 1, '\n');
@@ -62,7 +63,8 @@ TEST(RestoolOutputDirectory, ADirectorySwappedForALinkMeanwhileChangesNothing) {
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "the interposer replaces malloc, which AddressSanitizer owns";
     std::vector<FixtureEntry> entries;
     for (const char* name : {"F0.BIN", "F1.BIN", "F2.BIN", "F3.BIN"})
-        entries.push_back(plainEntry(name, Bytes(3000 + entries.size(), static_cast<std::uint8_t>('a' + entries.size()))));
+        entries.push_back(
+            plainEntry(name, Bytes(3000 + entries.size(), static_cast<std::uint8_t>('a' + entries.size()))));
     const Bytes container = resourceFile(entries);
     Files extracted;
     for (const FixtureEntry& entry : entries) extracted[entry.name] = text(entry.data);
@@ -103,9 +105,9 @@ TEST(RestoolOutputDirectory, ADirectorySwappedForALinkMeanwhileChangesNothing) {
                 ScratchDir dir;
                 layOut(dir.path());
                 RunOptions swapping;
-                swapping.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", kind},
+                swapping.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},   {"FAULT_INJECT_KIND", kind},
                                         {"FAULT_INJECT_AT", std::to_string(k)}, {"FAULT_INJECT_ACTION", "exchange"},
-                                        {"FAULT_INJECT_PATH", "shared/out"}, {"FAULT_INJECT_PATH2", "shared/swap"}};
+                                        {"FAULT_INJECT_PATH", "shared/out"},    {"FAULT_INJECT_PATH2", "shared/swap"}};
                 const ProgramResult result = runProgram(RESTOOL_PATH, c.arguments, dir.path(), swapping);
                 // Swapped or not: the directory first opened is shared/swap
                 // once swapped, shared/out otherwise.
@@ -169,20 +171,47 @@ TEST(RestoolOutputDirectory, ForceReplacesOnlyRegularFiles) {
         Files written;  // besides what the fixture lays out
     };
     const Case cases[] = {
-        {"create over a FIFO", {"create", "--force", "./fifo", "A.TXT"}, "",
-         "restool: ./fifo: is a FIFO (named pipe), not replaced; nothing written\n", 2, {}},
-        {"create over a character device", {"create", "--force", "null", "A.TXT"}, "",
-         "restool: null: is a character device, not replaced; nothing written\n", 2, {}},
-        {"create over a directory", {"create", "--force", "folder", "A.TXT"}, "",
-         "restool: folder: is a directory, not replaced; nothing written\n", 2, {}},
-        {"create over a link to a FIFO", {"create", "--force", "to-fifo", "A.TXT"}, "",
-         "restool: to-fifo: is a symbolic link to a FIFO (named pipe), not replaced; nothing written\n", 2, {}},
-        {"create over a link to a device", {"create", "--force", "to-null", "A.TXT"}, "",
-         "restool: to-null: is a symbolic link to a character device, not replaced; nothing written\n", 2, {}},
-        {"replace -o over a FIFO", {"replace", "in.res", "-o", "fifo", "--force", "--add", "A.TXT"}, "",
-         "restool: fifo: is a FIFO (named pipe), not replaced; nothing written\n", 2, {}},
-        {"extract over a FIFO", {"extract", "--force", "-d", "out", "in.res"}, "out/ABC.BIN: 30 bytes\n",
-         "restool: out/XYZ.TXT: is a FIFO (named pipe), not replaced\n", 1,
+        {"create over a FIFO",
+         {"create", "--force", "./fifo", "A.TXT"},
+         "",
+         "restool: ./fifo: is a FIFO (named pipe), not replaced; nothing written\n",
+         2,
+         {}},
+        {"create over a character device",
+         {"create", "--force", "null", "A.TXT"},
+         "",
+         "restool: null: is a character device, not replaced; nothing written\n",
+         2,
+         {}},
+        {"create over a directory",
+         {"create", "--force", "folder", "A.TXT"},
+         "",
+         "restool: folder: is a directory, not replaced; nothing written\n",
+         2,
+         {}},
+        {"create over a link to a FIFO",
+         {"create", "--force", "to-fifo", "A.TXT"},
+         "",
+         "restool: to-fifo: is a symbolic link to a FIFO (named pipe), not replaced; nothing written\n",
+         2,
+         {}},
+        {"create over a link to a device",
+         {"create", "--force", "to-null", "A.TXT"},
+         "",
+         "restool: to-null: is a symbolic link to a character device, not replaced; nothing written\n",
+         2,
+         {}},
+        {"replace -o over a FIFO",
+         {"replace", "in.res", "-o", "fifo", "--force", "--add", "A.TXT"},
+         "",
+         "restool: fifo: is a FIFO (named pipe), not replaced; nothing written\n",
+         2,
+         {}},
+        {"extract over a FIFO",
+         {"extract", "--force", "-d", "out", "in.res"},
+         "out/ABC.BIN: 30 bytes\n",
+         "restool: out/XYZ.TXT: is a FIFO (named pipe), not replaced\n",
+         1,
          {{"out/ABC.BIN", "ABCABCABCABCABCABCABCABCABCABC"}}},
     };
     for (const Case& c : cases) {
@@ -268,11 +297,16 @@ TEST(RestoolOutputDirectory, StaleTemporariesAreRemovedAndLookAlikesKept) {
         std::vector<std::string> removed;
     };
     const Case cases[] = {
-        {"replace", {"replace", "-q", "in.res", "--add", "A.TXT"},
-         "restool: " + stale + ": a temporary file a stopped run left behind; removed\n", {stale}},
-        {"create", {"create", "-q", "new.res", "A.TXT"},
-         "restool: " + stale + ": a temporary file a stopped run left behind; removed\n", {stale}},
-        {"extract", {"extract", "-q", "-d", "out", "in.res"},
+        {"replace",
+         {"replace", "-q", "in.res", "--add", "A.TXT"},
+         "restool: " + stale + ": a temporary file a stopped run left behind; removed\n",
+         {stale}},
+        {"create",
+         {"create", "-q", "new.res", "A.TXT"},
+         "restool: " + stale + ": a temporary file a stopped run left behind; removed\n",
+         {stale}},
+        {"extract",
+         {"extract", "-q", "-d", "out", "in.res"},
          "restool: out/" + staleEntry + ": a temporary file a stopped run left behind; removed\n",
          {"out/" + staleEntry}},
     };
@@ -361,8 +395,10 @@ TEST(RestoolOutputDirectory, AKillAtEveryStepLeavesNothingForTheNextRun) {
                 ScratchDir dir;
                 layOut(dir.path());
                 RunOptions killed;
-                killed.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", kind},
-                                      {"FAULT_INJECT_AT", std::to_string(k)}, {"FAULT_INJECT_ACTION", "signal:KILL"}};
+                killed.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                                      {"FAULT_INJECT_KIND", kind},
+                                      {"FAULT_INJECT_AT", std::to_string(k)},
+                                      {"FAULT_INJECT_ACTION", "signal:KILL"}};
                 const ProgramResult first = runProgram(RESTOOL_PATH, c.arguments, dir.path(), killed);
                 ASSERT_EQ(first.status, 128 + SIGKILL);
                 const std::vector<std::string> left = hiddenIn(snapshot(dir.path()));
@@ -373,7 +409,8 @@ TEST(RestoolOutputDirectory, AKillAtEveryStepLeavesNothingForTheNextRun) {
                 if (c.directory != ".") again.insert(again.begin() + 1, "--force");
                 // A replace killed after its move left the container as
                 // the next run would make it: that run changes nothing.
-                const bool replacedAlready = c.directory == "." && snapshot(dir.path()).at("in.res") == whole.at("in.res");
+                const bool replacedAlready =
+                    c.directory == "." && snapshot(dir.path()).at("in.res") == whole.at("in.res");
                 const ProgramResult next = runRestool(dir.path(), again);
                 std::string notes;
                 for (const std::string& path : left)

@@ -69,9 +69,15 @@ TEST(RestoolPlatform, AnInputThatCannotBeReadGivesTheFailingCallsReason) {
         std::string err;
     };
     const Case cases[] = {
-        {"a file that cannot be opened", "open", {"list", "in.res"}, false,
+        {"a file that cannot be opened",
+         "open",
+         {"list", "in.res"},
+         false,
          "restool: in.res: cannot open: Stale file handle\n"},
-        {"an empty file (read, not mapped)", "pread", {"list", "empty.res"}, false,
+        {"an empty file (read, not mapped)",
+         "pread",
+         {"list", "empty.res"},
+         false,
          "restool: empty.res: cannot read: Stale file handle\n"},
         {"standard input", "read", {"list", "-"}, true, "restool: -: cannot read: Stale file handle\n"},
     };
@@ -94,4 +100,3 @@ TEST(RestoolPlatform, AnInputThatCannotBeReadGivesTheFailingCallsReason) {
 }
 
 }  // namespace
-

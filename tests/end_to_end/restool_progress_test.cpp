@@ -57,7 +57,8 @@ TerminalRun runOnTerminal(const fs::path& dir, const std::vector<std::string>& a
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        if (in < 0 || dup2(in, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
         close(master);
         close(slave);
         execv(argv[0], argv.data());
@@ -139,7 +140,8 @@ std::string entryName(unsigned number) {
 }
 
 TEST(RestoolProgress, TheLineIsClearedBeforeAnyOtherLine) {
-    SKIP_ON_WINDOWS("a pseudo-terminal: the case starts the program itself on a Unix terminal, which a Windows console is not");
+    SKIP_ON_WINDOWS(
+        "a pseudo-terminal: the case starts the program itself on a Unix terminal, which a Windows console is not");
     const int probe = posix_openpt(O_RDWR | O_NOCTTY);
     if (probe < 0) GTEST_SKIP() << "no pseudo-terminal here";
     close(probe);
@@ -174,16 +176,38 @@ TEST(RestoolProgress, TheLineIsClearedBeforeAnyOtherLine) {
         bool shown;
         int status;
     } cases[] = {
-        {"extract, lines on standard output", resourceFile(good), {"extract", "-j", "1", "-d", directory, "in.res"}, 200,
-         "restool: extracting in.res: #/4000 entries", lines, true, 0},
-        {"test, messages on standard error; the container's name escaped", resourceFile(damaged),
-         {"test", "-q", "-j", "1", "in\x1b[2J.res"}, 200, "restool: testing in\\x1b[2J.res: #/4000 entries", reports,
-         true, 1},
-        {"a narrow terminal: the line is cut to fit", resourceFile(good),
-         {"extract", "-j", "1", "-d", directory, "in.res"}, 20, "restool: extracting in.res: #/4000 entries", lines,
-         true, 0},
-        {"--no-progress", resourceFile(good), {"extract", "--no-progress", "-j", "1", "-d", directory, "in.res"}, 200,
-         "", lines, false, 0},
+        {"extract, lines on standard output",
+         resourceFile(good),
+         {"extract", "-j", "1", "-d", directory, "in.res"},
+         200,
+         "restool: extracting in.res: #/4000 entries",
+         lines,
+         true,
+         0},
+        {"test, messages on standard error; the container's name escaped",
+         resourceFile(damaged),
+         {"test", "-q", "-j", "1", "in\x1b[2J.res"},
+         200,
+         "restool: testing in\\x1b[2J.res: #/4000 entries",
+         reports,
+         true,
+         1},
+        {"a narrow terminal: the line is cut to fit",
+         resourceFile(good),
+         {"extract", "-j", "1", "-d", directory, "in.res"},
+         20,
+         "restool: extracting in.res: #/4000 entries",
+         lines,
+         true,
+         0},
+        {"--no-progress",
+         resourceFile(good),
+         {"extract", "--no-progress", "-j", "1", "-d", directory, "in.res"},
+         200,
+         "",
+         lines,
+         false,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -170,9 +170,9 @@ TEST(RestoolCreate, LegacyProgramsGiveBackEveryFile) {
 
         ScratchDir out;
         const bool archive = listed["format"] == "arc";
-        const ProgramResult legacy =
-            archive ? runProgram(UNARCHIVE_PATH, {(dir / round.output).string()}, out.path())
-                    : runProgram(UNPACKRES_PATH, {(dir / round.output).string(), "."}, out.path());
+        const ProgramResult legacy = archive
+                                         ? runProgram(UNARCHIVE_PATH, {(dir / round.output).string()}, out.path())
+                                         : runProgram(UNPACKRES_PATH, {(dir / round.output).string(), "."}, out.path());
         EXPECT_EQ(legacy.status, 0) << legacy.out << legacy.err;
         EXPECT_EQ(legacy.out.find("ERROR"), std::string::npos) << legacy.out;
         EXPECT_EQ(snapshot(out.path()), inputs);
@@ -194,13 +194,13 @@ TEST(RestoolCreate, VolumeIndexListsTheNamesForUnpackres) {
         fs::create_directory(dir / "out");
         const ProgramResult again = runProgram(UNPACKRES_PATH, {"vol.cnf", "out"}, dir.path());
         EXPECT_EQ(again.status, 0);
-        EXPECT_EQ(again.out, "--- Unpacking all 2 resource files from 'vol.cnf' (entrySize = " +
-                                 std::string(entrySize) +
-                                 "):\n--- Unpacking resource file RES1:\nunpacking 'out/A.TXT' ... ok, packedSize " +
-                                 std::to_string(listing(dir.path(), "RES1")["entries"][0]["stored_size"].get<int>()) +
-                                 " unpackedSize 71\n--- Unpacking resource file RES2:\nunpacking 'out/A.TXT' ... ok, packedSize " +
-                                 std::to_string(listing(dir.path(), "RES2")["entries"][0]["stored_size"].get<int>()) +
-                                 " unpackedSize 71\n");
+        EXPECT_EQ(again.out,
+                  "--- Unpacking all 2 resource files from 'vol.cnf' (entrySize = " + std::string(entrySize) +
+                      "):\n--- Unpacking resource file RES1:\nunpacking 'out/A.TXT' ... ok, packedSize " +
+                      std::to_string(listing(dir.path(), "RES1")["entries"][0]["stored_size"].get<int>()) +
+                      " unpackedSize 71\n--- Unpacking resource file RES2:\nunpacking 'out/A.TXT' ... ok, packedSize " +
+                      std::to_string(listing(dir.path(), "RES2")["entries"][0]["stored_size"].get<int>()) +
+                      " unpackedSize 71\n");
     }
 }
 
@@ -211,7 +211,8 @@ TEST(RestoolCreate, BackslashDoesNotSplitTheOutputName) {
     ScratchDir dir;
     writeFile(dir / "A.TXT", bytesOf(kText));
     const ProgramResult created = runRestool(dir.path(), {"create", "x\\vol.cnf", "A.TXT"});
-    EXPECT_EQ(created.err, "restool: x\\\\vol.cnf: cannot tell the format from the name; give --format res, arc or vol\n");
+    EXPECT_EQ(created.err,
+              "restool: x\\\\vol.cnf: cannot tell the format from the name; give --format res, arc or vol\n");
     EXPECT_EQ(created.status, 2);
     EXPECT_FALSE(fs::exists(dir / "x\\vol.cnf"));
 }
@@ -258,14 +259,20 @@ TEST(RestoolCreate, FromAFolderAndLikeAnOriginal) {
                          {"like/XYZ.TXT", kAbc},
                          {"like/ABC.BIN", kAbc}};
     const Change cases[] = {
-        {"every file of the folder, in name order", {"create", "new.arc", "--from-dir", "ed"}, "",
+        {"every file of the folder, in name order",
+         {"create", "new.arc", "--from-dir", "ed"},
+         "",
          "restool: wrote new.arc: 3 entries, {size:new.arc} bytes\n",
          {{"new.arc", {{"ABC.BIN", "lzss", kAbc}, {"OTHER.TXT", "stored", "other"}, {"xyz.txt", "stored", "edited"}}}}},
         {"like a resource file: its order, its entries stored plain stay so, new ones after by name",
-         {"create", "new.res", "--like", "in.res", "--from-dir", "like"}, "",
+         {"create", "new.res", "--like", "in.res", "--from-dir", "like"},
+         "",
          "restool: wrote new.res: 3 entries, {size:new.res} bytes\n",
          {{"new.res", {{"ABC.BIN", "packed", kAbc}, {"XYZ.TXT", "stored", kAbc}, {"AAA.TXT", "packed", kAbc}}}}},
-        {"-q says nothing", {"create", "-q", "new.res", "ed/OTHER.TXT"}, "", "",
+        {"-q says nothing",
+         {"create", "-q", "new.res", "ed/OTHER.TXT"},
+         "",
+         "",
          {{"new.res", {{"OTHER.TXT", "stored", "other"}}}}},
     };
     for (const Change& c : cases) expectChange(files, c);
@@ -274,7 +281,9 @@ TEST(RestoolCreate, FromAFolderAndLikeAnOriginal) {
 TEST(RestoolCreate, AVolumeSetFromFolders) {
     const Files files = {{"set/TWO.RES/B.TXT", "b"}, {"set/ONE.RES/A.TXT", kAbc}, {"set/ONE.RES/C.TXT", "c"}};
     const Change cases[] = {
-        {"each folder a resource file, listed in name order", {"create", "vol.cnf", "--from-dir", "set"}, "",
+        {"each folder a resource file, listed in name order",
+         {"create", "vol.cnf", "--from-dir", "set"},
+         "",
          "restool: wrote ONE.RES: 2 entries, {size:ONE.RES} bytes\n"
          "restool: wrote TWO.RES: 1 entry, {size:TWO.RES} bytes\n"
          "restool: wrote vol.cnf: 2 entries, 20 bytes\n",
@@ -358,37 +367,61 @@ TEST(RestoolCreate, ARunWhoseFileIsInPlaceSucceeds) {
 // Refused requests write nothing and leave what was there.
 TEST(RestoolCreate, ErrorsWriteNothing) {
     const Refusal cases[] = {
-        {"a missing input file", {"create", "new.res", "A.TXT", "MISSING"},
-         "restool: MISSING: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
-        {"a name too long for a resource entry", {"create", "new.res", "FOURTEEN.CHARS"},
-         "restool: new.res: entry 1 'FOURTEEN.CHARS': name is longer than 13 characters; nothing written\n", 2},
-        {"the same name twice", {"create", "new.arc", "A.TXT", "sub/a.txt"},
-         "restool: new.arc: entry 2 'a.txt': name is the same as that of entry 1; nothing written\n", 2},
-        {"--entry-size outside a volume index", {"create", "--entry-size", "20", "new.res", "A.TXT"},
-         "restool: new.res: --entry-size applies to a volume index only\n", 2},
-        {"an output that exists", {"create", "OLD.RES", "A.TXT"},
-         "restool: OLD.RES: exists (--force overwrites it); nothing written\n", 1},
+        {"a missing input file",
+         {"create", "new.res", "A.TXT", "MISSING"},
+         "restool: MISSING: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
+         2},
+        {"a name too long for a resource entry",
+         {"create", "new.res", "FOURTEEN.CHARS"},
+         "restool: new.res: entry 1 'FOURTEEN.CHARS': name is longer than 13 characters; nothing written\n",
+         2},
+        {"the same name twice",
+         {"create", "new.arc", "A.TXT", "sub/a.txt"},
+         "restool: new.arc: entry 2 'a.txt': name is the same as that of entry 1; nothing written\n",
+         2},
+        {"--entry-size outside a volume index",
+         {"create", "--entry-size", "20", "new.res", "A.TXT"},
+         "restool: new.res: --entry-size applies to a volume index only\n",
+         2},
+        {"an output that exists",
+         {"create", "OLD.RES", "A.TXT"},
+         "restool: OLD.RES: exists (--force overwrites it); nothing written\n",
+         1},
         // On Windows the backslash parts directories: A\B.TXT is B.TXT in a
         // directory A, which is not there (shown A\B.TXT there, its
         // separator given back as '/' by the harness).
-        {"a file name holding a backslash", {"create", "new.res", "A\\B.TXT"},
+        {"a file name holding a backslash",
+         {"create", "new.res", "A\\B.TXT"},
          programsRunUnderLauncher()
              ? "restool: A/B.TXT: cannot open: " + systemErrorText(SystemError::PathNotFound) + "\n"
              : "restool: new.res: entry 1 'A\\\\B.TXT': name is not a plain file name; nothing written\n",
          2},
-        {"no files", {"create", "new.res"},
-         "restool: new.res: no files to put in (name them, or give --from-dir DIR); nothing written\n", 2},
-        {"a folder name too long to list", {"create", "vol.cnf", "--from-dir", "sets/long"},
-         "restool: vol.cnf: entry 1 'TOOLONGNAME': name is longer than 8 characters; nothing written\n", 2},
-        {"two folders of one name in any case", {"create", "vol.cnf", "--from-dir", "sets/twice"},
-         "restool: vol.cnf: entry 2 'one.res': name is the same as that of entry 1; nothing written\n", 2},
-        {"an empty folder", {"create", "vol.cnf", "--from-dir", "sets/empty"},
-         "restool: sets/empty/ONE.RES: holds no files for the resource file ONE.RES; nothing written\n", 2},
-        {"a file name too long for a resource entry", {"create", "vol.cnf", "--from-dir", "sets/entry"},
-         "restool: ONE.RES: entry 1 'FOURTEEN.CHARS': name is longer than 13 characters; nothing written\n", 2},
-        {"a resource file that exists", {"create", "vol.cnf", "--from-dir", "sets/old"},
-         "restool: OLD.RES: exists (--force overwrites it); nothing written\n", 1},
-        {"no folders", {"create", "vol.cnf", "--from-dir", "sets/flat"},
+        {"no files",
+         {"create", "new.res"},
+         "restool: new.res: no files to put in (name them, or give --from-dir DIR); nothing written\n",
+         2},
+        {"a folder name too long to list",
+         {"create", "vol.cnf", "--from-dir", "sets/long"},
+         "restool: vol.cnf: entry 1 'TOOLONGNAME': name is longer than 8 characters; nothing written\n",
+         2},
+        {"two folders of one name in any case",
+         {"create", "vol.cnf", "--from-dir", "sets/twice"},
+         "restool: vol.cnf: entry 2 'one.res': name is the same as that of entry 1; nothing written\n",
+         2},
+        {"an empty folder",
+         {"create", "vol.cnf", "--from-dir", "sets/empty"},
+         "restool: sets/empty/ONE.RES: holds no files for the resource file ONE.RES; nothing written\n",
+         2},
+        {"a file name too long for a resource entry",
+         {"create", "vol.cnf", "--from-dir", "sets/entry"},
+         "restool: ONE.RES: entry 1 'FOURTEEN.CHARS': name is longer than 13 characters; nothing written\n",
+         2},
+        {"a resource file that exists",
+         {"create", "vol.cnf", "--from-dir", "sets/old"},
+         "restool: OLD.RES: exists (--force overwrites it); nothing written\n",
+         1},
+        {"no folders",
+         {"create", "vol.cnf", "--from-dir", "sets/flat"},
          "restool: sets/flat/X: not in the folder of a resource file, not used\n"
          "restool: sets/flat: holds no folders, one for each resource file of the volume set; nothing written\n",
          2},
@@ -402,10 +435,14 @@ TEST(RestoolCreate, ErrorsWriteNothing) {
         writeFile(dir / "sub/a.txt", bytesOf("c"));
         writeFile(dir / "A\\B.TXT", bytesOf("d"));
         writeFile(dir / "OLD.RES", bytesOf("old"));
-        layOut(dir.path(), {{"sets/long/TOOLONGNAME/A.TXT", "a"}, {"sets/twice/ONE.RES/A.TXT", "a"},
-                               {"sets/twice/one.res/A.TXT", "a"}, {"sets/entry/ONE.RES/FOURTEEN.CHARS", "a"},
-                               {"sets/entry/TWO.RES/B.TXT", "b"}, {"sets/old/NEW.RES/A.TXT", "a"},
-                               {"sets/old/OLD.RES/A.TXT", "a"}, {"sets/flat/X", "x"}});
+        layOut(dir.path(), {{"sets/long/TOOLONGNAME/A.TXT", "a"},
+                            {"sets/twice/ONE.RES/A.TXT", "a"},
+                            {"sets/twice/one.res/A.TXT", "a"},
+                            {"sets/entry/ONE.RES/FOURTEEN.CHARS", "a"},
+                            {"sets/entry/TWO.RES/B.TXT", "b"},
+                            {"sets/old/NEW.RES/A.TXT", "a"},
+                            {"sets/old/OLD.RES/A.TXT", "a"},
+                            {"sets/flat/X", "x"}});
         fs::create_directories(dir / "sets/empty/ONE.RES");
         expectRefused(dir, c);
     }
@@ -430,8 +467,8 @@ TEST(RestoolReplace, UntouchedEntriesKeepTheirStoredBytesAndOrder) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "restool: wrote " + container + ": 4 entries, 1 replaced, 1 added, 1 removed, " +
                                   std::to_string(fs::file_size(dir / container)) + " bytes\nrestool: " + container +
-                                  ": replaced 'TEXT.TXT'\nrestool: " + container + ": added 'ADDED'\nrestool: " +
-                                  container + ": removed 'EMPTY'\n");
+                                  ": replaced 'TEXT.TXT'\nrestool: " + container +
+                                  ": added 'ADDED'\nrestool: " + container + ": removed 'EMPTY'\n");
         const auto after = storedBytes(dir.path(), container);
         EXPECT_EQ(after.at("NOISE.BIN"), before.at("NOISE.BIN"));
         EXPECT_EQ(after.at("ZEROS.BIN"), before.at("ZEROS.BIN"));
@@ -464,24 +501,34 @@ TEST(RestoolReplace, ByFolderByFileNameAndAsJson) {
                          {"ed/abc.bin", kAbc},
                          {"same/ABC.BIN", kAbc}};
     const Change cases[] = {
-        {"a folder that changes no entry writes nothing", {"replace", "in.res", "--from-dir", "same"}, "",
-         "restool: in.res: no entry changed; nothing written\n", {}},
+        {"a folder that changes no entry writes nothing",
+         {"replace", "in.res", "--from-dir", "same"},
+         "",
+         "restool: in.res: no entry changed; nothing written\n",
+         {}},
         {"--update replaces the entry of its name in any letter case, adds one that is not there",
-         {"replace", "in.res", "--update", "sub/xyz.txt", "--update", "NEW.BIN"}, "",
+         {"replace", "in.res", "--update", "sub/xyz.txt", "--update", "NEW.BIN"},
+         "",
          "restool: wrote in.res: 3 entries, 1 replaced, 1 added, {size:in.res} bytes\n"
          "restool: in.res: replaced 'XYZ.TXT'\nrestool: in.res: added 'NEW.BIN'\n",
          {{"in.res", {{"ABC.BIN", "packed", kAbc}, {"XYZ.TXT", "stored", "z"}, {"NEW.BIN", "stored", "new"}}}}},
-        {"a NAME=FILE after --add is a pair of its own", {"replace", "in.res", "--add", "NEW.BIN", "XYZ.TXT=Y"}, "",
+        {"a NAME=FILE after --add is a pair of its own",
+         {"replace", "in.res", "--add", "NEW.BIN", "XYZ.TXT=Y"},
+         "",
          "restool: wrote in.res: 3 entries, 1 replaced, 1 added, {size:in.res} bytes\n"
          "restool: in.res: replaced 'XYZ.TXT'\nrestool: in.res: added 'NEW.BIN'\n",
          {{"in.res", {{"ABC.BIN", "packed", kAbc}, {"XYZ.TXT", "stored", "y"}, {"NEW.BIN", "stored", "new"}}}}},
         {"--from-dir: names in any letter case; a file that holds its entry's bytes changes nothing",
-         {"replace", "in.res", "--from-dir", "ed"}, "",
+         {"replace", "in.res", "--from-dir", "ed"},
+         "",
          "restool: ed/OTHER.TXT: matches no entry, not used\n"
          "restool: wrote in.res: 2 entries, 1 replaced, {size:in.res} bytes\n"
          "restool: in.res: replaced 'XYZ.TXT'\n",
          {{"in.res", {{"ABC.BIN", "packed", kAbc}, {"XYZ.TXT", "stored", "edited"}}}}},
-        {"-q says nothing", {"replace", "-q", "in.res", "XYZ.TXT=Y"}, "", "",
+        {"-q says nothing",
+         {"replace", "-q", "in.res", "XYZ.TXT=Y"},
+         "",
+         "",
          {{"in.res", {{"ABC.BIN", "packed", kAbc}, {"XYZ.TXT", "stored", "y"}}}}},
         {"--json: one document; a name that is not UTF-8 comes with its bytes",
          {"replace", "--json", "in.res", "--from-dir", "ed", "--add", "\xff.BIN"},
@@ -509,11 +556,15 @@ TEST(RestoolReplace, ThroughAVolumeIndex) {
         {"TRE.RES", text(resourceFile({plainEntry("C.TXT", bytesOf("c"))}))}};
     const std::vector<Held> one = {{"A.TXT", "stored", "a"}, {"SHARED.TXT", "stored", "s1"}};
     const Change cases[] = {
-        {"NAME=FILE rebuilds the one file that holds it", {"replace", "vol.cnf", "a.txt=NEW.TXT"}, "",
+        {"NAME=FILE rebuilds the one file that holds it",
+         {"replace", "vol.cnf", "a.txt=NEW.TXT"},
+         "",
          "restool: wrote ./one.res: 2 entries, 1 replaced, {size:one.res} bytes\n"
          "restool: ./one.res: replaced 'A.TXT'\n",
          {{"one.res", {{"A.TXT", "stored", "new"}, one[1]}}}},
-        {"a name two files hold is replaced in each", {"replace", "vol.cnf", "SHARED.TXT=S"}, "",
+        {"a name two files hold is replaced in each",
+         {"replace", "vol.cnf", "SHARED.TXT=S"},
+         "",
          "restool: wrote ./one.res: 2 entries, 1 replaced, {size:one.res} bytes\n"
          "restool: ./one.res: replaced 'SHARED.TXT'\n"
          "restool: wrote ./TWO.RES: 2 entries, 1 replaced, {size:TWO.RES} bytes\n"
@@ -521,16 +572,23 @@ TEST(RestoolReplace, ThroughAVolumeIndex) {
          {{"one.res", {one[0], {"SHARED.TXT", "stored", "shared"}}},
           {"TWO.RES", {{"B.TXT", "stored", "b"}, {"SHARED.TXT", "stored", "shared"}}}}},
         {"--update of a new name adds it --into a listed file",
-         {"replace", "vol.cnf", "--update", "NEW.TXT", "--into", "one.RES"}, "",
+         {"replace", "vol.cnf", "--update", "NEW.TXT", "--into", "one.RES"},
+         "",
          "restool: wrote ./one.res: 3 entries, 1 added, {size:one.res} bytes\nrestool: ./one.res: added 'NEW.TXT'\n",
          {{"one.res", {one[0], one[1], {"NEW.TXT", "stored", "new"}}}}},
-        {"--remove of an entry", {"replace", "vol.cnf", "--remove", "b.txt"}, "",
+        {"--remove of an entry",
+         {"replace", "vol.cnf", "--remove", "b.txt"},
+         "",
          "restool: wrote ./TWO.RES: 1 entry, 1 removed, {size:TWO.RES} bytes\nrestool: ./TWO.RES: removed 'B.TXT'\n",
          {{"TWO.RES", {{"SHARED.TXT", "stored", "s2"}}}}},
-        {"--remove of a listed name takes it off the index", {"replace", "vol.cnf", "--remove", "two.res"}, "",
+        {"--remove of a listed name takes it off the index",
+         {"replace", "vol.cnf", "--remove", "two.res"},
+         "",
          "restool: wrote vol.cnf: 1 entry, 1 removed, 12 bytes\nrestool: vol.cnf: removed 'TWO.RES'\n",
          {{"vol.cnf", {{"ONE.RES", "listed", ""}}}}},
-        {"--add of a resource file without --into lists it", {"replace", "vol.cnf", "--add", "TRE.RES"}, "",
+        {"--add of a resource file without --into lists it",
+         {"replace", "vol.cnf", "--add", "TRE.RES"},
+         "",
          "restool: wrote vol.cnf: 3 entries, 1 added, 28 bytes\nrestool: vol.cnf: added 'TRE.RES'\n",
          {{"vol.cnf", {{"ONE.RES", "listed", ""}, {"TWO.RES", "listed", ""}, {"TRE.RES", "listed", ""}}}}},
     };
@@ -540,7 +598,9 @@ TEST(RestoolReplace, ThroughAVolumeIndex) {
     const Files dashed = {{"vol.cnf", plainIndex({"-"})},
                           {"-", text(resourceFile({plainEntry("A.TXT", bytesOf("a"))}))},
                           {"NEW.TXT", "new"}};
-    expectChange(dashed, {"a listed file named -", {"replace", "vol.cnf", "A.TXT=NEW.TXT"}, "",
+    expectChange(dashed, {"a listed file named -",
+                          {"replace", "vol.cnf", "A.TXT=NEW.TXT"},
+                          "",
                           "restool: wrote ./-: 1 entry, 1 replaced, {size:-} bytes\nrestool: ./-: replaced 'A.TXT'\n",
                           {{"-", {{"A.TXT", "stored", "new"}}}}});
 }
@@ -550,7 +610,8 @@ TEST(RestoolReplace, ThroughAVolumeIndex) {
 TEST(RestoolReplace, OutputElsewhereAndDamagedEntriesKept) {
     ScratchDir dir;
     const Bytes badBlock = PackedBlockBuilder(30).literals("ABC").copy(3, 27).build(1);
-    const Bytes original = resourceFile({{"BAD.BIN", badBlock, std::nullopt, 30, std::nullopt}, plainEntry("X", bytesOf("x"))});
+    const Bytes original =
+        resourceFile({{"BAD.BIN", badBlock, std::nullopt, 30, std::nullopt}, plainEntry("X", bytesOf("x"))});
     writeFile(dir / "in.res", original);
     writeFile(dir / "Y", bytesOf("yy"));
     const ProgramResult result = runRestool(dir.path(), {"replace", "in.res", "X=Y", "-o", "out.res"});
@@ -564,47 +625,69 @@ TEST(RestoolReplace, OutputElsewhereAndDamagedEntriesKept) {
 TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
     const Refusal cases[] = {
         {"no such entry", {"replace", "in.res", "NOPE=Y"}, "restool: in.res: no entry 'NOPE' to replace\n", 1},
-        {"no such entry to remove", {"replace", "in.res", "--remove", "NOPE"},
-         "restool: in.res: no entry 'NOPE' to remove\n", 1},
+        {"no such entry to remove",
+         {"replace", "in.res", "--remove", "NOPE"},
+         "restool: in.res: no entry 'NOPE' to remove\n",
+         1},
         {"not NAME=FILE", {"replace", "in.res", "XYZ.TXT"}, "restool: XYZ.TXT: not of the form NAME=FILE\n", 2},
-        {"a missing replacement file", {"replace", "in.res", "XYZ.TXT=MISSING"},
-         "restool: MISSING: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
-        {"an added name already there", {"replace", "in.res", "--add", "sub/xyz.txt"},
+        {"a missing replacement file",
+         {"replace", "in.res", "XYZ.TXT=MISSING"},
+         "restool: MISSING: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
+         2},
+        {"an added name already there",
+         {"replace", "in.res", "--add", "sub/xyz.txt"},
          "restool: in.res: entry 3 'xyz.txt': name is the same as that of entry 2; nothing "
          "written\n",
          2},
-        {"an output that exists", {"replace", "in.res", "XYZ.TXT=Y", "-o", "Y"},
-         "restool: Y: exists (--force overwrites it); nothing written\n", 1},
+        {"an output that exists",
+         {"replace", "in.res", "XYZ.TXT=Y", "-o", "Y"},
+         "restool: Y: exists (--force overwrites it); nothing written\n",
+         1},
         {"not a container", {"replace", "Y", "A=Y"}, "restool: Y: not a resource file, archive or volume index\n", 2},
-        {"two files of one name in any case", {"replace", "in.res", "--from-dir", "twice"},
-         "restool: twice: 'XYZ.TXT' and 'xyz.txt' both match entry 'XYZ.TXT'; nothing written\n", 2},
-        {"a pair given to --add", {"replace", "in.res", "--add", "XYZ.TXT=Y"},
+        {"two files of one name in any case",
+         {"replace", "in.res", "--from-dir", "twice"},
+         "restool: twice: 'XYZ.TXT' and 'xyz.txt' both match entry 'XYZ.TXT'; nothing written\n",
+         2},
+        {"a pair given to --add",
+         {"replace", "in.res", "--add", "XYZ.TXT=Y"},
          "restool: XYZ.TXT=Y: --add takes a FILE; a NAME=FILE pair is given without an option (--update FILE adds "
          "or replaces by the file's name)\n",
          2},
-        {"a pair given to --add through an index", {"replace", "vol.cnf", "--add", "XYZ.TXT=Y"},
+        {"a pair given to --add through an index",
+         {"replace", "vol.cnf", "--add", "XYZ.TXT=Y"},
          "restool: XYZ.TXT=Y: --add takes a FILE; a NAME=FILE pair is given without an option (--update FILE adds "
          "or replaces by the file's name)\n",
          2},
-        {"a pair given to --remove", {"replace", "in.res", "--remove", "XYZ.TXT=Y"},
+        {"a pair given to --remove",
+         {"replace", "in.res", "--remove", "XYZ.TXT=Y"},
          "restool: in.res: no entry 'XYZ.TXT=Y' to remove; a NAME=FILE pair is given without an option (--update "
          "FILE adds or replaces by the file's name)\n",
          1},
-        {"--into outside a volume index", {"replace", "in.res", "--into", "X.RES", "XYZ.TXT=Y"},
-         "restool: in.res: --into applies to a volume index only\n", 2},
-        {"a new name through an index without --into", {"replace", "vol.cnf", "--update", "Y"},
+        {"--into outside a volume index",
+         {"replace", "in.res", "--into", "X.RES", "XYZ.TXT=Y"},
+         "restool: in.res: --into applies to a volume index only\n",
+         2},
+        {"a new name through an index without --into",
+         {"replace", "vol.cnf", "--update", "Y"},
          "restool: vol.cnf: no entry 'Y' in the resource files it lists; --into FILE names the one to add it to\n",
          2},
-        {"--into a file the index does not list", {"replace", "vol.cnf", "--into", "OTHER.RES", "--update", "Y"},
-         "restool: vol.cnf: --into 'OTHER.RES': not a resource file it lists\n", 2},
-        {"-o through an index", {"replace", "vol.cnf", "-o", "new.cnf", "XYZ.TXT=Y"},
+        {"--into a file the index does not list",
+         {"replace", "vol.cnf", "--into", "OTHER.RES", "--update", "Y"},
+         "restool: vol.cnf: --into 'OTHER.RES': not a resource file it lists\n",
+         2},
+        {"-o through an index",
+         {"replace", "vol.cnf", "-o", "new.cnf", "XYZ.TXT=Y"},
          "restool: vol.cnf: -o writes one container; the resource files a volume index lists are rebuilt where "
          "they are\n",
          2},
-        {"no entry of that name in any listed file", {"replace", "vol.cnf", "NOPE=Y"},
-         "restool: vol.cnf: no entry 'NOPE' to replace\n", 1},
-        {"a listed file that is missing", {"replace", "--format", "vol", "gone.cnf", "XYZ.TXT=Y"},
-         "restool: ./GONE.RES: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n", 2},
+        {"no entry of that name in any listed file",
+         {"replace", "vol.cnf", "NOPE=Y"},
+         "restool: vol.cnf: no entry 'NOPE' to replace\n",
+         1},
+        {"a listed file that is missing",
+         {"replace", "--format", "vol", "gone.cnf", "XYZ.TXT=Y"},
+         "restool: ./GONE.RES: cannot open: " + systemErrorText(SystemError::FileNotFound) + "\n",
+         2},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,7 +696,9 @@ TEST(RestoolReplace, ErrorsLeaveTheContainerAsItWas) {
         writeFile(dir / "Y", bytesOf("y"));
         fs::create_directory(dir / "sub");
         writeFile(dir / "sub/xyz.txt", bytesOf("z"));
-        layOut(dir.path(), {{"twice/xyz.txt", "1"}, {"twice/XYZ.TXT", "2"}, {"vol.cnf", plainIndex({"IN.RES"})},
+        layOut(dir.path(), {{"twice/xyz.txt", "1"},
+                            {"twice/XYZ.TXT", "2"},
+                            {"vol.cnf", plainIndex({"IN.RES"})},
                             {"gone.cnf", plainIndex({"IN.RES", "GONE.RES"})}});
         expectRefused(dir, c);
     }

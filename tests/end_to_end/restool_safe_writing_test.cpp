@@ -16,11 +16,11 @@
 #include <regex>
 #include <thread>
 
-#include "support/packer_inputs.h"
 #include "input_file.h"
-#include "support/restool_test_support.h"
 #include "safe_file_writer.h"
 #include "standard_output.h"
+#include "support/packer_inputs.h"
+#include "support/restool_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -46,9 +46,13 @@ TEST(RestoolSafeWriting, OutOfMemoryIsReportedAndWritesNothing) {
     };
     const Case cases[] = {
         {"reading the file", 40000, {"create", "new.res", "BIG.TXT"}, "restool: BIG.TXT: out of memory\n"},
-        {"packing for create", 200000, {"create", "new.res", "BIG.TXT"},
+        {"packing for create",
+         200000,
+         {"create", "new.res", "BIG.TXT"},
          "restool: new.res: out of memory; nothing written\n"},
-        {"packing for replace", 200000, {"replace", "keep.res", "TINY.TXT=BIG.TXT"},
+        {"packing for replace",
+         200000,
+         {"replace", "keep.res", "TINY.TXT=BIG.TXT"},
          "restool: keep.res: out of memory; nothing written\n"},
     };
     ScratchDir dir;
@@ -117,8 +121,9 @@ TEST(RestoolSafeWriting, EachFailedAllocationOfCreateLeavesNothingBehind) {
 // fails with EFBIG: reported as any write failure, and the run goes on.
 TEST(RestoolSafeWriting, IgnoredFileSizeSignalIsAWriteFailure) {
     SKIP_ON_WINDOWS(windows_skip::kPosixLimits);
-    const Bytes container = resourceFile({plainEntry("SMALL", bytesOf("small")), plainEntry("BIG", Bytes(64 * 1024, 'x')),
-                                          plainEntry("LAST", bytesOf("last"))});
+    const Bytes container =
+        resourceFile({plainEntry("SMALL", bytesOf("small")), plainEntry("BIG", Bytes(64 * 1024, 'x')),
+                      plainEntry("LAST", bytesOf("last"))});
     const std::string noise = text(packerInput("random", 40000, 7));  // does not pack
     struct Case {
         const char* what;
@@ -128,11 +133,16 @@ TEST(RestoolSafeWriting, IgnoredFileSizeSignalIsAWriteFailure) {
         Files written;
     };
     const Case cases[] = {
-        {"extract", "extract -d out in.res", "out/SMALL: 5 bytes\nout/LAST: 4 bytes\n",
+        {"extract",
+         "extract -d out in.res",
+         "out/SMALL: 5 bytes\nout/LAST: 4 bytes\n",
          "restool: out/BIG: cannot write: File too large\n",
          {{"out", TreeNode::directory()}, {"out/SMALL", "small"}, {"out/LAST", "last"}}},
-        {"create", "create new.res NOISE.BIN", "",
-         "restool: new.res: cannot write: File too large; nothing written\n", {}},
+        {"create",
+         "create new.res NOISE.BIN",
+         "",
+         "restool: new.res: cannot write: File too large; nothing written\n",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,34 +205,68 @@ TEST(RestoolSafeWriting, FileSystemCallsThatFail) {
     const Case cases[] = {
         {"extract where link() is not permitted (FAT)",
          {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EPERM"}},
-         {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "out/XYZ.TXT: 3 bytes\n", "", 0, extracted},
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"},
+         "out/XYZ.TXT: 3 bytes\n",
+         "",
+         0,
+         extracted},
         {"create where link() is not supported",
          {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EOPNOTSUPP"}},
-         {"create", "-q", "new.res", "NEW.TXT"}, "", "", 0, created},
+         {"create", "-q", "new.res", "NEW.TXT"},
+         "",
+         "",
+         0,
+         created},
         {"extract where link() fails otherwise",
          {{"FAULT_INJECT_KIND", "link"}, {"FAULT_INJECT_AT", "1"}, {"FAULT_INJECT_ERRNO", "EIO"}},
-         {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "",
-         "restool: out/XYZ.TXT: cannot move into place: Input/output error\n", 1, {{"out", TreeNode::directory()}}},
-        {"the temporary name removed at the second try", {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1"}},
-         {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "out/XYZ.TXT: 3 bytes\n", "", 0, extracted},
-        {"extract: a temporary name that stays is reported", {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1+"}},
-         {"extract", "-d", "out", "in.res", "XYZ.TXT"}, "",
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"},
+         "",
+         "restool: out/XYZ.TXT: cannot move into place: Input/output error\n",
+         1,
+         {{"out", TreeNode::directory()}}},
+        {"the temporary name removed at the second try",
+         {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1"}},
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"},
+         "out/XYZ.TXT: 3 bytes\n",
+         "",
+         0,
+         extracted},
+        {"extract: a temporary name that stays is reported",
+         {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1+"}},
+         {"extract", "-d", "out", "in.res", "XYZ.TXT"},
+         "",
          "restool: out/XYZ.TXT: written, but its temporary name out/.XYZ.TXT.XXXXXX could not be removed: "
          "Permission denied\n",
-         1, {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}, {"out/.XYZ.TXT.XXXXXX", "xyz"}}},
-        {"create: a temporary name that stays is reported", {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1+"}},
-         {"create", "-q", "new.res", "NEW.TXT"}, "",
+         1,
+         {{"out", TreeNode::directory()}, {"out/XYZ.TXT", "xyz"}, {"out/.XYZ.TXT.XXXXXX", "xyz"}}},
+        {"create: a temporary name that stays is reported",
+         {{"FAULT_INJECT_KIND", "unlink"}, {"FAULT_INJECT_AT", "1+"}},
+         {"create", "-q", "new.res", "NEW.TXT"},
+         "",
          "restool: new.res: written, but its temporary name ./.new.res.XXXXXX could not be removed: "
          "Permission denied\n",
-         1, {{"new.res", created.at("new.res")}, {".new.res.XXXXXX", created.at("new.res")}}},
-        {"create: the file cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
-         {"create", "-q", "new.res", "NEW.TXT"}, "", fsyncFailed, 1, {}},
-        {"create --force: the file cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
-         {"create", "-q", "--force", "in.res", "NEW.TXT"}, "",
-         "restool: in.res: cannot write: Input/output error; nothing written\n", 1, {{"in.res", fresh}}},
-        {"create: the directory cannot be flushed", {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "2"}},
-         {"create", "-q", "new.res", "NEW.TXT"}, "",
-         "restool: new.res: written, but its directory could not be flushed to the disk: Input/output error\n", 0,
+         1,
+         {{"new.res", created.at("new.res")}, {".new.res.XXXXXX", created.at("new.res")}}},
+        {"create: the file cannot be flushed",
+         {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
+         {"create", "-q", "new.res", "NEW.TXT"},
+         "",
+         fsyncFailed,
+         1,
+         {}},
+        {"create --force: the file cannot be flushed",
+         {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "1"}},
+         {"create", "-q", "--force", "in.res", "NEW.TXT"},
+         "",
+         "restool: in.res: cannot write: Input/output error; nothing written\n",
+         1,
+         {{"in.res", fresh}}},
+        {"create: the directory cannot be flushed",
+         {{"FAULT_INJECT_KIND", "fsync"}, {"FAULT_INJECT_AT", "2"}},
+         {"create", "-q", "new.res", "NEW.TXT"},
+         "",
+         "restool: new.res: written, but its directory could not be flushed to the disk: Input/output error\n",
+         0,
          created},
     };
     for (const Case& c : cases) {
@@ -260,7 +304,8 @@ TEST(RestoolSafeWriting, OnlyCreateAndReplaceFlushToTheDisk) {
         writeFile(dir / "in.res", workedResourceFile());
         writeFile(dir / "NEW.TXT", bytesOf("new"));
         RunOptions counting;
-        counting.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_COUNTS", (counted / "counts").string()}};
+        counting.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                                {"FAULT_INJECT_COUNTS", (counted / "counts").string()}};
         ASSERT_EQ(runProgram(RESTOOL_PATH, arguments, dir.path(), counting).status, 0);
         const std::string counts = text(readFile(counted / "counts"));
         EXPECT_NE(counts.find("\n" + flushes + "\n"), std::string::npos) << counts;
@@ -335,9 +380,15 @@ TEST(RestoolSafeWriting, LinksToTheContainer) {
     const Case cases[] = {
         {"a symbolic link", "link.res", {"link.res"}, true, ""},
         {"a symbolic link to a symbolic link", "outer.res", {"link.res", "outer.res"}, true, ""},
-        {"one other name", "real/keep.res", {"other.res"}, false,
+        {"one other name",
+         "real/keep.res",
+         {"other.res"},
+         false,
          "restool: real/keep.res: has 1 other name (a hard link), which keeps the old content\n"},
-        {"two other names", "real/keep.res", {"other.res", "third.res"}, false,
+        {"two other names",
+         "real/keep.res",
+         {"other.res", "third.res"},
+         false,
          "restool: real/keep.res: has 2 other names (hard links), which keep the old content\n"},
     };
     for (const Case& c : cases) {

@@ -52,9 +52,8 @@ struct SameFileCase {
 };
 
 TEST(RestoolSetWrite, TwoPlannedFilesThatAreOneAreRefused) {
-    const Files twoListed = {{"vol.cnf", plainIndex({"ONE.RES", "TWO.RES"})},
-                             {"TWO.RES", resourceOf("X.TXT", "two")},
-                             {"N.TXT", "new"}};
+    const Files twoListed = {
+        {"vol.cnf", plainIndex({"ONE.RES", "TWO.RES"})}, {"TWO.RES", resourceOf("X.TXT", "two")}, {"N.TXT", "new"}};
     const SameFileCase cases[] = {
         {"a folder named like the index",
          {{{"set/ONE.RES/A.TXT", "a"}, {"set/vol.cnf/C.TXT", "c"}, {"out/KEEP", "k"}}},
@@ -174,9 +173,9 @@ TEST(RestoolSetWrite, AStopWhileTheFilesOfALargeSetWaitLeavesTheOldSet) {
         SCOPED_TRACE(stop.signal);
         ScratchDir dir;
         layOut(dir.path(), {with(manyListed("old"), setFolders("new"))});
-        const ProgramResult result =
-            shell(dir.path(), fewDescriptors() + "FAULT_INJECT_KIND=write FAULT_INJECT_AT=200 FAULT_INJECT_ACTION=signal:" +
-                                  stop.signal + " LD_PRELOAD='" FAULT_INJECTION_PATH "' exec " + replace);
+        const ProgramResult result = shell(
+            dir.path(), fewDescriptors() + "FAULT_INJECT_KIND=write FAULT_INJECT_AT=200 FAULT_INJECT_ACTION=signal:" +
+                            stop.signal + " LD_PRELOAD='" FAULT_INJECTION_PATH "' exec " + replace);
         EXPECT_EQ(result.status, stop.status) << result.err;
         Files after = snapshot(dir.path());
         const std::vector<std::string> left = temporaryNames(after);
@@ -248,7 +247,8 @@ TEST(RestoolSetWrite, AWriteStoppedAfterItsFirstFileLeavesTheOldSet) {
         {"the file-size limit (SIGXFSZ)", "ulimit -f 1000; exec " + replace, 128 + SIGXFSZ},
         {"SIGTERM at the first file put in place",
          "FAULT_INJECT_KIND=rename FAULT_INJECT_AT=1 FAULT_INJECT_ACTION=signal:TERM LD_PRELOAD='" FAULT_INJECTION_PATH
-         "' exec " + replace,
+         "' exec " +
+             replace,
          128 + SIGTERM},
     };
     for (const Stop& stop : stops) {
@@ -363,7 +363,9 @@ std::vector<LeftState> leftStates() {
     return {
         {"killed after its first move", midway, kOldSet, takenBack},
         {"killed with one old file moved aside", asideOnly, kOldSet, takenBack},
-        {"killed once every file was in place", {moved}, kNewSet,
+        {"killed once every file was in place",
+         {moved},
+         kNewSet,
          "restool: vol.cnf: an unfinished write of this set was completed: the new files are in place\n"},
     };
 }
@@ -422,8 +424,10 @@ TEST(RestoolSetWrite, AWriteUnderWayInAnotherRunIsWaitedFor) {
         {"a command that finds the journal", underWay, "list -q vol.cnf",
          "rm .vol.cnf.restool-journal .ONE.RES.restool-old", kNewSet},
         {"a write of the set", with(kOldSet, {{"set/ONE.RES/A.TXT", "a"}}), "create -q --force vol.cnf --from-dir set",
-         ":", with(kOldSet, {{"set/ONE.RES/A.TXT", "a"}, {"ONE.RES", resourceOf("A.TXT", "a")},
-                             {"vol.cnf", plainIndex({"ONE.RES"})}})},
+         ":",
+         with(kOldSet, {{"set/ONE.RES/A.TXT", "a"},
+                        {"ONE.RES", resourceOf("A.TXT", "a")},
+                        {"vol.cnf", plainIndex({"ONE.RES"})}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -432,9 +436,11 @@ TEST(RestoolSetWrite, AWriteUnderWayInAnotherRunIsWaitedFor) {
         const ProgramResult result = shell(
             dir.path(),
             "exec 9<.; flock -x 9 || exit 90\n"
-            "\"$RESTOOL\" " + c.command + " 9<&- &\n"
-            "restool=$!\n"
-            "timeout 10 sh -c \"until grep -q -- '-> FLOCK .* $restool ' /proc/locks; do :; done\" || exit 91\n" +
+            "\"$RESTOOL\" " +
+                c.command +
+                " 9<&- &\n"
+                "restool=$!\n"
+                "timeout 10 sh -c \"until grep -q -- '-> FLOCK .* $restool ' /proc/locks; do :; done\" || exit 91\n" +
                 c.done + "\nexec 9<&-\nwait $restool");
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
@@ -456,11 +462,15 @@ TEST(RestoolSetWrite, AJournalThatDoesNotReadIsLeftAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Files files = with(kOldSet, {{".vol.cnf.restool-journal", c.journal}, {"NEW.TXT", "n"}});
-        expectReadOnlyRun(files, {c.what, {"list", "vol.cnf"}, "",
+        expectReadOnlyRun(files, {c.what,
+                                  {"list", "vol.cnf"},
+                                  "",
                                   "restool: vol.cnf: .vol.cnf.restool-journal is not a record of a write of this set "
                                   "that restool can finish; nothing done\n",
                                   2});
-        expectReadOnlyRun(files, {c.what, {"replace", "vol.cnf", "--into", "ONE.RES", "--add", "NEW.TXT"}, "",
+        expectReadOnlyRun(files, {c.what,
+                                  {"replace", "vol.cnf", "--into", "ONE.RES", "--add", "NEW.TXT"},
+                                  "",
                                   "restool: vol.cnf: .vol.cnf.restool-journal is not a record of a write of this set "
                                   "that restool can finish; nothing done\n",
                                   2});

@@ -17,8 +17,8 @@
 #include <functional>
 
 #include "input_file.h"
-#include "support/restool_test_support.h"
 #include "safe_file_writer.h"
+#include "support/restool_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -131,8 +131,10 @@ TEST(RestoolSignals, AnInputShortenedUnderAWriteIsToldOnce) {
         ScratchDir dir;
         writeFile(dir / "in.res", container);
         RunOptions shortening;
-        shortening.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH}, {"FAULT_INJECT_KIND", "write"},
-                                  {"FAULT_INJECT_AT", std::to_string(k)}, {"FAULT_INJECT_ACTION", "truncate:100"},
+        shortening.environment = {{"LD_PRELOAD", FAULT_INJECTION_PATH},
+                                  {"FAULT_INJECT_KIND", "write"},
+                                  {"FAULT_INJECT_AT", std::to_string(k)},
+                                  {"FAULT_INJECT_ACTION", "truncate:100"},
                                   {"FAULT_INJECT_PATH", "in.res"}};
         const ProgramResult result =
             runProgram(RESTOOL_PATH, {"extract", "-q", "-j", "4", "-d", "out", "in.res"}, dir.path(), shortening);

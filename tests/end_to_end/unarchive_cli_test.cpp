@@ -28,9 +28,7 @@ const std::string kCannotCreate = "ERROR: Couldn't write file!\n";
 const std::string kCannotWrite = "ERROR: Couldn't write!\n";
 const std::string kOutOfMemory = "unarchive: out of memory\n";
 
-std::string extracting(const std::string& name) {
-    return "Extracting \"" + name + "\"\n";
-}
+std::string extracting(const std::string& name) { return "Extracting \"" + name + "\"\n"; }
 
 Bytes operator+(Bytes left, const Bytes& right) {
     left.insert(left.end(), right.begin(), right.end());
@@ -46,8 +44,7 @@ struct Expected {
 
 using Prepare = std::function<void(const fs::path& dir)>;
 
-ProgramResult run(const fs::path& dir, const std::vector<std::string>& arguments,
-                  const RunOptions& options = {}) {
+ProgramResult run(const fs::path& dir, const std::vector<std::string>& arguments, const RunOptions& options = {}) {
     return runProgram(UNARCHIVE_PATH, arguments, dir, options);
 }
 
@@ -77,8 +74,8 @@ void expectRun(const Bytes& archive, const Expected& expected, const Prepare& pr
     EXPECT_EQ(snapshot(dir.path()), files);
 }
 
-const Expected kWorkedExampleRun = {extracting("A.TXT") + extracting("B.TXT"), "", 0,
-                                    {{"A.TXT", "xyz"}, {"B.TXT", "ABCABCABC"}}};
+const Expected kWorkedExampleRun = {
+    extracting("A.TXT") + extracting("B.TXT"), "", 0, {{"A.TXT", "xyz"}, {"B.TXT", "ABCABCABC"}}};
 
 TEST(UnarchiveCommandLine, HelpAndNoArgumentPrintUsage) {
     const std::vector<std::vector<std::string>> argumentLists = {
@@ -143,11 +140,10 @@ TEST(Unarchive, WorkedExample) {
 }
 
 TEST(Unarchive, ExistingFilesAreTruncated) {
-    expectRun(archiveFile(archiveWorkedExampleEntries()), kWorkedExampleRun,
-              [](const fs::path& dir) {
-                  writeFile(dir / "A.TXT", bytesOf("an older and longer A.TXT"));
-                  writeFile(dir / "B.TXT", bytesOf("an older and longer B.TXT"));
-              });
+    expectRun(archiveFile(archiveWorkedExampleEntries()), kWorkedExampleRun, [](const fs::path& dir) {
+        writeFile(dir / "A.TXT", bytesOf("an older and longer A.TXT"));
+        writeFile(dir / "B.TXT", bytesOf("an older and longer B.TXT"));
+    });
 }
 
 TEST(Unarchive, CountZeroExtractsNothing) {
@@ -183,7 +179,9 @@ TEST(Unarchive, SymbolicLinksAtEntryNamesAreNotFollowed) {
         return [name, target](const fs::path& dir) { fs::create_symlink(target, dir / name); };
     };
     const auto stopsAtB = [](const std::string& target) {
-        return Expected{extracting("A.TXT") + extracting("B.TXT"), kCannotCreate, 1,
+        return Expected{extracting("A.TXT") + extracting("B.TXT"),
+                        kCannotCreate,
+                        1,
                         {{"A.TXT", "xyz"}, {"B.TXT", TreeNode::link(target)}}};
     };
     const Bytes archive = archiveFile(archiveWorkedExampleEntries());
@@ -191,8 +189,10 @@ TEST(Unarchive, SymbolicLinksAtEntryNamesAreNotFollowed) {
         {"a file outside the directory", archive, stopsAtB(outside), linkAt("B.TXT", outside)},
         {"a file that does not exist", archive, stopsAtB(missing), linkAt("B.TXT", missing)},
         {"the file of the entry before", archive, stopsAtB("A.TXT"), linkAt("B.TXT", "A.TXT")},
-        {"at the first entry: nothing is extracted", archive,
-         {extracting("A.TXT"), kCannotCreate, 1, {{"A.TXT", TreeNode::link(outside)}}}, linkAt("A.TXT", outside)},
+        {"at the first entry: nothing is extracted",
+         archive,
+         {extracting("A.TXT"), kCannotCreate, 1, {{"A.TXT", TreeNode::link(outside)}}},
+         linkAt("A.TXT", outside)},
     });
     EXPECT_EQ(snapshot(elsewhere.path()), (Files{{"outside.txt", "keep me"}}));
 }
@@ -206,12 +206,10 @@ TEST(Unarchive, DirectoryCutShortStopsBeforeAnyEntry) {
         {"one byte", Bytes{1}, eof},
         {"count only", Bytes{2, 0}, eof},
         {"cut inside the first name", Bytes(whole.begin(), whole.begin() + 2 + 12), eof},
-        {"first record whole, cut inside the second name",
-         Bytes(whole.begin(), whole.begin() + 2 + 22 + 5), eof},
+        {"first record whole, cut inside the second name", Bytes(whole.begin(), whole.begin() + 2 + 22 + 5), eof},
         // The third name is the 13 bytes of data, its numbers read as all
         // ones at the end of the file, and the fourth name is missing.
-        {"count 4 for two records and their data", archiveFile(archiveWorkedExampleEntries(), 4),
-         eof},
+        {"count 4 for two records and their data", archiveFile(archiveWorkedExampleEntries(), 4), eof},
     });
 }
 
@@ -228,8 +226,8 @@ TEST(Unarchive, StoredBlockMissingFromTheArchive) {
     storedTooLong[1].size = 11;
     auto atEnd = archiveWorkedExampleEntries();
     atEnd[1].offset = 59;
-    const Expected bEmpty = {extracting("A.TXT") + extracting("B.TXT"), kUnexpectedEof, 1,
-                             {{"A.TXT", "xyz"}, {"B.TXT", ""}}};
+    const Expected bEmpty = {
+        extracting("A.TXT") + extracting("B.TXT"), kUnexpectedEof, 1, {{"A.TXT", "xyz"}, {"B.TXT", ""}}};
     expectCases({
         {"offset past the end", archiveFile(pastEnd), bEmpty},
         {"offset 4294967295", archiveFile(farPastEnd), bEmpty},
@@ -251,8 +249,7 @@ TEST(Unarchive, OffsetsUpTo4GiBAreReached) {
         std::fstream file(dir / "in.arc", std::ios::binary | std::ios::in | std::ios::out);
         file.seekp(farOffset);
         const Bytes block = lzssWorkedExampleBlock();
-        file.write(reinterpret_cast<const char*>(block.data()),
-                   static_cast<std::streamsize>(block.size()));
+        file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
         ASSERT_TRUE(file.good());
     }
     const ProgramResult result = run(dir.path(), {"in.arc"});
@@ -274,7 +271,9 @@ std::vector<ArchiveFixtureEntry> failingSecond(const std::string& name) {
 
 TEST(Unarchive, OutputFileThatCannotBeCreated) {
     expectRun(archiveFile(failingSecond("B.TXT")),
-              {extracting("A.TXT") + extracting("B.TXT"), kCannotCreate, 1,
+              {extracting("A.TXT") + extracting("B.TXT"),
+               kCannotCreate,
+               1,
                {{"A.TXT", "xyz"}, {"B.TXT", TreeNode::directory()}}},
               [](const fs::path& dir) { fs::create_directory(dir / "B.TXT"); });
 }
@@ -285,7 +284,9 @@ TEST(Unarchive, NamesThatAreNotPlainFileNamesAreNotOpened) {
     for (const std::string name : names) {
         SCOPED_TRACE(name);
         expectRun(archiveFile(failingSecond(name)),
-                  {extracting("A.TXT") + extracting(name), kCannotCreate, 1,
+                  {extracting("A.TXT") + extracting(name),
+                   kCannotCreate,
+                   1,
                    {{"A.TXT", "xyz"}, {"SUB", TreeNode::directory()}}},
                   [](const fs::path& dir) { fs::create_directory(dir / "SUB"); });
     }
@@ -301,7 +302,8 @@ TEST(Unarchive, NameBytes) {
                   {"\xC4\xD6.TXT", bytesOf("high bytes")},
               }),
               {extracting("ABCDEFGH.TXTX") + extracting("D.TXT") + extracting("\xC4\xD6.TXT"),
-               "", 0,
+               "",
+               0,
                {{"ABCDEFGH.TXTX", "thirteen"}, {"D.TXT", "d"}, {"\xC4\xD6.TXT", "high bytes"}}});
 }
 
@@ -314,11 +316,11 @@ TEST(Unarchive, EmptyEntriesBecomeEmptyFiles) {
                   {"N0.MORE", Bytes{0, 0, 0, 0, 0xFF, 'x'}, true},
                   {"LAST", bytesOf("last")},
               }),
-              {extracting("STORED0") + extracting("STORED0.FAR") + extracting("N0") +
-                   extracting("N0.MORE") + extracting("LAST"),
-               "", 0,
-               {{"STORED0", ""}, {"STORED0.FAR", ""}, {"N0", ""}, {"N0.MORE", ""},
-                {"LAST", "last"}}});
+              {extracting("STORED0") + extracting("STORED0.FAR") + extracting("N0") + extracting("N0.MORE") +
+                   extracting("LAST"),
+               "",
+               0,
+               {{"STORED0", ""}, {"STORED0.FAR", ""}, {"N0", ""}, {"N0.MORE", ""}, {"LAST", "last"}}});
 }
 
 TEST(Unarchive, CompressedBlockEndingEarlyIsWrittenThenStops) {
@@ -332,8 +334,8 @@ TEST(Unarchive, CompressedBlockEndingEarlyIsWrittenThenStops) {
         return archiveFile(entries);
     };
     const auto stopsAfterB = [](const std::string& content) {
-        return Expected{extracting("A.TXT") + extracting("B.TXT"), kUnexpectedEof, 1,
-                        {{"A.TXT", "xyz"}, {"B.TXT", content}}};
+        return Expected{
+            extracting("A.TXT") + extracting("B.TXT"), kUnexpectedEof, 1, {{"A.TXT", "xyz"}, {"B.TXT", content}}};
     };
     expectCases({
         {"N beyond what the stream gives", withSecond(longN), stopsAfterB("ABCABCABC")},
@@ -355,7 +357,9 @@ TEST(Unarchive, WriteFailuresStopTheRun) {
         return archiveFile(entries);
     };
     const auto cannotWrite = [](const std::string& firstBytes) {
-        return Expected{extracting("A.TXT") + extracting("B.TXT"), kCannotWrite, 1,
+        return Expected{extracting("A.TXT") + extracting("B.TXT"),
+                        kCannotWrite,
+                        1,
                         {{"A.TXT", "xyz"}, {"B.TXT", firstBytes.substr(0, kFileSizeLimit)}}};
     };
     // 5 groups of 8 back-references, each 18 bytes from window position 0,
@@ -371,33 +375,47 @@ TEST(Unarchive, WriteFailuresStopTheRun) {
     };
     const std::string w1000(1000, 'w');
     expectCases({
-        {"stored entry smaller than the stream buffer, fails on close", withSecond(bytesOf(w1000), false),
-         cannotWrite(w1000), {}, true},
-        {"stored entry larger than any stream buffer", withSecond(Bytes(1 << 20, 'w'), false),
-         cannotWrite(std::string(1 << 20, 'w')), {}, true},
+        {"stored entry smaller than the stream buffer, fails on close",
+         withSecond(bytesOf(w1000), false),
+         cannotWrite(w1000),
+         {},
+         true},
+        {"stored entry larger than any stream buffer",
+         withSecond(Bytes(1 << 20, 'w'), false),
+         cannotWrite(std::string(1 << 20, 'w')),
+         {},
+         true},
         {"compressed entry", withSecond(spaces(600), true), cannotWrite(std::string(600, ' ')), {}, true},
-        {"compressed block ending early: the write fails first", withSecond(spaces(2000), true),
-         cannotWrite(std::string(720, ' ')), {}, true},
-        {"empty entry: nothing to write, nothing fails", withSecond({}, false),
-         {extracting("A.TXT") + extracting("B.TXT") + extracting("C.TXT"), "", 0,
+        {"compressed block ending early: the write fails first",
+         withSecond(spaces(2000), true),
+         cannotWrite(std::string(720, ' ')),
+         {},
+         true},
+        {"empty entry: nothing to write, nothing fails",
+         withSecond({}, false),
+         {extracting("A.TXT") + extracting("B.TXT") + extracting("C.TXT"),
+          "",
+          0,
           {{"A.TXT", "xyz"}, {"B.TXT", ""}, {"C.TXT", "never"}}},
-         {}, true},
+         {},
+         true},
     });
 }
 
 TEST(Unarchive, SixtyFiveThousandFiveHundredThirtyFiveEntries) {
-    SKIP_ON_WINDOWS("65535 new files in one directory: wine looks each new name up in any letter case through the whole directory, so the case takes minutes");
+    SKIP_ON_WINDOWS(
+        "65535 new files in one directory: wine looks each new name up in any letter case through the whole directory, "
+        "so the case takes minutes");
     // 65534 entries share one name and one empty compressed block (N = 0),
     // so that the run stays quick; the last one has content of its own. A
     // stack of 256 KiB is far too small to release the chain recursively.
     const std::uint32_t count = 65535;
     const std::uint32_t dataStart = 2 + 22 * count;
-    std::vector<ArchiveFixtureEntry> entries(
-        count - 1, ArchiveFixtureEntry("SAME.BIN", {}, true).withSize(4).at(dataStart));
-    entries.push_back(
-        ArchiveFixtureEntry("LAST.BIN", Bytes{0, 0, 0, 0} + lzssWorkedExampleBlock(), true)
-            .withSize(10)
-            .at(dataStart + 4));
+    std::vector<ArchiveFixtureEntry> entries(count - 1,
+                                             ArchiveFixtureEntry("SAME.BIN", {}, true).withSize(4).at(dataStart));
+    entries.push_back(ArchiveFixtureEntry("LAST.BIN", Bytes{0, 0, 0, 0} + lzssWorkedExampleBlock(), true)
+                          .withSize(10)
+                          .at(dataStart + 4));
     const Bytes archive = archiveFile(entries);
     ASSERT_EQ(archive.size(), dataStart + 14);
 
@@ -408,8 +426,7 @@ TEST(Unarchive, SixtyFiveThousandFiveHundredThirtyFiveEntries) {
     // Compared without a line diff, which would take hours on 65535 lines.
     ScratchDir dir;
     writeFile(dir / "in.arc", archive);
-    const ProgramResult result =
-        run(dir.path(), {"in.arc"}, RunOptions{.stackLimit = 256 * 1024});
+    const ProgramResult result = run(dir.path(), {"in.arc"}, RunOptions{.stackLimit = 256 * 1024});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.size(), out.size());
@@ -430,13 +447,12 @@ TEST(Unarchive, MemoryExhaustionHasItsOwnLineAndStatus) {
         entries[1].compressed = compressed;
         return archiveFile(entries);
     };
-    const Expected outOfMemory = {extracting("A.TXT") + extracting("B.TXT"), kOutOfMemory, 2,
-                                  {{"A.TXT", "xyz"}, {"B.TXT", ""}}};
+    const Expected outOfMemory = {
+        extracting("A.TXT") + extracting("B.TXT"), kOutOfMemory, 2, {{"A.TXT", "xyz"}, {"B.TXT", ""}}};
     const CaseOf cases[] = {
         {"stored block of 4 GiB - 16", withSecond(0xFFFFFFF0u, {}, false), outOfMemory},
         {"compressed block declaring N = 4294967295",
-         withSecond(10, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x07, 'A', 'B', 'C', 0xEE, 0xF3}, true),
-         outOfMemory},
+         withSecond(10, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x07, 'A', 'B', 'C', 0xEE, 0xF3}, true), outOfMemory},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,8 +10,8 @@
 
 #include "support/packed_block_builder.h"
 #include "support/program_run.h"
-#include "support/windows_skip.h"
 #include "support/resource_fixtures.h"
+#include "support/windows_skip.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +23,7 @@ const std::string kUsage =
     "USAGE: unpackres [input file] [output directory]\n"
     "Supports using Operation Stealth's 'vol.cnf' file as input.\n";
 
-const std::string kThirtyBytes =
-    "ABCABCABCABCABCABCABCABCABCABC";
+const std::string kThirtyBytes = "ABCABCABCABCABCABCABCABCABCABC";
 
 class Unpackres : public testing::Test {
 protected:
@@ -33,8 +32,8 @@ protected:
     }
 
     // Writes `input` as in.res, unpacks it into out/ and checks the run.
-    void expectUnpack(const Bytes& input, const std::string& out, const std::string& err,
-                      int status, const Files& outputs, const RunOptions& options = {}) {
+    void expectUnpack(const Bytes& input, const std::string& out, const std::string& err, int status,
+                      const Files& outputs, const RunOptions& options = {}) {
         writeFile(dir / "in.res", input);
         fs::create_directory(dir / "out");
         const ProgramResult result = run({"in.res", "out"}, options);
@@ -88,20 +87,17 @@ struct VariantCase {
 
 TEST_F(Unpackres, WorkedExampleWithOtherUnpackedSizes) {
     const VariantCase cases[] = {
-        {"two more bytes than the block gives", 32,
-         "unpacking 'out/ABC.BIN' ... ok, packedSize 16 unpackedSize 32\n",
+        {"two more bytes than the block gives", 32, "unpacking 'out/ABC.BIN' ... ok, packedSize 16 unpackedSize 32\n",
          kThirtyBytes + std::string(2, '\0')},
-        {"below what the block announces", 29,
-         "unpacking 'out/ABC.BIN' ... CRC ERROR, packedSize 16 unpackedSize 29\n",
+        {"below what the block announces", 29, "unpacking 'out/ABC.BIN' ... CRC ERROR, packedSize 16 unpackedSize 29\n",
          std::string(29, '\0')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto entries = workedExampleEntries();
         entries[0].unpackedSize = c.unpackedSize;
-        expectUnpack(resourceFile(entries),
-                     c.line + "unpacking 'out/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n", "",
-                     0, {{"ABC.BIN", c.content}, {"XYZ.TXT", "xyz"}});
+        expectUnpack(resourceFile(entries), c.line + "unpacking 'out/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n",
+                     "", 0, {{"ABC.BIN", c.content}, {"XYZ.TXT", "xyz"}});
         fs::remove_all(dir / "out");
     }
 }
@@ -109,26 +105,25 @@ TEST_F(Unpackres, WorkedExampleWithOtherUnpackedSizes) {
 TEST_F(Unpackres, EntryKinds) {
     const Bytes goodBlock = PackedBlockBuilder(30).literals("abc").copy(3, 27).build();
     const Bytes badChecksum = PackedBlockBuilder(30).literals("abc").copy(3, 27).build(1);
-    expectUnpack(
-        resourceFile({
-            {"EMPTY", {}, std::nullopt, std::nullopt, std::nullopt},
-            // Equal sizes: copied as they stand, even bytes of a valid block.
-            {"STORED", goodBlock, std::nullopt, std::nullopt, std::nullopt},
-            {"PACKED", goodBlock, std::nullopt, 30, std::nullopt},
-            {"BADSUM", badChecksum, std::nullopt, 30, std::nullopt},
-            {"FOURTEEN_CHARS", bytesOf("14"), std::nullopt, std::nullopt, std::nullopt},
-        }),
-        "unpacking 'out/EMPTY' ... ok, packedSize 0 unpackedSize 0\n"
-        "unpacking 'out/STORED' ... ok, packedSize 16 unpackedSize 16\n"
-        "unpacking 'out/PACKED' ... ok, packedSize 16 unpackedSize 30\n"
-        "unpacking 'out/BADSUM' ... CRC ERROR, packedSize 16 unpackedSize 30\n"
-        "unpacking 'out/FOURTEEN_CHARS' ... ok, packedSize 2 unpackedSize 2\n",
-        "", 0,
-        {{"EMPTY", ""},
-         {"STORED", text(goodBlock)},
-         {"PACKED", "abcabcabcabcabcabcabcabcabcabc"},
-         {"BADSUM", "abcabcabcabcabcabcabcabcabcabc"},
-         {"FOURTEEN_CHARS", "14"}});
+    expectUnpack(resourceFile({
+                     {"EMPTY", {}, std::nullopt, std::nullopt, std::nullopt},
+                     // Equal sizes: copied as they stand, even bytes of a valid block.
+                     {"STORED", goodBlock, std::nullopt, std::nullopt, std::nullopt},
+                     {"PACKED", goodBlock, std::nullopt, 30, std::nullopt},
+                     {"BADSUM", badChecksum, std::nullopt, 30, std::nullopt},
+                     {"FOURTEEN_CHARS", bytesOf("14"), std::nullopt, std::nullopt, std::nullopt},
+                 }),
+                 "unpacking 'out/EMPTY' ... ok, packedSize 0 unpackedSize 0\n"
+                 "unpacking 'out/STORED' ... ok, packedSize 16 unpackedSize 16\n"
+                 "unpacking 'out/PACKED' ... ok, packedSize 16 unpackedSize 30\n"
+                 "unpacking 'out/BADSUM' ... CRC ERROR, packedSize 16 unpackedSize 30\n"
+                 "unpacking 'out/FOURTEEN_CHARS' ... ok, packedSize 2 unpackedSize 2\n",
+                 "", 0,
+                 {{"EMPTY", ""},
+                  {"STORED", text(goodBlock)},
+                  {"PACKED", "abcabcabcabcabcabcabcabcabcabc"},
+                  {"BADSUM", "abcabcabcabcabcabcabcabcabcabc"},
+                  {"FOURTEEN_CHARS", "14"}});
 }
 
 TEST_F(Unpackres, NamesThatAreNotPlainFileNamesAreNotOpened) {
@@ -221,8 +216,8 @@ TEST_F(Unpackres, OutputPathLongerThan511Characters) {
     writeFile(dir / "in.res", resourceFile(workedExampleEntries()));
     const ProgramResult result = run({"in.res", deep});
     ASSERT_GT(deep.size() + 8, 511u);
-    EXPECT_EQ(result.out, "unpacking '" + deep + "/ABC.BIN' ... ok, packedSize 16 unpackedSize 30\n" +
-                              "unpacking '" + deep + "/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n");
+    EXPECT_EQ(result.out, "unpacking '" + deep + "/ABC.BIN' ... ok, packedSize 16 unpackedSize 30\n" + "unpacking '" +
+                              deep + "/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(text(readFile(dir / deep / "ABC.BIN")), kThirtyBytes);
     EXPECT_EQ(text(readFile(dir / deep / "XYZ.TXT")), "xyz");
@@ -255,12 +250,14 @@ TEST_F(Unpackres, MalformedFilesStopTheRun) {
         {"empty file", {}, "", entrySizeError, {}},
         {"three bytes", Bytes{0, 1, 0}, "", entrySizeError, {}},
         {"entrySize 20", wrongEntrySize, "", entrySizeError, {}},
-        {"unpackedSize below packedSize", resourceFile(reversed),
+        {"unpackedSize below packedSize",
+         resourceFile(reversed),
          "unpacking 'out/FIRST' ... ok, packedSize 1 unpackedSize 1\n"
          "unpacking 'out/ABC.BIN' ... ",
          "unpackres: 'in.res' is malformed: unpackedSize >= packedSize does not hold\n",
          {{"FIRST", "1"}, {"ABC.BIN", ""}}},
-        {"file ends inside the entry table", truncated,
+        {"file ends inside the entry table",
+         truncated,
          "unpacking 'out/ABC.BIN' ... READ ERROR, packedSize 16 unpackedSize 30\n",
          "unpackres: 'in.res' is truncated: it ends inside entry 2 of its table\n",
          {{"ABC.BIN", std::string(30, '\0')}}},
@@ -327,10 +324,10 @@ TEST_F(Unpackres, WriteFailuresAreReported) {
 
     const ProgramResult result =
         runProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" in.res out", UNPACKRES_PATH}, dir.path());
-    EXPECT_EQ(result.out,
-              "unpacking 'out/FULL.BIN' ... WRITE ERROR, packedSize " + packedSizes + " unpackedSize 600\n"
-              "unpacking 'out/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n"
-              "unpacking 'out/FULL.TXT' ... WRITE ERROR, packedSize 5 unpackedSize 600\n");
+    EXPECT_EQ(result.out, "unpacking 'out/FULL.BIN' ... WRITE ERROR, packedSize " + packedSizes +
+                              " unpackedSize 600\n"
+                              "unpacking 'out/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n"
+                              "unpacking 'out/FULL.TXT' ... WRITE ERROR, packedSize 5 unpackedSize 600\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     std::string abc;
@@ -384,8 +381,8 @@ TEST_F(Unpackres, MissingMemoryStopsTheRun) {
                          {"LATER", bytesOf("l"), std::nullopt, std::nullopt, std::nullopt},
                      }),
                      "unpacking 'out/BIG' ... ",
-                     std::string("unpackres: out of memory: cannot allocate ") + c.buffer + "\n",
-                     2, {{"BIG", ""}}, RunOptions{c.limit});
+                     std::string("unpackres: out of memory: cannot allocate ") + c.buffer + "\n", 2, {{"BIG", ""}},
+                     RunOptions{c.limit});
         fs::remove_all(dir / "out");
     }
 }
@@ -408,8 +405,6 @@ TEST_F(Unpackres, InputThroughAPipeIsRefusedBeforeAnythingIsCreated) {
     EXPECT_EQ(snapshot(dir.path()), (Files{{"out", TreeNode::directory()}}));
 }
 
-TEST_F(Unpackres, CountZeroUnpacksNothing) {
-    expectUnpack(resourceFile({}), "", "", 0, {});
-}
+TEST_F(Unpackres, CountZeroUnpacksNothing) { expectUnpack(resourceFile({}), "", "", 0, {}); }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "support/packed_block_builder.h"
 #include "support/program_run.h"
-#include "support/windows_skip.h"
 #include "support/resource_fixtures.h"
+#include "support/windows_skip.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +21,7 @@ using Files = Tree;
 const std::string kWorkedExampleLines =
     "unpacking 'out/ABC.BIN' ... ok, packedSize 16 unpackedSize 30\n"
     "unpacking 'out/XYZ.TXT' ... ok, packedSize 3 unpackedSize 3\n";
-const Files kWorkedExampleOutputs = {{"out/ABC.BIN", "ABCABCABCABCABCABCABCABCABCABC"},
-                                     {"out/XYZ.TXT", "xyz"}};
+const Files kWorkedExampleOutputs = {{"out/ABC.BIN", "ABCABCABCABCABCABCABCABCABCABC"}, {"out/XYZ.TXT", "xyz"}};
 
 // A plain index: count, entrySize, then each name padded with NULs to
 // entrySize bytes (a name may fill or pass the 8 name bytes).
@@ -67,18 +66,16 @@ Bytes smallResource(const std::string& entryName) {
 }
 
 std::string smallResourceLine(const std::string& entryName) {
-    return "unpacking 'out/" + entryName + "' ... ok, packedSize " +
-           std::to_string(entryName.size()) + " unpackedSize " + std::to_string(entryName.size()) +
-           "\n";
+    return "unpacking 'out/" + entryName + "' ... ok, packedSize " + std::to_string(entryName.size()) +
+           " unpackedSize " + std::to_string(entryName.size()) + "\n";
 }
 
 class VolumeIndex : public testing::Test {
 protected:
     // Writes the inputs, runs `unpackres <index> out` and checks the output
     // streams, the status, and every file under out/.
-    void expectRun(const Files& inputs, const std::string& index, const std::string& out,
-                   const std::string& err, int status, const Files& outputs,
-                   const RunOptions& options = {}) {
+    void expectRun(const Files& inputs, const std::string& index, const std::string& out, const std::string& err,
+                   int status, const Files& outputs, const RunOptions& options = {}) {
         for (const auto& [name, content] : inputs) {
             fs::create_directories((dir / name).parent_path());
             writeFile(dir / name, bytesOf(content.content));
@@ -108,8 +105,7 @@ protected:
 TEST_F(VolumeIndex, WorkedExample) {
     const Bytes index = plainIndex({"RES1", "RES2"});
     ASSERT_EQ(index.size(), 20u);
-    expectRun({{"vol.cnf", text(index)}, {"RES1", text(resourceFile(workedExampleEntries()))}},
-              "vol.cnf",
+    expectRun({{"vol.cnf", text(index)}, {"RES1", text(resourceFile(workedExampleEntries()))}}, "vol.cnf",
               "--- Unpacking all 2 resource files from 'vol.cnf' (entrySize = 8):\n"
               "--- Unpacking resource file RES1:\n" +
                   kWorkedExampleLines + "ERROR: Unable to open resource file RES2\n",
@@ -120,8 +116,8 @@ TEST_F(VolumeIndex, SelectedByNameInAnyCaseWithoutDirectory) {
     const std::string emptyIndex = text(plainIndex({}, 12));
     for (const std::string name : {"vol.cnf", "VOL.CNF", "Vol.Cnf"}) {
         SCOPED_TRACE(name);
-        expectRun({{name, emptyIndex}}, name,
-                  "--- Unpacking all 0 resource files from 'vol.cnf' (entrySize = 12):\n", "", 0, {});
+        expectRun({{name, emptyIndex}}, name, "--- Unpacking all 0 resource files from 'vol.cnf' (entrySize = 12):\n",
+                  "", 0, {});
         fs::remove(dir / name);
     }
     // With a directory part the argument is a resource file.
@@ -188,10 +184,9 @@ TEST_F(VolumeIndex, EntrySizesAndNameLengths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        expectRun({{"vol.cnf", text(c.index)},
-                   {"RES1", text(smallResource("A"))},
-                   {"LONGNAME", text(smallResource("A"))}},
-                  "vol.cnf", c.lines, "", 0, {{"out/A", "A"}});
+        expectRun(
+            {{"vol.cnf", text(c.index)}, {"RES1", text(smallResource("A"))}, {"LONGNAME", text(smallResource("A"))}},
+            "vol.cnf", c.lines, "", 0, {{"out/A", "A"}});
         fs::remove_all(dir / "out");
     }
 }
@@ -225,20 +220,34 @@ TEST_F(VolumeIndex, IndexFailures) {
         {"missing index", {}, "Unable to open file 'vol.cnf'\n", "", 1},
         {"damaged checksum",
          {{"vol.cnf", text(withHeader(64, packedThreeNameIndex(0x10)))}, {"RES1", resources}},
-         "Error while unpacking 'vol.cnf' data", "", 1},
+         "Error while unpacking 'vol.cnf' data",
+         "",
+         1},
         {"packed block announcing more than the header's size",
          {{"vol.cnf", text(withHeader(63, packedThreeNameIndex()))}, {"RES1", resources}},
-         "Error while unpacking 'vol.cnf' data", "", 1},
+         "Error while unpacking 'vol.cnf' data",
+         "",
+         1},
         {"header sizes reversed",
-         {{"vol.cnf", text(withHeader(39, packedThreeNameIndex()))}, {"RES1", resources}}, "",
-         "unpackres: 'vol.cnf' is malformed: unpackedSize >= packedSize does not hold\n", 2},
-        {"index of three bytes", {{"vol.cnf", std::string("\0\0\0", 3)}}, "",
-         "unpackres: volume index 'vol.cnf' is truncated: its entries reach past its end\n", 2},
-        {"packed index of two bytes", {{"vol.cnf", text(withHeader(2, Bytes{0, 0}))}}, "",
-         "unpackres: volume index 'vol.cnf' is truncated: its entries reach past its end\n", 2},
+         {{"vol.cnf", text(withHeader(39, packedThreeNameIndex()))}, {"RES1", resources}},
+         "",
+         "unpackres: 'vol.cnf' is malformed: unpackedSize >= packedSize does not hold\n",
+         2},
+        {"index of three bytes",
+         {{"vol.cnf", std::string("\0\0\0", 3)}},
+         "",
+         "unpackres: volume index 'vol.cnf' is truncated: its entries reach past its end\n",
+         2},
+        {"packed index of two bytes",
+         {{"vol.cnf", text(withHeader(2, Bytes{0, 0}))}},
+         "",
+         "unpackres: volume index 'vol.cnf' is truncated: its entries reach past its end\n",
+         2},
         {"last listed name past the end",
          {{"vol.cnf", text(plainIndex({"RES1", "RES1"})).substr(0, 4 + 8 + 7)}, {"RES1", resources}},
-         "", "unpackres: volume index 'vol.cnf' is truncated: its entries reach past its end\n", 2},
+         "",
+         "unpackres: volume index 'vol.cnf' is truncated: its entries reach past its end\n",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

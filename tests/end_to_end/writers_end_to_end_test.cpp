@@ -10,9 +10,9 @@
 
 #include "byte_order.h"
 #include "container_writer.h"
+#include "resource_format.h"
 #include "support/packer_inputs.h"
 #include "support/program_run.h"
-#include "resource_format.h"
 
 namespace fs = std::filesystem;
 

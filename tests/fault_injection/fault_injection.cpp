@@ -102,9 +102,29 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);
 namespace {
 
 enum Kind {
-    Fopen, Fread, Fwrite, Fgetc, Fseeko, Ftello, Fclose,
-    Open, Read, Pread, Write, Pwrite, Mmap, Mkstemp, Link, Rename, Unlink, Close,
-    Fchmod, Fchown, Fsync, Stat, Create,
+    Fopen,
+    Fread,
+    Fwrite,
+    Fgetc,
+    Fseeko,
+    Ftello,
+    Fclose,
+    Open,
+    Read,
+    Pread,
+    Write,
+    Pwrite,
+    Mmap,
+    Mkstemp,
+    Link,
+    Rename,
+    Unlink,
+    Close,
+    Fchmod,
+    Fchown,
+    Fsync,
+    Stat,
+    Create,
     Alloc,
     kKindCount
 };
@@ -115,13 +135,11 @@ struct KindInfo {
 };
 
 const KindInfo kKinds[kKindCount] = {
-    {"fopen", EACCES}, {"fread", EIO},    {"fwrite", ENOSPC}, {"fgetc", EIO},     {"fseeko", ESPIPE},
-    {"ftello", ESPIPE}, {"fclose", ENOSPC},
-    {"open", EACCES},   {"read", EIO},     {"pread", EIO},     {"write", ENOSPC},  {"pwrite", ENOSPC},
-    {"mmap", ENOMEM},   {"mkstemp", EACCES}, {"link", EACCES}, {"rename", EACCES}, {"unlink", EACCES},
-    {"close", EIO},     {"fchmod", EPERM}, {"fchown", EPERM},  {"fsync", EIO},     {"stat", EIO},
-    {"create", EACCES},
-    {"alloc", ENOMEM},
+    {"fopen", EACCES},  {"fread", EIO},     {"fwrite", ENOSPC}, {"fgetc", EIO},      {"fseeko", ESPIPE},
+    {"ftello", ESPIPE}, {"fclose", ENOSPC}, {"open", EACCES},   {"read", EIO},       {"pread", EIO},
+    {"write", ENOSPC},  {"pwrite", ENOSPC}, {"mmap", ENOMEM},   {"mkstemp", EACCES}, {"link", EACCES},
+    {"rename", EACCES}, {"unlink", EACCES}, {"close", EIO},     {"fchmod", EPERM},   {"fchown", EPERM},
+    {"fsync", EIO},     {"stat", EIO},      {"create", EACCES}, {"alloc", ENOMEM},
 };
 
 struct ErrnoName {
@@ -130,14 +148,14 @@ struct ErrnoName {
 };
 
 const ErrnoName kErrnoNames[] = {
-    {"EPERM", EPERM},       {"ENOENT", ENOENT},     {"EINTR", EINTR},       {"EIO", EIO},
-    {"EBADF", EBADF},       {"EAGAIN", EAGAIN},     {"ENOMEM", ENOMEM},     {"EACCES", EACCES},
-    {"EFAULT", EFAULT},     {"EBUSY", EBUSY},       {"EEXIST", EEXIST},     {"EXDEV", EXDEV},
-    {"ENOTDIR", ENOTDIR},   {"EISDIR", EISDIR},     {"EINVAL", EINVAL},     {"ENFILE", ENFILE},
-    {"EMFILE", EMFILE},     {"ETXTBSY", ETXTBSY},   {"EFBIG", EFBIG},       {"ENOSPC", ENOSPC},
-    {"ESPIPE", ESPIPE},     {"EROFS", EROFS},       {"EMLINK", EMLINK},     {"ENAMETOOLONG", ENAMETOOLONG},
-    {"ENOSYS", ENOSYS},     {"ELOOP", ELOOP},       {"EOVERFLOW", EOVERFLOW}, {"EOPNOTSUPP", EOPNOTSUPP},
-    {"ENOTSUP", ENOTSUP},   {"EDQUOT", EDQUOT},     {"ESTALE", ESTALE},
+    {"EPERM", EPERM},     {"ENOENT", ENOENT},   {"EINTR", EINTR},         {"EIO", EIO},
+    {"EBADF", EBADF},     {"EAGAIN", EAGAIN},   {"ENOMEM", ENOMEM},       {"EACCES", EACCES},
+    {"EFAULT", EFAULT},   {"EBUSY", EBUSY},     {"EEXIST", EEXIST},       {"EXDEV", EXDEV},
+    {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},   {"EINVAL", EINVAL},       {"ENFILE", ENFILE},
+    {"EMFILE", EMFILE},   {"ETXTBSY", ETXTBSY}, {"EFBIG", EFBIG},         {"ENOSPC", ENOSPC},
+    {"ESPIPE", ESPIPE},   {"EROFS", EROFS},     {"EMLINK", EMLINK},       {"ENAMETOOLONG", ENAMETOOLONG},
+    {"ENOSYS", ENOSYS},   {"ELOOP", ELOOP},     {"EOVERFLOW", EOVERFLOW}, {"EOPNOTSUPP", EOPNOTSUPP},
+    {"ENOTSUP", ENOTSUP}, {"EDQUOT", EDQUOT},   {"ESTALE", ESTALE},
 };
 
 // Set once, before main, by arm(); read by every thread afterwards.
@@ -159,10 +177,11 @@ const char* actionPath2 = nullptr;
 
 [[noreturn]] void actionFailed(const char* what) {
     char line[256];
-    const int length = std::snprintf(line, sizeof line, "fault injection: the action failed: %s: %s\n", what,
-                                     std::strerror(errno));
+    const int length =
+        std::snprintf(line, sizeof line, "fault injection: the action failed: %s: %s\n", what, std::strerror(errno));
     if (length > 0) {
-        [[maybe_unused]] const ssize_t ignored = ::syscall(SYS_write, STDERR_FILENO, line, static_cast<std::size_t>(length));
+        [[maybe_unused]] const ssize_t ignored =
+            ::syscall(SYS_write, STDERR_FILENO, line, static_cast<std::size_t>(length));
     }
     _exit(125);
 }
@@ -171,20 +190,20 @@ const char* actionPath2 = nullptr;
 // counted as one of the program's calls.
 void act() {
     switch (action) {
-        case Action::None: return;
-        case Action::Signal:
-            if (::raise(actionSignal) != 0) actionFailed("raise");
-            return;
-        case Action::Rename:
-            if (::syscall(SYS_renameat, AT_FDCWD, actionPath, AT_FDCWD, actionPath2) != 0) actionFailed(actionPath);
-            return;
-        case Action::Truncate:
-            if (::syscall(SYS_truncate, actionPath, static_cast<off_t>(actionSize)) != 0) actionFailed(actionPath);
-            return;
-        case Action::Exchange:
-            if (::syscall(SYS_renameat2, AT_FDCWD, actionPath, AT_FDCWD, actionPath2, 2u /* RENAME_EXCHANGE */) != 0)
-                actionFailed(actionPath);
-            return;
+    case Action::None: return;
+    case Action::Signal:
+        if (::raise(actionSignal) != 0) actionFailed("raise");
+        return;
+    case Action::Rename:
+        if (::syscall(SYS_renameat, AT_FDCWD, actionPath, AT_FDCWD, actionPath2) != 0) actionFailed(actionPath);
+        return;
+    case Action::Truncate:
+        if (::syscall(SYS_truncate, actionPath, static_cast<off_t>(actionSize)) != 0) actionFailed(actionPath);
+        return;
+    case Action::Exchange:
+        if (::syscall(SYS_renameat2, AT_FDCWD, actionPath, AT_FDCWD, actionPath2, 2u /* RENAME_EXCHANGE */) != 0)
+            actionFailed(actionPath);
+        return;
     }
 }
 
@@ -232,10 +251,10 @@ Function next(std::atomic<void*>& cache, const char* name) {
 
 // REAL(name, type): the real `name`, of function type `type`. The cache is
 // constant-initialized, so no guard (and no lock) is taken on the way.
-#define REAL(name, type)                                 \
-    ([]() {                                              \
-        static std::atomic<void*> cache{nullptr};        \
-        return next<type>(cache, #name);                 \
+#define REAL(name, type)                          \
+    ([]() {                                       \
+        static std::atomic<void*> cache{nullptr}; \
+        return next<type>(cache, #name);          \
     }())
 
 [[noreturn]] void refuseSetting(const char* variable, const char* value) {
@@ -263,9 +282,8 @@ struct SignalName {
 };
 
 const SignalName kSignalNames[] = {
-    {"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT},
-    {"PIPE", SIGPIPE}, {"XFSZ", SIGXFSZ}, {"KILL", SIGKILL}, {"BUS", SIGBUS},
-    {"STOP", SIGSTOP},
+    {"TERM", SIGTERM}, {"INT", SIGINT},   {"HUP", SIGHUP}, {"QUIT", SIGQUIT}, {"PIPE", SIGPIPE},
+    {"XFSZ", SIGXFSZ}, {"KILL", SIGKILL}, {"BUS", SIGBUS}, {"STOP", SIGSTOP},
 };
 
 void parseAction(const char* value) {
@@ -335,8 +353,7 @@ __attribute__((destructor)) void reportCounts() {
 
 // The mode argument of an open that creates.
 mode_t modeArgument(int flags, va_list arguments) {
-    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int))
-                                                                      : 0;
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 bool creates(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
@@ -352,12 +369,12 @@ extern "C" {
 
 std::FILE* fopen(const char* path, const char* mode) {
     if (failsNow(Fopen)) return failed<std::FILE*>(Fopen, nullptr);
-    return REAL(fopen, std::FILE* (*)(const char*, const char*))(path, mode);
+    return REAL(fopen, std::FILE * (*)(const char*, const char*))(path, mode);
 }
 
 std::FILE* fopen64(const char* path, const char* mode) {
     if (failsNow(Fopen)) return failed<std::FILE*>(Fopen, nullptr);
-    return REAL(fopen64, std::FILE* (*)(const char*, const char*))(path, mode);
+    return REAL(fopen64, std::FILE * (*)(const char*, const char*))(path, mode);
 }
 
 std::size_t fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream) {
@@ -365,7 +382,7 @@ std::size_t fread(void* buffer, std::size_t size, std::size_t count, std::FILE* 
         markError(stream, Fread);
         return 0;
     }
-    return REAL(fread, std::size_t (*)(void*, std::size_t, std::size_t, std::FILE*))(buffer, size, count, stream);
+    return REAL(fread, std::size_t(*)(void*, std::size_t, std::size_t, std::FILE*))(buffer, size, count, stream);
 }
 
 std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, std::FILE* stream) {
@@ -373,8 +390,7 @@ std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, std:
         markError(stream, Fwrite);
         return 0;
     }
-    return REAL(fwrite, std::size_t (*)(const void*, std::size_t, std::size_t, std::FILE*))(buffer, size, count,
-                                                                                            stream);
+    return REAL(fwrite, std::size_t(*)(const void*, std::size_t, std::size_t, std::FILE*))(buffer, size, count, stream);
 }
 
 int fgetc(std::FILE* stream) {
@@ -392,7 +408,7 @@ int fseeko(std::FILE* stream, off_t offset, int whence) {
 
 off_t ftello(std::FILE* stream) {
     if (failsNow(Ftello)) return failed<off_t>(Ftello, -1);
-    return REAL(ftello, off_t (*)(std::FILE*))(stream);
+    return REAL(ftello, off_t(*)(std::FILE*))(stream);
 }
 
 int fclose(std::FILE* stream) {
@@ -514,7 +530,7 @@ ssize_t read(int fd, void* buffer, std::size_t count) {
         if (!faultShort) return failed<ssize_t>(Read, -1);
         count = shortened(count);
     }
-    return REAL(read, ssize_t (*)(int, void*, std::size_t))(fd, buffer, count);
+    return REAL(read, ssize_t(*)(int, void*, std::size_t))(fd, buffer, count);
 }
 
 ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) {
@@ -522,7 +538,7 @@ ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) {
         if (!faultShort) return failed<ssize_t>(Pread, -1);
         count = shortened(count);
     }
-    return REAL(pread, ssize_t (*)(int, void*, std::size_t, off_t))(fd, buffer, count, offset);
+    return REAL(pread, ssize_t(*)(int, void*, std::size_t, off_t))(fd, buffer, count, offset);
 }
 
 ssize_t pread64(int fd, void* buffer, std::size_t count, off64_t offset) {
@@ -530,7 +546,7 @@ ssize_t pread64(int fd, void* buffer, std::size_t count, off64_t offset) {
         if (!faultShort) return failed<ssize_t>(Pread, -1);
         count = shortened(count);
     }
-    return REAL(pread64, ssize_t (*)(int, void*, std::size_t, off64_t))(fd, buffer, count, offset);
+    return REAL(pread64, ssize_t(*)(int, void*, std::size_t, off64_t))(fd, buffer, count, offset);
 }
 
 ssize_t write(int fd, const void* buffer, std::size_t count) {
@@ -538,7 +554,7 @@ ssize_t write(int fd, const void* buffer, std::size_t count) {
         if (!faultShort) return failed<ssize_t>(Write, -1);
         count = shortened(count);
     }
-    return REAL(write, ssize_t (*)(int, const void*, std::size_t))(fd, buffer, count);
+    return REAL(write, ssize_t(*)(int, const void*, std::size_t))(fd, buffer, count);
 }
 
 ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
@@ -546,7 +562,7 @@ ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
         if (!faultShort) return failed<ssize_t>(Pwrite, -1);
         count = shortened(count);
     }
-    return REAL(pwrite, ssize_t (*)(int, const void*, std::size_t, off_t))(fd, buffer, count, offset);
+    return REAL(pwrite, ssize_t(*)(int, const void*, std::size_t, off_t))(fd, buffer, count, offset);
 }
 
 ssize_t pwrite64(int fd, const void* buffer, std::size_t count, off64_t offset) {
@@ -554,19 +570,19 @@ ssize_t pwrite64(int fd, const void* buffer, std::size_t count, off64_t offset) 
         if (!faultShort) return failed<ssize_t>(Pwrite, -1);
         count = shortened(count);
     }
-    return REAL(pwrite64, ssize_t (*)(int, const void*, std::size_t, off64_t))(fd, buffer, count, offset);
+    return REAL(pwrite64, ssize_t(*)(int, const void*, std::size_t, off64_t))(fd, buffer, count, offset);
 }
 
 void* mmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset) {
     if (failsNow(Mmap)) return failed(Mmap, MAP_FAILED);
     return REAL(mmap, void* (*)(void*, std::size_t, int, int, int, off_t))(address, length, protection, flags, fd,
-                                                                          offset);
+                                                                           offset);
 }
 
 void* mmap64(void* address, std::size_t length, int protection, int flags, int fd, off64_t offset) {
     if (failsNow(Mmap)) return failed(Mmap, MAP_FAILED);
-    return REAL(mmap64, void* (*)(void*, std::size_t, int, int, int, off64_t))(address, length, protection, flags,
-                                                                              fd, offset);
+    return REAL(mmap64, void* (*)(void*, std::size_t, int, int, int, off64_t))(address, length, protection, flags, fd,
+                                                                               offset);
 }
 
 int close(int fd) {
@@ -596,8 +612,8 @@ int link(const char* existing, const char* created) {
 
 int linkat(int existingDirectory, const char* existing, int createdDirectory, const char* created, int flags) {
     if (failsNow(Link)) return failed(Link, -1);
-    return REAL(linkat, int (*)(int, const char*, int, const char*, int))(existingDirectory, existing,
-                                                                         createdDirectory, created, flags);
+    return REAL(linkat, int (*)(int, const char*, int, const char*, int))(existingDirectory, existing, createdDirectory,
+                                                                          created, flags);
 }
 
 int rename(const char* from, const char* to) {
@@ -612,8 +628,8 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
 
 int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned flags) {
     if (failsNow(Rename)) return failed(Rename, -1);
-    return REAL(renameat2, int (*)(int, const char*, int, const char*, unsigned))(fromDirectory, from, toDirectory,
-                                                                                 to, flags);
+    return REAL(renameat2, int (*)(int, const char*, int, const char*, unsigned))(fromDirectory, from, toDirectory, to,
+                                                                                  flags);
 }
 
 int unlink(const char* path) {

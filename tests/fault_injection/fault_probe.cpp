@@ -48,37 +48,45 @@ long fromStream(std::FILE* stream, bool failed) {
 const std::map<std::string, Call>& calls() {
     static char buffer[kAsked];
     static const std::map<std::string, Call> table = {
-        {"fopen", [](int) -> long {
+        {"fopen",
+         [](int) -> long {
              std::FILE* stream = openStream();
              return stream == nullptr ? -1 : fromStream(stream, false);
          }},
-        {"fread", [](int) -> long {
+        {"fread",
+         [](int) -> long {
              std::FILE* stream = openStream();
              return fromStream(stream, std::fread(buffer, 1, kAsked, stream) != kAsked);
          }},
-        {"fwrite", [](int) -> long {
+        {"fwrite",
+         [](int) -> long {
              std::FILE* stream = openStream();
              return fromStream(stream, std::fwrite("12345678", 1, kAsked, stream) != kAsked);
          }},
-        {"fgetc", [](int) -> long {
+        {"fgetc",
+         [](int) -> long {
              std::FILE* stream = openStream();
              return fromStream(stream, std::fgetc(stream) == EOF);
          }},
-        {"fseeko", [](int) -> long {
+        {"fseeko",
+         [](int) -> long {
              std::FILE* stream = openStream();
              return fromStream(stream, fseeko(stream, 4, SEEK_SET) != 0);
          }},
-        {"ftello", [](int) -> long {
+        {"ftello",
+         [](int) -> long {
              std::FILE* stream = openStream();
              return fromStream(stream, ftello(stream) < 0);
          }},
         {"fclose", [](int) -> long { return std::fclose(openStream()) == 0 ? 0 : -1; }},
-        {"open", [](int) -> long {
+        {"open",
+         [](int) -> long {
              const int fd = openData();
              if (fd >= 0) ::close(fd);
              return fd < 0 ? -1 : 0;
          }},
-        {"read", [](int) -> long {
+        {"read",
+         [](int) -> long {
              const int fd = openData();
              const long got = ::read(fd, buffer, kAsked);
              const int error = errno;
@@ -86,7 +94,8 @@ const std::map<std::string, Call>& calls() {
              errno = error;
              return got;
          }},
-        {"pread", [](int) -> long {
+        {"pread",
+         [](int) -> long {
              const int fd = openData();
              const long got = ::pread(fd, buffer, kAsked, 0);
              const int error = errno;
@@ -94,7 +103,8 @@ const std::map<std::string, Call>& calls() {
              errno = error;
              return got;
          }},
-        {"write", [](int) -> long {
+        {"write",
+         [](int) -> long {
              const int fd = openData();
              const long wrote = ::write(fd, "12345678", kAsked);
              const int error = errno;
@@ -102,7 +112,8 @@ const std::map<std::string, Call>& calls() {
              errno = error;
              return wrote;
          }},
-        {"pwrite", [](int) -> long {
+        {"pwrite",
+         [](int) -> long {
              const int fd = openData();
              const long wrote = ::pwrite(fd, "12345678", kAsked, 0);
              const int error = errno;
@@ -110,7 +121,8 @@ const std::map<std::string, Call>& calls() {
              errno = error;
              return wrote;
          }},
-        {"mmap", [](int) -> long {
+        {"mmap",
+         [](int) -> long {
              const int fd = openData(O_RDONLY);
              void* const mapped = ::mmap(nullptr, kAsked, PROT_READ, MAP_PRIVATE, fd, 0);
              const int error = errno;
@@ -119,18 +131,21 @@ const std::map<std::string, Call>& calls() {
              errno = error;
              return mapped == MAP_FAILED ? -1 : 0;
          }},
-        {"mkstemp", [](int) -> long {
+        {"mkstemp",
+         [](int) -> long {
              char name[] = "tmp.XXXXXX";
              const int fd = ::mkstemp(name);
              if (fd >= 0) ::close(fd);
              return fd < 0 ? -1 : 0;
          }},
         {"link", [](int attempt) -> long { return ::link("data.bin", attempt == 1 ? "l1" : "l2"); }},
-        {"rename", [](int attempt) -> long {
+        {"rename",
+         [](int attempt) -> long {
              return attempt == 1 ? ::rename("a1", "a1.renamed") : ::rename("a2", "a2.renamed");
          }},
         {"unlink", [](int attempt) -> long { return ::unlink(attempt == 1 ? "a1" : "a2"); }},
-        {"close", [](int) -> long {
+        {"close",
+         [](int) -> long {
              const int fd = openData();
              const int result = ::close(fd);
              const int error = errno;
@@ -138,7 +153,8 @@ const std::map<std::string, Call>& calls() {
              errno = error;
              return result;
          }},
-        {"fchmod", [](int) -> long {
+        {"fchmod",
+         [](int) -> long {
              const int fd = openData();
              const int result = ::fchmod(fd, 0600);
              const int error = errno;
@@ -146,7 +162,8 @@ const std::map<std::string, Call>& calls() {
              errno = error;
              return result;
          }},
-        {"fchown", [](int) -> long {
+        {"fchown",
+         [](int) -> long {
              const int fd = openData();
              const int result = ::fchown(fd, getuid(), getgid());
              const int error = errno;
@@ -154,7 +171,8 @@ const std::map<std::string, Call>& calls() {
              errno = error;
              return result;
          }},
-        {"fsync", [](int) -> long {
+        {"fsync",
+         [](int) -> long {
              const int fd = openData();
              const int result = ::fsync(fd);
              const int error = errno;
@@ -162,11 +180,13 @@ const std::map<std::string, Call>& calls() {
              errno = error;
              return result;
          }},
-        {"stat", [](int) -> long {
+        {"stat",
+         [](int) -> long {
              struct stat status;
              return ::lstat("data.bin", &status);
          }},
-        {"create", [](int attempt) -> long {
+        {"create",
+         [](int attempt) -> long {
              // An open of data.bin before it, which creates nothing, is no
              // call of this kind.
              const int plain = openData(O_RDONLY);
@@ -176,7 +196,8 @@ const std::map<std::string, Call>& calls() {
              ::close(fd);
              return 0;
          }},
-        {"alloc", [](int) -> long {
+        {"alloc",
+         [](int) -> long {
              try {
                  // A call, not a new-expression, which the compiler may
                  // leave out along with its delete.

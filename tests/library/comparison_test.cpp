@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "restool/comparison.h"
 #include "support/archive_fixtures.h"
 #include "support/program_run.h"
 #include "support/resource_fixtures.h"
-#include "restool/comparison.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "allocation_failure.h"
+#include "restool/restool.h"
 #include "support/archive_fixtures.h"
 #include "support/program_run.h"
 #include "support/resource_fixtures.h"
-#include "restool/restool.h"
 
 namespace fs = std::filesystem;
 using restool::Container;
@@ -41,11 +41,14 @@ TEST(LibraryContainer, TheSamplesReadAsTheirTablesSay) {
         std::vector<ExpectedEntry> entries;
     };
     const std::vector<Case> cases{
-        {"sample.res", Format::Resource,
+        {"sample.res",
+         Format::Resource,
          {{"ABC.BIN", 30, 16, Method::Packed, 64}, {"NOTE.TXT", 67, 67, Method::Stored, 80}}},
-        {"sample.arc", Format::Archive,
+        {"sample.arc",
+         Format::Archive,
          {{"README.TXT", 92, 92, Method::Stored, 46}, {"ROOMS.TXT", 381, 117, Method::Lzss, 138}}},
-        {"volume/ONE.RES", Format::Resource,
+        {"volume/ONE.RES",
+         Format::Resource,
          {{"REPEAT.TXT", 552, 64, Method::Packed, 64}, {"ZEROS.BIN", 4096, 56, Method::Packed, 128}}},
         {"volume/TWO.RES", Format::Resource, {{"HELLO.TXT", 37, 37, Method::Stored, 34}}},
     };
@@ -125,13 +128,12 @@ TEST(LibraryProblems, EveryKindOfTheReadingCalls) {
         {"no format", [&] { return problemOf(Container::open(junk)); }, ProblemKind::Damaged,
          junk + ": not a resource file, archive or volume index"},
         {"not of the format given",
-         [&] { return problemOf(Container::fromBytes(badPacked, Format::Archive, "given.arc")); },
-         ProblemKind::Damaged, "given.arc: damaged archive: directory of 256 records needs 5634 bytes, the file has 50"},
+         [&] { return problemOf(Container::fromBytes(badPacked, Format::Archive, "given.arc")); }, ProblemKind::Damaged,
+         "given.arc: damaged archive: directory of 256 records needs 5634 bytes, the file has 50"},
         {"an entry that fails",
          [&] { return problemOf(Container::fromBytes(badPacked, std::nullopt, "bad.res")->read(0)); },
          ProblemKind::Damaged, "bad.res: entry 1 'ABC.BIN': checksum error"},
-        {"no such entry",
-         [&] { return problemOf(Container::fromBytes(badPacked, std::nullopt, "bad.res")->read(1)); },
+        {"no such entry", [&] { return problemOf(Container::fromBytes(badPacked, std::nullopt, "bad.res")->read(1)); },
          ProblemKind::Invalid, "bad.res: no entry 1"},
         {"memory out while reading bytes in",
          [&] {
@@ -165,7 +167,8 @@ TEST(LibraryContainer, ThreadsReadEntriesOfOneContainerAtOnce) {
     // Entries of different bytes, so that a mix-up between threads shows.
     std::vector<ArchiveFixtureEntry> entries;
     for (int i = 0; i < 24; ++i)
-        entries.push_back({std::string("E").append(std::to_string(i)), Bytes(8192 + 64 * i, static_cast<std::uint8_t>(i))});
+        entries.push_back(
+            {std::string("E").append(std::to_string(i)), Bytes(8192 + 64 * i, static_cast<std::uint8_t>(i))});
     entries.push_back({"LZSS.TXT", lzssWorkedExampleBlock(), true});
     const restool::Result<Container> opened = Container::fromBytes(archiveFile(entries));
     ASSERT_TRUE(opened.ok()) << opened.problem().text();
@@ -217,7 +220,8 @@ TEST(LibraryContainerDeathTest, AnUnreadableMappingEndsTheProcessOnlyWhenAsked) 
             restool::endProcessOnUnreadableInput();
             touchAfterCut();
         },
-        testing::ExitedWithCode(2), "^restool: an input file was shortened while it was read, or a read of it failed\n$");
+        testing::ExitedWithCode(2),
+        "^restool: an input file was shortened while it was read, or a read of it failed\n$");
 }
 
 }  // namespace

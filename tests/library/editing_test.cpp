@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "allocation_failure.h"
-#include "support/program_run.h"
 #include "restool/container.h"
 #include "restool/editing.h"
+#include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
@@ -212,8 +212,7 @@ TEST(LibraryReplace, OneEntryReplacedLeavesEveryOtherStoredExactly) {
         ASSERT_EQ(done->written.size(), 1u);
         EXPECT_EQ(done->written[0].replaced, std::vector<std::string>{"B.TXT"});
         EXPECT_EQ(done->written[0].backup, replace.container + "~");
-        EXPECT_EQ(readFile(dir / (std::string(name) + "~")),
-                  Bytes(before.bytes().begin(), before.bytes().end()));
+        EXPECT_EQ(readFile(dir / (std::string(name) + "~")), Bytes(before.bytes().begin(), before.bytes().end()));
 
         const restool::Container after = opened(dir / name);
         ASSERT_EQ(after.entries().size(), 3u);
@@ -287,8 +286,8 @@ TEST(LibraryEditing, EachProblemComesBackWithItsKindAndNothingWritten) {
         std::function<restool::Result<restool::EditOutcome>(restool::Events&)> run;
         restool::ProblemKind kind;
         int status;
-        std::string file;       // the problem's, within dir
-        int systemError = 0;    // and its call
+        std::string file;     // the problem's, within dir
+        int systemError = 0;  // and its call
         std::string call = {};
     };
     const Case cases[] = {
@@ -301,8 +300,7 @@ TEST(LibraryEditing, EachProblemComesBackWithItsKindAndNothingWritten) {
         {"an input that is a folder",
          [&](restool::Events& events) { return restool::create(createOf("new.res", {"folder"}), events); },
          restool::ProblemKind::System, 2, "folder", EISDIR, "read"},
-        {"nothing to put in",
-         [&](restool::Events& events) { return restool::create(createOf("new.res", {}), events); },
+        {"nothing to put in", [&](restool::Events& events) { return restool::create(createOf("new.res", {}), events); },
          restool::ProblemKind::Invalid, 2, "new.res"},
         {"a container that is none",
          [&](restool::Events& events) {

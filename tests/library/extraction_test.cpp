@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/program_run.h"
-#include "support/resource_fixtures.h"
 #include "restool/container.h"
 #include "restool/extraction.h"
+#include "support/program_run.h"
+#include "support/resource_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -126,11 +126,19 @@ TEST(LibraryExtraction, NothingIsWrittenOverAFileOrThroughALink) {
     const std::string refused = "failed out/XYZ.TXT: exists (--force overwrites it)";
     const Case cases[] = {
         {"a file is kept", false, false, {{"out/XYZ.TXT", "old"}}, {refused}, 1},
-        {"a link is not followed", true, false, {{"out/XYZ.TXT", TreeNode::link("../victim")}, {"victim", "old"}},
-         {refused}, 1},
+        {"a link is not followed",
+         true,
+         false,
+         {{"out/XYZ.TXT", TreeNode::link("../victim")}, {"victim", "old"}},
+         {refused},
+         1},
         {"force replaces the file", false, true, {{"out/XYZ.TXT", "xyz"}}, {}, 0},
-        {"force replaces the link, not what it points to", true, true, {{"out/XYZ.TXT", "xyz"}, {"victim", "old"}},
-         {}, 0},
+        {"force replaces the link, not what it points to",
+         true,
+         true,
+         {{"out/XYZ.TXT", "xyz"}, {"victim", "old"}},
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,11 +270,10 @@ TEST(LibraryExtraction, ACancelLeavesNoHalfWrittenFile) {
     RecordedEvents going;
     restool::Result<restool::ExtractionOutcome> whole = restool::extract((dir / "in.res").string(), options, going);
     ASSERT_TRUE(whole) << whole.problem().text();
-    EXPECT_EQ(going.messages, std::vector<std::string>{"failed " + (dir / "out/A.BIN").string() +
-                                                       ": exists (--force overwrites it)"});
-    EXPECT_EQ(filesBelow(dir / "out"), (Tree{{"A.BIN", std::string(600 << 10, 'a')},
-                                             {"B.BIN", std::string(300 << 10, 'b')},
-                                             {"C.TXT", "c"}}));
+    EXPECT_EQ(going.messages,
+              std::vector<std::string>{"failed " + (dir / "out/A.BIN").string() + ": exists (--force overwrites it)"});
+    EXPECT_EQ(filesBelow(dir / "out"),
+              (Tree{{"A.BIN", std::string(600 << 10, 'a')}, {"B.BIN", std::string(300 << 10, 'b')}, {"C.TXT", "c"}}));
 }
 
 TEST(LibraryExtraction, ASinkGetsTheEntriesBytes) {
@@ -386,8 +393,8 @@ struct CutAfterTheFirstEntry : RecordedEvents {
 // asked for it, as restool does, is stopped there).
 TEST(LibraryExtraction, AFileShortenedUnderTheCallIsAProblem) {
     ScratchDir dir;
-    writeFile(dir / "in.res", resourceFile({{"A.TXT", bytesOf("first"), {}, {}, {}},
-                                            {"B.TXT", bytesOf("second"), {}, {}, {}}}));
+    writeFile(dir / "in.res",
+              resourceFile({{"A.TXT", bytesOf("first"), {}, {}, {}}, {"B.TXT", bytesOf("second"), {}, {}, {}}}));
     CutAfterTheFirstEntry events;
     events.container = dir / "in.res";
     restool::ExtractionOptions options;

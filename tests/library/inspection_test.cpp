@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "allocation_failure.h"
+#include "recorded_events.h"
+#include "restool/inspection.h"
 #include "support/archive_fixtures.h"
 #include "support/program_run.h"
-#include "recorded_events.h"
 #include "support/resource_fixtures.h"
-#include "restool/inspection.h"
 
 namespace fs = std::filesystem;
 using restool::EntryCheck;
@@ -38,9 +38,10 @@ Bytes sharingArchive(std::size_t count, std::uint32_t size) {
     std::vector<ArchiveFixtureEntry> entries;
     const auto start = static_cast<std::uint32_t>(2 + 22 * count);
     for (std::size_t i = 0; i < count; ++i)
-        entries.push_back(ArchiveFixtureEntry(std::string("S").append(std::to_string(i)), i == 0 ? Bytes(size, 'x') : Bytes{})
-                              .withSize(size)
-                              .at(start));
+        entries.push_back(
+            ArchiveFixtureEntry(std::string("S").append(std::to_string(i)), i == 0 ? Bytes(size, 'x') : Bytes{})
+                .withSize(size)
+                .at(start));
     return archiveFile(entries);
 }
 
@@ -75,21 +76,52 @@ TEST_F(LibraryInspection, ListAndTestGiveTheMessagesInOrder) {
         std::vector<std::vector<EntryCondition>> checks;
     };
     const std::vector<Case> cases{
-        {"list: the table says one entry is past the end", false, {"mixed.res"}, {}, {},
-         {"failed mixed.res: entry 3 'FAR.TXT': data outside the file"}, 1, {3}, {{}}},
-        {"test: each failure in entry order", true, {"mixed.res"}, {}, {},
+        {"list: the table says one entry is past the end",
+         false,
+         {"mixed.res"},
+         {},
+         {},
+         {"failed mixed.res: entry 3 'FAR.TXT': data outside the file"},
+         1,
+         {3},
+         {{}}},
+        {"test: each failure in entry order",
+         true,
+         {"mixed.res"},
+         {},
+         {},
          {"failed mixed.res: entry 2 'BAD.BIN': checksum error",
           "failed mixed.res: entry 3 'FAR.TXT': data outside the file"},
-         1, {3},
+         1,
+         {3},
          {{EntryCondition::Ok, EntryCondition::ChecksumError, EntryCondition::DataOutsideFile}}},
-        {"test of the entries named; a name that matches nothing", true, {"mixed.res"}, {"good.bin", "NONE*"}, {},
-         {"failed mixed.res: no entry matches 'NONE*'"}, 1, {1}, {{EntryCondition::Ok}}},
-        {"an unreadable file, with the hint, then the next", false, {"junk.bin", "mixed.res"}, {"GOOD.BIN"}, {},
+        {"test of the entries named; a name that matches nothing",
+         true,
+         {"mixed.res"},
+         {"good.bin", "NONE*"},
+         {},
+         {"failed mixed.res: no entry matches 'NONE*'"},
+         1,
+         {1},
+         {{EntryCondition::Ok}}},
+        {"an unreadable file, with the hint, then the next",
+         false,
+         {"junk.bin", "mixed.res"},
+         {"GOOD.BIN"},
+         {},
          {"unusable junk.bin: not a resource file, archive or volume index",
           "told Try --format res, arc or vol to read it as one of them."},
-         2, {0, 1}, {{}, {}}},
-        {"excluded entries are not decoded", true, {"mixed.res"}, {}, {"*.bin"},
-         {"failed mixed.res: entry 3 'FAR.TXT': data outside the file"}, 1, {1},
+         2,
+         {0, 1},
+         {{}, {}}},
+        {"excluded entries are not decoded",
+         true,
+         {"mixed.res"},
+         {},
+         {"*.bin"},
+         {"failed mixed.res: entry 3 'FAR.TXT': data outside the file"},
+         1,
+         {1},
          {{EntryCondition::DataOutsideFile}}},
     };
     for (const Case& c : cases) {
@@ -137,10 +169,10 @@ TEST_F(LibraryInspection, AVolumeSetIsWalkedFileByFile) {
     ASSERT_TRUE(run.ok());
     EXPECT_TRUE(run->files.empty());  // handed over instead
     EXPECT_EQ(visited, (std::vector<std::string>{"set/vol.cnf 0", "set/ONE.RES 0", "set/TWO.RES 1"}));
-    EXPECT_EQ(events.lines, (std::vector<std::string>{"visited set/vol.cnf", "visited set/ONE.RES",
-                                                      "visited set/TWO.RES",
-                                                      "note set/vol.cnf: lists 'one.res' again; it is read once",
-                                                      "failed set/vol.cnf: no entry matches 'C.TXT'"}));
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"visited set/vol.cnf", "visited set/ONE.RES", "visited set/TWO.RES",
+                                        "note set/vol.cnf: lists 'one.res' again; it is read once",
+                                        "failed set/vol.cnf: no entry matches 'C.TXT'"}));
     EXPECT_EQ(run->status, 1);
 }
 
@@ -183,8 +215,8 @@ TEST_F(LibraryInspection, SharedDataAndWorkers) {
     ASSERT_TRUE(part.ok());
     EXPECT_EQ(part->checks.size(), 2u);
     EXPECT_EQ(part->status, 0);
-    EXPECT_EQ(events.lines, (std::vector<std::string>{
-                                "note (memory): entry 4 'S3': shares its stored data with entry 1 'S0'"}));
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"note (memory): entry 4 'S3': shares its stored data with entry 1 'S0'"}));
 }
 
 TEST_F(LibraryInspection, ProblemsOfATest) {
@@ -233,7 +265,8 @@ TEST_F(LibraryInspection, ProblemsOfATest) {
 // (which then reads as zeros past the new end, no fault): the test ends
 // with Damaged, not with any entry called ok, and the caller is not exited.
 TEST_F(LibraryInspection, AnInputShortenedWhileItIsReadIsDamaged) {
-    writeFile("cut.res", resourceFile({{"A.TXT", Bytes(100, 'a'), {}, {}, {}}, {"B.TXT", Bytes(100, 'b'), {}, {}, {}}}));
+    writeFile("cut.res",
+              resourceFile({{"A.TXT", Bytes(100, 'a'), {}, {}, {}}, {"B.TXT", Bytes(100, 'b'), {}, {}, {}}}));
     const restool::Result<restool::Container> opened = restool::Container::open("cut.res");
     ASSERT_TRUE(opened.ok());
     fs::resize_file("cut.res", 150);

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "restool/patching.h"
 #include "support/archive_fixtures.h"
 #include "support/program_run.h"
 #include "support/resource_fixtures.h"
-#include "restool/patching.h"
 
 namespace fs = std::filesystem;
 
@@ -43,8 +43,8 @@ void restool(const fs::path& dir, const std::vector<std::string>& arguments) {
 
 // Text of `n` bytes, different for each seed, that packs as text does.
 std::string prose(unsigned seed, std::size_t n) {
-    static const char* const words[] = {"the ", "door ", "opens ", "slowly ", "and ", "a ", "voice ", "says ",
-                                        "welcome ", "traveller ", "to ", "our ", "town ", "\n"};
+    static const char* const words[] = {"the ",  "door ",    "opens ",     "slowly ", "and ", "a ",    "voice ",
+                                        "says ", "welcome ", "traveller ", "to ",     "our ", "town ", "\n"};
     std::string out;
     unsigned state = seed * 2654435761u + 1;
     while (out.size() < n) {
@@ -84,10 +84,10 @@ void makeOriginal(const fs::path& dir) {
 
 struct Workload {
     const char* name;
-    const char* original;  // in orig/, and in mod/ once changed
+    const char* original;                         // in orig/, and in mod/ once changed
     std::function<void(const fs::path&)> change;  // makes mod/ from a copy of orig/
-    std::uint64_t mostContents;  // new bytes the patch may carry
-    bool rebuilt = true;         // each produced container rebuilt entry by entry
+    std::uint64_t mostContents;                   // new bytes the patch may carry
+    bool rebuilt = true;                          // each produced container rebuilt entry by entry
 };
 
 void copyTree(const fs::path& from, const fs::path& to) {
@@ -125,13 +125,15 @@ const std::vector<Workload>& workloads() {
         {"an added and a removed entry", "TEXT.ARC",
          [](const fs::path& dir) {
              writeText(dir / "de" / "NEW.TXT", prose(800, 999));
-             restool(dir, {"replace", "-q", "--no-progress", "mod/TEXT.ARC", "--add", "de/NEW.TXT", "--remove", "T3.TXT"});
+             restool(dir,
+                     {"replace", "-q", "--no-progress", "mod/TEXT.ARC", "--add", "de/NEW.TXT", "--remove", "T3.TXT"});
          },
          999},
         {"a rebuild that stores everything", "BIG.RES",
          [](const fs::path& dir) {
              fs::remove(dir / "mod" / "BIG.RES");
-             restool(dir, {"create", "-q", "--no-progress", "--store", "mod/BIG.RES", "work/BIG.DAT", "work/ONE.RES/T1.TXT"});
+             restool(dir, {"create", "-q", "--no-progress", "--store", "mod/BIG.RES", "work/BIG.DAT",
+                           "work/ONE.RES/T1.TXT"});
          },
          0},
         {"a container another tool wrote", "BIG.RES",
@@ -239,9 +241,9 @@ TEST(PatchApply, AWrongOriginalIsRefusedWithNothingWritten) {
     writeFile(set.dir / "player/TWO.RES", two);
     applied = restool::applyPatch(set.patch, (set.dir / "player/vol.cnf").string(), {}, events);
     ASSERT_FALSE(applied);
-    EXPECT_EQ(applied.problem().message,
-              "is not the file the patch needs: " + std::to_string(two.size()) + " bytes, the patch needs " +
-                  std::to_string(two.size() + 1) + " bytes; nothing written");
+    EXPECT_EQ(applied.problem().message, "is not the file the patch needs: " + std::to_string(two.size()) +
+                                             " bytes, the patch needs " + std::to_string(two.size() + 1) +
+                                             " bytes; nothing written");
 }
 
 // A patch whose produced file is not the one its identity names (the last
@@ -397,8 +399,8 @@ TEST(PatchCreate, RefusesWhatCannotBePatched) {
 TEST(PatchShow, ADamagedOrCutPatchIsAClearProblem) {
     PatchedSet set;
     const Bytes patch = readFile(set.patch);
-    for (std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{20}, std::size_t{45}, patch.size() / 2,
-                            patch.size() - 1}) {
+    for (std::size_t cut :
+         {std::size_t{0}, std::size_t{7}, std::size_t{20}, std::size_t{45}, patch.size() / 2, patch.size() - 1}) {
         SCOPED_TRACE(cut);
         restool::Result<restool::PatchDescription> shown =
             restool::describePatchBytes(std::span(patch.data(), cut), "p.rtpatch");

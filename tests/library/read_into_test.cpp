@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "restool/restool.h"
 #include "support/resource_fixtures.h"
 #include "support/scratch_dir.h"
-#include "restool/restool.h"
 
 namespace fs = std::filesystem;
 using restool::Container;
@@ -91,9 +91,9 @@ TEST(LibraryReadInto, EveryEntryAsReadGivesItIntoExactRoom) {
 TEST(LibraryReadInto, ProblemsAsReadGivesThemAndTooLittleRoom) {
     Bytes damaged = workedExamplePackedBlock();
     damaged.back() ^= 1;  // its checksum
-    const Bytes badPacked = resourceFile({{"ABC.BIN", damaged, std::nullopt, 30, std::nullopt},
-                                          {"HUGE.BIN", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF,
-                                           std::nullopt}});
+    const Bytes badPacked =
+        resourceFile({{"ABC.BIN", damaged, std::nullopt, 30, std::nullopt},
+                      {"HUGE.BIN", workedExamplePackedBlock(), std::nullopt, 0x7FFFFFFF, std::nullopt}});
     const restool::Result<Container> bad = Container::fromBytes(badPacked, std::nullopt, "bad.res");
     const restool::Result<Container> good = Container::open(std::string(SAMPLES_DIR) + "/sample.arc");
     ASSERT_TRUE(bad.ok());

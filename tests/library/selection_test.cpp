@@ -11,7 +11,7 @@ TEST(LibrarySelection, NamesPatternsAndExclusions) {
         const char* what;
         std::vector<std::string> names;
         std::vector<std::string> exclusions;
-        std::vector<std::string> selected;   // of the entries below
+        std::vector<std::string> selected;  // of the entries below
         std::vector<std::string> unmatched;
     };
     const std::vector<std::string> entries{"README.TXT", "rooms.txt", "MAP.BIN", "[A].DAT", "TEMP1.BIN"};

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "recorded_events.h"
-#include "support/program_run.h"
-#include "support/resource_fixtures.h"
+#include "restool/comparison.h"
 #include "restool/container.h"
 #include "restool/editing.h"
 #include "restool/extraction.h"
 #include "restool/inspection.h"
-#include "restool/comparison.h"
 #include "restool/volume_set.h"
+#include "support/program_run.h"
+#include "support/resource_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -72,26 +72,32 @@ struct OpeningCall {
 };
 
 const std::vector<OpeningCall> kCalls = {
-    {"Container::open", [](const fs::path& dir, restool::Events& events) {
+    {"Container::open",
+     [](const fs::path& dir, restool::Events& events) {
          ASSERT_TRUE(restool::Container::open((dir / "vol.cnf").string(), std::nullopt, events));
      }},
-    {"VolumeSet::open", [](const fs::path& dir, restool::Events& events) {
+    {"VolumeSet::open",
+     [](const fs::path& dir, restool::Events& events) {
          ASSERT_TRUE(restool::VolumeSet::open((dir / "vol.cnf").string(), events));
      }},
-    {"inspect", [](const fs::path& dir, restool::Events& events) {
+    {"inspect",
+     [](const fs::path& dir, restool::Events& events) {
          restool::InspectionOptions options;
          options.files = {(dir / "vol.cnf").string()};
          ASSERT_TRUE(restool::inspect(options, events));
      }},
-    {"extract", [](const fs::path& dir, restool::Events& events) {
+    {"extract",
+     [](const fs::path& dir, restool::Events& events) {
          restool::ExtractionOptions options;
          options.directory = (dir / "out").string();
          ASSERT_TRUE(restool::extract((dir / "vol.cnf").string(), options, events));
      }},
-    {"diff", [](const fs::path& dir, restool::Events& events) {
+    {"diff",
+     [](const fs::path& dir, restool::Events& events) {
          ASSERT_TRUE(restool::compare((dir / "vol.cnf").string(), (dir / "vol.cnf").string(), {}, events));
      }},
-    {"create like", [](const fs::path& dir, restool::Events& events) {
+    {"create like",
+     [](const fs::path& dir, restool::Events& events) {
          writeFile(dir / "A.TXT", bytesOf("fresh"));
          restool::CreateOptions options;
          options.output = (dir / "made" / "vol.cnf").string();
@@ -99,7 +105,8 @@ const std::vector<OpeningCall> kCalls = {
          options.files = {(dir / "A.TXT").string()};
          ASSERT_TRUE(restool::create(options, events));
      }},
-    {"replace", [](const fs::path& dir, restool::Events& events) {
+    {"replace",
+     [](const fs::path& dir, restool::Events& events) {
          writeFile(dir / "A.TXT", bytesOf("fresh"));
          restool::ReplaceOptions options;
          options.container = (dir / "vol.cnf").string();

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "support/program_run.h"
 #include "recorded_events.h"
-#include "support/resource_fixtures.h"
 #include "restool/volume_set.h"
+#include "support/program_run.h"
+#include "support/resource_fixtures.h"
 
 namespace fs = std::filesystem;
 using restool::ProblemKind;
@@ -33,7 +33,7 @@ Bytes oneEntryFile(const std::string& text) { return resourceFile({{"T.TXT", byt
 
 TEST(LibraryVolumeSet, EachListedNameAsTheGamesFindIt) {
     struct Expected {
-        std::string path;  // under the set's folder
+        std::string path;                 // under the set's folder
         std::optional<std::string> text;  // T.TXT of the file read; none: not read
         std::optional<ProblemKind> problem;
         std::string message;  // of the problem, as restool prints it after "FILE: "
@@ -48,19 +48,28 @@ TEST(LibraryVolumeSet, EachListedNameAsTheGamesFindIt) {
     };
     const std::string at = "set/vol.cnf: ";
     const std::vector<Case> cases{
-        {"exact names", {"A.RES", "B.RES"}, {{"A.RES", oneEntryFile("a")}, {"B.RES", oneEntryFile("b")}},
-         {{"A.RES", "a", {}, ""}, {"B.RES", "b", {}, ""}}, {}},
+        {"exact names",
+         {"A.RES", "B.RES"},
+         {{"A.RES", oneEntryFile("a")}, {"B.RES", oneEntryFile("b")}},
+         {{"A.RES", "a", {}, ""}, {"B.RES", "b", {}, ""}},
+         {}},
         {"another letter case", {"a.res"}, {{"A.RES", oneEntryFile("a")}}, {{"A.RES", "a", {}, ""}}, {}},
         {"listed again in another case, read once",
          {"A.RES", "a.Res"},
          {{"A.RES", oneEntryFile("a")}},
          {{"A.RES", "a", {}, ""}, {"a.Res", {}, {}, "", true}},
          {"note " + at + "lists 'a.Res' again; it is read once"}},
-        {"missing", {"GONE.RES"}, {}, {{"GONE.RES", {}, ProblemKind::NotFound, "cannot open: No such file or directory"}}, {}},
+        {"missing",
+         {"GONE.RES"},
+         {},
+         {{"GONE.RES", {}, ProblemKind::NotFound, "cannot open: No such file or directory"}},
+         {}},
         {"several in other cases",
          {"a.res"},
          {{"A.RES", oneEntryFile("a")}, {"A.res", oneEntryFile("b")}},
-         {{"a.res", {}, ProblemKind::NotFound,
+         {{"a.res",
+           {},
+           ProblemKind::NotFound,
            "lists 'a.res', which is not there; in other letter cases there are 'A.RES', 'A.res'"}},
          {}},
         {"not a plain name",

@@ -11,8 +11,7 @@ void appendU32LE(Bytes& bytes, std::uint32_t value) {
     for (int shift = 0; shift <= 24; shift += 8) bytes.push_back((value >> shift) & 0xFF);
 }
 
-Bytes archiveFile(const std::vector<ArchiveFixtureEntry>& entries,
-                  std::optional<std::uint16_t> count) {
+Bytes archiveFile(const std::vector<ArchiveFixtureEntry>& entries, std::optional<std::uint16_t> count) {
     Bytes file;
     appendU16LE(file, count.value_or(static_cast<std::uint16_t>(entries.size())));
     std::uint32_t dataOffset = 2 + 22 * static_cast<std::uint32_t>(entries.size());
@@ -30,9 +29,7 @@ Bytes archiveFile(const std::vector<ArchiveFixtureEntry>& entries,
     return file;
 }
 
-Bytes lzssWorkedExampleBlock() {
-    return {0x09, 0x00, 0x00, 0x00, 0x07, 0x41, 0x42, 0x43, 0xEE, 0xF3};
-}
+Bytes lzssWorkedExampleBlock() { return {0x09, 0x00, 0x00, 0x00, 0x07, 0x41, 0x42, 0x43, 0xEE, 0xF3}; }
 
 std::vector<ArchiveFixtureEntry> archiveWorkedExampleEntries() {
     return {

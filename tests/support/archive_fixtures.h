@@ -13,8 +13,14 @@
 struct ArchiveFixtureEntry {
     ArchiveFixtureEntry(std::string entryName, Bytes entryData, bool isCompressed = false)
         : name(std::move(entryName)), data(std::move(entryData)), compressed(isCompressed) {}
-    ArchiveFixtureEntry& withSize(std::uint32_t value) { size = value; return *this; }
-    ArchiveFixtureEntry& at(std::uint32_t value) { offset = value; return *this; }
+    ArchiveFixtureEntry& withSize(std::uint32_t value) {
+        size = value;
+        return *this;
+    }
+    ArchiveFixtureEntry& at(std::uint32_t value) {
+        offset = value;
+        return *this;
+    }
 
     std::string name;  // the raw name bytes, up to 13; shorter names are padded with NULs
     Bytes data;        // stored after the directory, in entry order
@@ -28,8 +34,7 @@ void appendU32LE(Bytes& bytes, std::uint32_t value);
 
 // count, the 22-byte directory records, then every entry's data back to
 // back. `count` defaults to the number of entries.
-Bytes archiveFile(const std::vector<ArchiveFixtureEntry>& entries,
-                  std::optional<std::uint16_t> count = std::nullopt);
+Bytes archiveFile(const std::vector<ArchiveFixtureEntry>& entries, std::optional<std::uint16_t> count = std::nullopt);
 
 // 09 00 00 00 07 41 42 43 EE F3: decodes to ABCABCABC.
 Bytes lzssWorkedExampleBlock();

@@ -2,9 +2,7 @@
 
 #include <sstream>
 
-Bytes bytesOf(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes hex(const std::string& text) {
     std::istringstream in(text);

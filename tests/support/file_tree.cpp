@@ -7,8 +7,7 @@ namespace fs = std::filesystem;
 
 void writeFile(const fs::path& path, const Bytes& content) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(content.data()),
-               static_cast<std::streamsize>(content.size()));
+    file.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -26,8 +25,7 @@ Bytes readFile(const fs::path& path) {
 
 Tree snapshot(const fs::path& root) {
     Tree entries;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string key = it->path().lexically_relative(root).string();
         if (it->is_symlink()) {
             entries.insert_or_assign(key, TreeNode::link(fs::read_symlink(it->path()).string()));

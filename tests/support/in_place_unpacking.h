@@ -11,8 +11,7 @@
 #include "bytes.h"
 #include "reverse_unpacker.h"
 
-using UnpackFunction = bool (*)(ReverseUnpacker&, const std::uint8_t*, std::uint32_t, std::uint8_t*,
-                                std::uint32_t);
+using UnpackFunction = bool (*)(ReverseUnpacker&, const std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t);
 
 struct InPlaceUnpacking {
     bool ok = false;

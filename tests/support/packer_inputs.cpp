@@ -8,9 +8,7 @@ namespace {
 
 // std::mt19937 gives the same numbers everywhere; the distributions of the
 // standard library need not, so the values are cut down by hand.
-std::uint32_t below(std::mt19937& rng, std::uint32_t bound) {
-    return static_cast<std::uint32_t>(rng() % bound);
-}
+std::uint32_t below(std::mt19937& rng, std::uint32_t bound) { return static_cast<std::uint32_t>(rng() % bound); }
 
 Bytes makeInput(std::mt19937& rng, int kind, std::size_t length) {
     Bytes bytes;
@@ -36,7 +34,8 @@ Bytes makeInput(std::mt19937& rng, int kind, std::size_t length) {
         Bytes motif(1 + below(rng, 6));
         for (auto& b : motif) b = static_cast<std::uint8_t>('A' + below(rng, 26));
         while (bytes.size() < length) {
-            bytes.push_back(below(rng, 10) == 0 ? static_cast<std::uint8_t>(rng()) : motif[bytes.size() % motif.size()]);
+            bytes.push_back(below(rng, 10) == 0 ? static_cast<std::uint8_t>(rng())
+                                                : motif[bytes.size() % motif.size()]);
         }
         break;
     }
@@ -54,7 +53,8 @@ Bytes makeInput(std::mt19937& rng, int kind, std::size_t length) {
 std::vector<Bytes> smallPackerInputs(std::uint32_t seed, int count, std::size_t maxLength) {
     std::mt19937 rng(seed);
     std::vector<Bytes> inputs;
-    for (int i = 0; i < count; ++i) inputs.push_back(makeInput(rng, i % 5, below(rng, static_cast<std::uint32_t>(maxLength + 1))));
+    for (int i = 0; i < count; ++i)
+        inputs.push_back(makeInput(rng, i % 5, below(rng, static_cast<std::uint32_t>(maxLength + 1))));
     return inputs;
 }
 
@@ -63,8 +63,8 @@ Bytes packerInput(const std::string& kind, std::size_t length, std::uint32_t see
     if (kind == "random") return makeInput(rng, 0, length);
     if (kind == "runs") return makeInput(rng, 2, length);
     if (kind == "pattern") return makeInput(rng, 3, length);
-    static const char* const kWords[] = {"the ", "archive ", "of ", "resource ", "files ", "and ", "a ",
-                                         "window ", "packed ", "block\n", "is ", "read ", "backwards. "};
+    static const char* const kWords[] = {"the ",    "archive ", "of ",     "resource ", "files ", "and ",       "a ",
+                                         "window ", "packed ",  "block\n", "is ",       "read ",  "backwards. "};
     Bytes bytes;
     while (bytes.size() < length) {
         const std::string word = kWords[below(rng, sizeof kWords / sizeof kWords[0])];

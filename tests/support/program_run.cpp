@@ -77,9 +77,7 @@ std::string slashSeparators(const std::string& printed) {
 
 }  // namespace
 
-bool programsRunUnderLauncher() {
-    return !launcher().program.empty();
-}
+bool programsRunUnderLauncher() { return !launcher().program.empty(); }
 
 std::string programNameSeenBy(const std::string& program) {
     const std::vector<std::string> command = launchCommand(program);
@@ -106,28 +104,18 @@ std::string programForShell(const std::string& program) {
 std::string systemErrorText(SystemError error) {
     if (!programsRunUnderLauncher()) return "No such file or directory";
     switch (error) {
-    case SystemError::FileNotFound:
-        return "File not found";
-    case SystemError::PathNotFound:
-        return "Path not found";
+    case SystemError::FileNotFound: return "File not found";
+    case SystemError::PathNotFound: return "Path not found";
     }
     throw std::logic_error("unknown system error");
 }
 
 void PrintTo(const TreeNode& node, std::ostream* out) {
     switch (node.kind) {
-    case TreeNode::Kind::File:
-        *out << testing::PrintToString(node.content);
-        break;
-    case TreeNode::Kind::Directory:
-        *out << "<dir>";
-        break;
-    case TreeNode::Kind::Link:
-        *out << "-> " << node.content;
-        break;
-    case TreeNode::Kind::Other:
-        *out << "<other>";
-        break;
+    case TreeNode::Kind::File: *out << testing::PrintToString(node.content); break;
+    case TreeNode::Kind::Directory: *out << "<dir>"; break;
+    case TreeNode::Kind::Link: *out << "-> " << node.content; break;
+    case TreeNode::Kind::Other: *out << "<other>"; break;
     }
 }
 
@@ -168,8 +156,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         const int in = options.standardInput ? inputPipe[0] : open("/dev/null", O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 || chdir(workingDirectory.c_str()) != 0) {
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(workingDirectory.c_str()) != 0) {
             _exit(127);
         }
         if (options.addressSpaceLimit != 0) {

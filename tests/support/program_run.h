@@ -46,8 +46,7 @@ struct RunOptions {
 // output streams. A program of this build runs as itself, or under the
 // launcher (see below).
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workingDirectory,
-                         const RunOptions& options = {});
+                         const std::filesystem::path& workingDirectory, const RunOptions& options = {});
 
 // The suite runs the programs of this build, or, when the environment sets
 // PROGRAM_LAUNCHER (the Windows run: wine64) and WINDOWS_BUILD_DIR, their

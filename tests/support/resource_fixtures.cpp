@@ -21,8 +21,7 @@ Bytes resourceFile(const std::vector<FixtureEntry>& entries) {
         Bytes name(entry.name.begin(), entry.name.end());
         name.resize(14, 0);
         file.insert(file.end(), name.begin(), name.end());
-        const std::uint32_t packedSize =
-            entry.packedSize.value_or(static_cast<std::uint32_t>(entry.data.size()));
+        const std::uint32_t packedSize = entry.packedSize.value_or(static_cast<std::uint32_t>(entry.data.size()));
         appendU32BE(file, entry.offset.value_or(dataOffset));
         appendU32BE(file, packedSize);
         appendU32BE(file, entry.unpackedSize.value_or(packedSize));
@@ -34,8 +33,7 @@ Bytes resourceFile(const std::vector<FixtureEntry>& entries) {
 }
 
 Bytes workedExamplePackedBlock() {
-    return {0xC0, 0x05, 0x87, 0x04, 0x00, 0x18, 0x58, 0x48,
-            0xC0, 0x1D, 0xDF, 0x4C, 0x00, 0x00, 0x00, 0x1E};
+    return {0xC0, 0x05, 0x87, 0x04, 0x00, 0x18, 0x58, 0x48, 0xC0, 0x1D, 0xDF, 0x4C, 0x00, 0x00, 0x00, 0x1E};
 }
 
 std::vector<FixtureEntry> workedExampleEntries() {

@@ -9,8 +9,8 @@
 #include "byte_text.h"
 
 struct FixtureEntry {
-    std::string name;  // up to 14 bytes; shorter names are padded with NULs
-    Bytes data;        // stored after the table, in entry order
+    std::string name;                           // up to 14 bytes; shorter names are padded with NULs
+    Bytes data;                                 // stored after the table, in entry order
     std::optional<std::uint32_t> packedSize;    // default: data.size()
     std::optional<std::uint32_t> unpackedSize;  // default: packedSize
     std::optional<std::uint32_t> offset;        // default: where data is laid out

@@ -45,4 +45,3 @@ inline void expectReadOnlyRun(const Tree& files, const ReadOnlyRun& c) {
 inline ProgramResult shell(const std::filesystem::path& dir, const std::string& commandLine) {
     return runProgram("/bin/sh", {"-c", "RESTOOL='" + programForShell(RESTOOL_PATH) + "'; " + commandLine}, dir);
 }
-

@@ -15,9 +15,9 @@
 #define SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "not on Windows: " << (reason)
 #else
 #include "program_run.h"
-#define SKIP_ON_WINDOWS(reason) \
-    if (!programsRunUnderLauncher()) {                           \
-    } else                                                       \
+#define SKIP_ON_WINDOWS(reason)        \
+    if (!programsRunUnderLauncher()) { \
+    } else                             \
         GTEST_SKIP() << "not on Windows: " << (reason)
 #endif
 

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "archive_format.h"
+#include "byte_order.h"
 #include "container_writer.h"
 #include "format_detection.h"
-#include "support/in_place_unpacking.h"
-#include "support/packer_inputs.h"
 #include "lzss_decoder.h"
+#include "names.h"
 #include "resource_format.h"
 #include "reverse_packer.h"
 #include "reverse_unpacker.h"
-#include "byte_order.h"
-#include "names.h"
+#include "support/in_place_unpacking.h"
+#include "support/packer_inputs.h"
 #include "volume_format.h"
 #include "volume_writer.h"
 
@@ -110,8 +110,7 @@ TEST(ResourceWriter, UnreadTableBytesAndDamagedSizesStandAsGiven) {
     odd.keptRecord = hex("4F 44 44 2E 42 49 4E 00 41 42 43 44 45 46 00 00 00 00 00 00 00 00 00 00 00 00 DE AD BE EF");
     NewEntry renamed = entryFromData("NEW", {'n'});
     renamed.keptRecord = odd.keptRecord;  // another name's record: its name field is not kept
-    const WriteResult written =
-        writeContainer(ContainerFormat::Resource, {entryFromData("A", {'a'}), odd, renamed});
+    const WriteResult written = writeContainer(ContainerFormat::Resource, {entryFromData("A", {'a'}), odd, renamed});
     ASSERT_TRUE(written.ok());
     const Bytes& file = *written;
     const std::vector<ResourceEntry> table = resourceTable(file);
@@ -157,9 +156,9 @@ TEST(ArchiveWriter, KeptRecordKeepsItsFlagAndNamePadding) {
 
 TEST(ArchiveWriter, CompressesWhatShrinksStoresTheRest) {
     const WriteResult written = writeContainer(
-        ContainerFormat::Archive, {entryFromData("TEXT.TXT", kText), entryFromData("NOISE.BIN", kRandom),
-                                   entryFromData("EMPTY", {}),
-                                   entryFromStored("KEPT.LZ", hex("03 00 00 00 FF 61 62 63"), EntryMethod::Lzss, 3)});
+        ContainerFormat::Archive,
+        {entryFromData("TEXT.TXT", kText), entryFromData("NOISE.BIN", kRandom), entryFromData("EMPTY", {}),
+         entryFromStored("KEPT.LZ", hex("03 00 00 00 FF 61 62 63"), EntryMethod::Lzss, 3)});
     ASSERT_TRUE(written.ok());
     const Bytes& file = *written;
     ASSERT_EQ(loadU16BE(file.data()), 0x0400);  // 4, little-endian
@@ -180,7 +179,8 @@ TEST(ArchiveWriter, CompressesWhatShrinksStoresTheRest) {
         }
     }
     EXPECT_EQ(file.size(), offset);
-    const WriteResult stored = writeContainer(ContainerFormat::Archive, {entryFromData("T", kText)}, {.storeOnly = true});
+    const WriteResult stored =
+        writeContainer(ContainerFormat::Archive, {entryFromData("T", kText)}, {.storeOnly = true});
     ASSERT_TRUE(stored.ok());
     EXPECT_FALSE(parseArchiveRecord(stored->data() + kArchiveHeaderSize).compressed);
 }
@@ -233,7 +233,8 @@ TEST(VolumeWriter, PackedIndexUnpacksInPlaceAsTheReaderDoesIt) {
     // Forty names pack well; three do not.
     EXPECT_TRUE(hasVolumeMagic(writeVolumeIndex(volumeNames(40), {.entrySize = 20})->data(), 16));
     EXPECT_EQ(*writeVolumeIndex(volumeNames(3), {.entrySize = 8}), plainIndex(volumeNames(3), 8));
-    EXPECT_EQ(*writeVolumeIndex(volumeNames(40), {.storeOnly = true, .entrySize = 20}), plainIndex(volumeNames(40), 20));
+    EXPECT_EQ(*writeVolumeIndex(volumeNames(40), {.storeOnly = true, .entrySize = 20}),
+              plainIndex(volumeNames(40), 20));
 }
 
 TEST(VolumeWriter, IndexIsPackedByAParseThatDoesNotOverwriteUnfetchedWords) {
@@ -298,16 +299,27 @@ std::vector<std::string> manyNames(std::size_t count) {
 // The same checks in all three writers, with each format's name length.
 TEST(ContainerWriters, BadNamesAndCountsAreRefusedWithNothingWritten) {
     const std::vector<BadInput> cases = {
-        {"slash", {"A", "SUB/X.BIN"}, WriteProblem::NameNotPlain, 1, "entry 2 'SUB/X.BIN': name is not a plain file name"},
+        {"slash",
+         {"A", "SUB/X.BIN"},
+         WriteProblem::NameNotPlain,
+         1,
+         "entry 2 'SUB/X.BIN': name is not a plain file name"},
         {"backslash", {"A\\B"}, WriteProblem::NameNotPlain, 0, "entry 1 'A\\B': name is not a plain file name"},
         {"colon", {"C:X"}, WriteProblem::NameNotPlain, 0, "entry 1 'C:X': name is not a plain file name"},
         {"dot dot", {".."}, WriteProblem::NameNotPlain, 0, "entry 1 '..': name is not a plain file name"},
         {"empty", {"A", ""}, WriteProblem::NameNotPlain, 1, "entry 2 '': name is not a plain file name"},
-        {"NUL inside", {std::string("A\0B", 3)}, WriteProblem::NameNotPlain, 0,
+        {"NUL inside",
+         {std::string("A\0B", 3)},
+         WriteProblem::NameNotPlain,
+         0,
          std::string("entry 1 'A\0B': name is not a plain file name", 44)},
-        {"duplicate", {"Abc", "X", "aBC"}, WriteProblem::DuplicateName, 2,
+        {"duplicate",
+         {"Abc", "X", "aBC"},
+         WriteProblem::DuplicateName,
+         2,
          "entry 3 'aBC': name is the same as that of entry 1"},
-        {"too many", manyNames(65536), WriteProblem::TooManyEntries, 65535, "entry 65536 '65535': more than 65535 entries"},
+        {"too many", manyNames(65536), WriteProblem::TooManyEntries, 65535,
+         "entry 65536 '65535': more than 65535 entries"},
     };
     for (const BadInput& bad : cases) {
         SCOPED_TRACE(bad.what);
@@ -451,7 +463,7 @@ TEST(ContainerWriters, ReadBackFindsWhatDiffers) {
         ContainerFormat format;
         std::vector<NewEntry> written;
         std::vector<NewEntry> checked;
-        std::size_t cutTo;  // bytes of the file kept
+        std::size_t cutTo;                  // bytes of the file kept
         std::optional<std::size_t> flipAt;  // a byte of the file changed (bit 4)
         std::optional<std::string> problem;
     };
@@ -466,23 +478,35 @@ TEST(ContainerWriters, ReadBackFindsWhatDiffers) {
         {"another name", ContainerFormat::Resource, resource, changed(resource, 0, entryFromData("Z", kText)), whole,
          std::nullopt, "entry 1 'Z' reads back under another name"},
         {"a volume index, another name", ContainerFormat::VolumeIndex, index,
-         changed(index, 1, entryFromData("SIX.RES", {})), whole, std::nullopt, "entry 2 'SIX.RES' reads back under another name"},
+         changed(index, 1, entryFromData("SIX.RES", {})), whole, std::nullopt,
+         "entry 2 'SIX.RES' reads back under another name"},
         {"a kept block, other bytes", ContainerFormat::Resource, resource,
          changed(resource, 1, entryFromStored("K", Bytes(16, 0), EntryMethod::Packed, 30)), whole, std::nullopt,
          "entry 2 'K' does not keep its stored bytes"},
         {"a kept block, another method", ContainerFormat::Resource, resource,
          changed(resource, 1, entryFromStored("K", packedBlock, EntryMethod::Stored, 30)), whole, std::nullopt,
          "entry 2 'K' does not keep its stored bytes"},
-        {"fresh data, other bytes", ContainerFormat::Archive, archive, changed(archive, 1, entryFromData("B", bytesOf("c"))),
-         whole, std::nullopt, "entry 2 'B' does not decode to its data"},
+        {"fresh data, other bytes", ContainerFormat::Archive, archive,
+         changed(archive, 1, entryFromData("B", bytesOf("c"))), whole, std::nullopt,
+         "entry 2 'B' does not decode to its data"},
         {"fresh data whose block fails", ContainerFormat::Resource, resource, resource, whole, firstBlock + 1,
          "entry 1 'A' does not decode to its data"},
         // No bytes come from a failed entry, and none were asked for: only
         // the result tells.
-        {"empty data whose entry fails", ContainerFormat::Resource, {entryFromData("E", {})}, {entryFromData("E", {})},
-         whole, kResourceHeaderSize + 21, "entry 1 'E' does not decode to its data"},
-        {"a kept block cut off", ContainerFormat::Resource, {resource[1]}, {resource[1]},
-         kResourceHeaderSize + kResourceEntrySize + 15, std::nullopt, "entry 1 'K' does not keep its stored bytes"},
+        {"empty data whose entry fails",
+         ContainerFormat::Resource,
+         {entryFromData("E", {})},
+         {entryFromData("E", {})},
+         whole,
+         kResourceHeaderSize + 21,
+         "entry 1 'E' does not decode to its data"},
+        {"a kept block cut off",
+         ContainerFormat::Resource,
+         {resource[1]},
+         {resource[1]},
+         kResourceHeaderSize + kResourceEntrySize + 15,
+         std::nullopt,
+         "entry 1 'K' does not keep its stored bytes"},
         {"a file cut short", ContainerFormat::Resource, resource, resource, 1, std::nullopt,
          "the new container does not read back: too short for a resource file header (1 bytes)"},
     };
@@ -501,11 +525,11 @@ TEST(ContainerWriters, ReadBackFindsWhatDiffers) {
 TEST(ContainerWriters, OutputNameGivesTheFormat) {
     using F = ContainerFormat;
     const std::vector<std::pair<std::string, std::optional<F>>> cases = {
-        {"new.arc", F::Archive},      {"DIR/NEW.ARC", F::Archive},  {"x.Arc", F::Archive},
-        {".arc", std::nullopt},       {"new.arc.bak", std::nullopt}, {"dir.arc/new.res", F::Resource},
-        {"vol.cnf", F::VolumeIndex},  {"data/VOL.CNF", F::VolumeIndex}, {"x\\vol.cnf", std::nullopt},
-        {"vol.cnf.old", std::nullopt}, {"new.res", F::Resource},    {"X.Res", F::Resource},
-        {".res", std::nullopt},       {"archive", std::nullopt},    {"new.zip", std::nullopt},
+        {"new.arc", F::Archive},       {"DIR/NEW.ARC", F::Archive},      {"x.Arc", F::Archive},
+        {".arc", std::nullopt},        {"new.arc.bak", std::nullopt},    {"dir.arc/new.res", F::Resource},
+        {"vol.cnf", F::VolumeIndex},   {"data/VOL.CNF", F::VolumeIndex}, {"x\\vol.cnf", std::nullopt},
+        {"vol.cnf.old", std::nullopt}, {"new.res", F::Resource},         {"X.Res", F::Resource},
+        {".res", std::nullopt},        {"archive", std::nullopt},        {"new.zip", std::nullopt},
     };
     for (const auto& [name, format] : cases) {
         const std::optional<F> given = formatForOutputName(name);

@@ -12,9 +12,9 @@
 #include "byte_order.h"
 #include "entry_decoding.h"
 #include "fast_lzss_decoder.h"
-#include "support/program_run.h"
 #include "lzss_format.h"
 #include "reverse_packer.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ TEST(LargeBuffers, PackedEntryBeyondItsBlockIsZeroWhateverTheMemoryHeld) {
     } reset;
     takeLargeBuffersFrom(usedMemory, std::uint64_t{1} << 20);
     const std::pair<std::size_t, std::uint64_t> cases[] = {
-        {1000, 4000},                                   // below the source's size: malloc
-        {3 << 20, (std::uint64_t{3} << 20) + 12345},    // from the source
+        {1000, 4000},                                        // below the source's size: malloc
+        {3 << 20, (std::uint64_t{3} << 20) + 12345},         // from the source
         {(1 << 20) - 100, (std::uint64_t{1} << 20) + 5000},  // N below it, the declared size not
     };
     for (const auto& [n, declared] : cases) {

@@ -65,9 +65,9 @@ TEST(RestoolPlatform, FilesAreFoundInAnyLetterCase) {
         Outcome outcome;
         const char* file;  // Exact, OtherCase: the name found; Ambiguous: the candidates
     } cases[] = {
-        {"ONE.RES", Outcome::Exact, "ONE.RES"},    {"one.res", Outcome::Exact, "one.res"},
+        {"ONE.RES", Outcome::Exact, "ONE.RES"},     {"one.res", Outcome::Exact, "one.res"},
         {"TWO.RES", Outcome::OtherCase, "two.res"}, {"THREE.RES", Outcome::Ambiguous, "Three.Res three.res"},
-        {"four.res", Outcome::Missing, ""},        {"five.res", Outcome::Missing, ""},
+        {"four.res", Outcome::Missing, ""},         {"five.res", Outcome::Missing, ""},
         {"TWO.RE", Outcome::Missing, ""},
     };
     for (const auto& c : cases) {

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr ContainerFormat kEveryFormat[] = {ContainerFormat::Resource, ContainerFormat::Archive,
-                                           ContainerFormat::VolumeIndex};
+                                            ContainerFormat::VolumeIndex};
 
 TEST(FormatTable, EveryFormatHasOneRowWhoseKeyNamesIt) {
     ASSERT_EQ(allFormats().size(), std::size(kEveryFormat));
@@ -91,8 +91,7 @@ TEST(FormatTable, EachRowsStreamReachEndsWithItsContainer) {
     const std::vector<std::uint8_t> data(3000, 'x');
     for (const FormatTraits& traits : allFormats()) {
         SCOPED_TRACE(traits.key);
-        const WriteResult written =
-            traits.write({entryFromData("A.BIN", data), entryFromData("B.BIN", {'b'})}, {});
+        const WriteResult written = traits.write({entryFromData("A.BIN", data), entryFromData("B.BIN", {'b'})}, {});
         ASSERT_TRUE(written);
         std::vector<std::uint8_t> stream = *written;
         const std::size_t size = stream.size();
@@ -104,7 +103,10 @@ TEST(FormatTable, EachRowsStreamReachEndsWithItsContainer) {
     // plain index whose name holds a control byte, which a stream not told
     // its format is not read for.
     std::vector<std::uint8_t> index(4 + 64, 0);
-    const std::string header("\x00\x01\x00\x40" "A\x01", 6);
+    const std::string header(
+        "\x00\x01\x00\x40"
+        "A\x01",
+        6);
     std::copy(header.begin(), header.end(), index.begin());
     EXPECT_EQ(bytesWantedFromStream("game/Vol.Cnf", ByteView(index)), index.size());
 }
@@ -152,7 +154,10 @@ TEST(FormatTable, RulesOfTwoFormatsThatBothTakeAFileGoByTheirNumbers) {
     // Rule 5 before rule 7: a plain index of entry size 30 as the writer
     // lays it out is a resource file of one entry too.
     std::vector<std::uint8_t> resourceAndIndex(4 + 30, 0);
-    const std::string header("\x00\x01\x00\x1E" "A.RES", 9);
+    const std::string header(
+        "\x00\x01\x00\x1E"
+        "A.RES",
+        9);
     std::copy(header.begin(), header.end(), resourceAndIndex.begin());
 
     const struct {
@@ -164,8 +169,7 @@ TEST(FormatTable, RulesOfTwoFormatsThatBothTakeAFileGoByTheirNumbers) {
         {"packed-index header over an archive", indexAndArchive, ContainerFormat::VolumeIndex,
          ContainerFormat::Archive},
         {"resource file over an archive", resourceAndArchive, ContainerFormat::Resource, ContainerFormat::Archive},
-        {"resource file over a plain index", resourceAndIndex, ContainerFormat::Resource,
-         ContainerFormat::VolumeIndex},
+        {"resource file over a plain index", resourceAndIndex, ContainerFormat::Resource, ContainerFormat::VolumeIndex},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);

@@ -91,7 +91,9 @@ std::string mappingFlags(const void* start) {
     return flags;
 }
 
-bool hasFlag(const std::string& flags, const char* flag) { return (" " + flags + " ").find(std::string(" ") + flag + " ") != std::string::npos; }
+bool hasFlag(const std::string& flags, const char* flag) {
+    return (" " + flags + " ").find(std::string(" ") + flag + " ") != std::string::npos;
+}
 
 // A look at the tables reads the pages it touches alone (list reads well
 // under a hundredth of a large archive); once every entry's data is to be

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "support/packer_inputs.h"
 #include "lzss_decoder.h"
 #include "lzss_encoder.h"
 #include "support/lzss_window_check.h"
+#include "support/packer_inputs.h"
 
 namespace {
 
@@ -120,14 +120,10 @@ TEST(LzssEncoder, RoundTripsEveryKindAndSize) {
 // change to the parse byte for byte the same.
 TEST(LzssEncoder, ChoosesTheSameParseAmongEquallySmallOnes) {
     const PinnedBlock blocks[] = {
-        {"random", 5000, 0xbbc3420bafea2f0full},
-        {"random", 70000, 0x99e24ca2bd9d4480ull},
-        {"text", 5000, 0xd1667b7e66286c03ull},
-        {"text", 70000, 0xfc20eca7117a352eull},
-        {"runs", 5000, 0x40e57a3b6042d4c6ull},
-        {"runs", 70000, 0x70dd7a49c9f4c60eull},
-        {"pattern", 5000, 0xecd8e915d44b8100ull},
-        {"pattern", 70000, 0x854d57cf7994f37aull},
+        {"random", 5000, 0xbbc3420bafea2f0full},  {"random", 70000, 0x99e24ca2bd9d4480ull},
+        {"text", 5000, 0xd1667b7e66286c03ull},    {"text", 70000, 0xfc20eca7117a352eull},
+        {"runs", 5000, 0x40e57a3b6042d4c6ull},    {"runs", 70000, 0x70dd7a49c9f4c60eull},
+        {"pattern", 5000, 0xecd8e915d44b8100ull}, {"pattern", 70000, 0x854d57cf7994f37aull},
     };
     expectPinnedBlocks(blocks, [](const Bytes& data) { return encodeLzss(data.data(), data.size()).block; });
 }

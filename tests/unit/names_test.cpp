@@ -19,14 +19,8 @@ struct PathCase {
 
 TEST(Paths, SplitAtLastSlashElseLastBackslash) {
     const PathCase cases[] = {
-        {"a/b/c", "a/b", "c"},
-        {"file", ".", "file"},
-        {"/name", "", "name"},
-        {"a\\b/c", "a\\b", "c"},
-        {"a/b\\c", "a", "b\\c"},
-        {"dir\\file", "dir", "file"},
-        {"dir/", "dir", ""},
-        {"", ".", ""},
+        {"a/b/c", "a/b", "c"},   {"file", ".", "file"},        {"/name", "", "name"}, {"a\\b/c", "a\\b", "c"},
+        {"a/b\\c", "a", "b\\c"}, {"dir\\file", "dir", "file"}, {"dir/", "dir", ""},   {"", ".", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
@@ -38,8 +32,8 @@ TEST(Paths, SplitAtLastSlashElseLastBackslash) {
 // '\\' is an ordinary byte of a file name here.
 TEST(Paths, LocalFileNameEndsAtTheLastSlashOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a/b/c", "c"}, {"file", "file"}, {"/name", "name"}, {"a\\b/c", "c"},
-        {"a/b\\c", "b\\c"}, {"dir\\file", "dir\\file"}, {"dir/", ""}, {"", ""},
+        {"a/b/c", "c"},     {"file", "file"},           {"/name", "name"}, {"a\\b/c", "c"},
+        {"a/b\\c", "b\\c"}, {"dir\\file", "dir\\file"}, {"dir/", ""},      {"", ""},
     };
     for (const auto& [path, name] : cases) EXPECT_EQ(localFileNameOf(path), name) << path;
 }

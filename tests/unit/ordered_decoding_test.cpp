@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -161,7 +161,7 @@ TEST(OrderedDecoding, LightEntriesAreHandedOverInBatchesByWeight) {
         for (const unsigned jobs : {1u, 8u}) {
             SCOPED_TRACE(testing::Message() << c.count << " entries of " << c.weight << ", jobs " << jobs);
             std::mutex mutex;
-            std::vector<std::pair<std::size_t, std::size_t>> started;  // the batches, as started
+            std::vector<std::pair<std::size_t, std::size_t>> started;      // the batches, as started
             std::map<std::thread::id, std::vector<std::size_t>> workedOn;  // by each thread, in its order
             std::vector<std::size_t> used;
             OrderedWork work;
@@ -182,7 +182,8 @@ TEST(OrderedDecoding, LightEntriesAreHandedOverInBatchesByWeight) {
             EXPECT_EQ(batchEnds(c.count, work.weight), c.ends);
             std::sort(started.begin(), started.end());
             std::vector<std::pair<std::size_t, std::size_t>> expected;
-            for (std::size_t b = 0; b < c.ends.size(); ++b) expected.emplace_back(b == 0 ? 0 : c.ends[b - 1], c.ends[b]);
+            for (std::size_t b = 0; b < c.ends.size(); ++b)
+                expected.emplace_back(b == 0 ? 0 : c.ends[b - 1], c.ends[b]);
             EXPECT_EQ(started, expected);
             EXPECT_LE(workedOn.size(), c.ends.size());
             for (const auto& [thread, indices] : workedOn) {
@@ -270,8 +271,7 @@ TEST(OrderedDecoding, AnExceptionArrivesAtItsTurnAndStopsTheWorkers) {
                     log.finish(index);
                     throw Failure{Side::Work, index};
                 }
-                if (workFails && jobs > 1 && c.weight == kBatchWeight && index < c.failing)
-                    log.waitFinished(c.failing);
+                if (workFails && jobs > 1 && c.weight == kBatchWeight && index < c.failing) log.waitFinished(c.failing);
                 results.numbers[index] = index;
                 log.finish(index);
                 return 0;
@@ -294,7 +294,8 @@ TEST(OrderedDecoding, AnExceptionArrivesAtItsTurnAndStopsTheWorkers) {
             const std::vector<std::size_t> ends = batchEnds(count, work.weight);
             const std::size_t failingBatch =
                 static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), c.failing) - ends.begin());
-            const std::size_t lastAllowed = ends[std::min(ends.size() - 1, failingBatch + workedAhead(jobs, ends.size()))];
+            const std::size_t lastAllowed =
+                ends[std::min(ends.size() - 1, failingBatch + workedAhead(jobs, ends.size()))];
             EXPECT_LT(log.highestStarted(), lastAllowed);
         }
     }

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "block_layout.h"
-#include "support/packer_inputs.h"
 #include "parallel_coding.h"
+#include "support/packer_inputs.h"
 
 namespace {
 

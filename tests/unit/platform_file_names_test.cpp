@@ -27,8 +27,8 @@ const NameCase kCases[] = {
     {"com9.bin", true},
     {"LPT1", true},
     {"lpt9.x", true},
-    {"CON .txt", true},          // spaces before the dot are dropped
-    {"COM\xC2\xB9", true},       // the superscript one counts as a digit there
+    {"CON .txt", true},     // spaces before the dot are dropped
+    {"COM\xC2\xB9", true},  // the superscript one counts as a digit there
     // Near misses that are ordinary names.
     {"COM0", false},
     {"COM10", false},

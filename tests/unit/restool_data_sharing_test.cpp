@@ -9,7 +9,7 @@
 namespace {
 
 std::vector<std::optional<std::size_t>> everyPair(const std::vector<ContainerEntry>& entries,
-                                                 const std::vector<bool>& considered) {
+                                                  const std::vector<bool>& considered) {
     std::vector<std::optional<std::size_t>> earlier(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         for (std::size_t j = 0; j < i && !earlier[i]; ++j) {

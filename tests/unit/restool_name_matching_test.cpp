@@ -37,7 +37,7 @@ TEST(RestoolNameMatching, PatternsSelectInAnyLetterCase) {
         {"[c-a]", "B", false},  // a range the wrong way round holds nothing
         {"[a-]", "-", true},
         {"[-a]", "-", true},
-        {"[]a]", "]", true},    // a ']' first is a member
+        {"[]a]", "]", true},  // a ']' first is a member
         {"[!]a]", "]", false},
         {"[!]a]", "B", true},
         {"[\\]]", "]", true},
@@ -46,10 +46,10 @@ TEST(RestoolNameMatching, PatternsSelectInAnyLetterCase) {
         {"[[:alpha:]]*", "X1", true},
         {"[[:alpha:]]*", "1X", false},
         {"[[:digit:][:punct:]]", "_", true},
-        {"[[:upper:]]", "a", true},   // names are compared upper-cased
-        {"[[:alpha:]-z]", "-", true}, // a class bounds no range
+        {"[[:upper:]]", "a", true},    // names are compared upper-cased
+        {"[[:alpha:]-z]", "-", true},  // a class bounds no range
         {"[[:nosuch:]a]", "A", false},
-        {"[a[:nosuch:]]", "A", true}, // a member found before the unknown class
+        {"[a[:nosuch:]]", "A", true},  // a member found before the unknown class
         {"[[=a=]]", "A", true},
         {"[[.a.]-c]", "B", true},
         {"[[.ab.]]", "A", false},
@@ -57,7 +57,7 @@ TEST(RestoolNameMatching, PatternsSelectInAnyLetterCase) {
         {"\\*", "A", false},
         {"a\\", "A", false},
         {"\xE9*", "\xE9T", true},
-        {"\xC9*", "\xE9T", false},   // only ASCII letters have a case
+        {"\xC9*", "\xE9T", false},  // only ASCII letters have a case
         // Brackets that are never closed: the exact name only.
         {"[]", "[]", true},
         {"[]", "]", false},
@@ -88,8 +88,8 @@ TEST(RestoolNameMatching, PatternsSelectInAnyLetterCase) {
 // `[.c.]` before "-]" (taken as a range that never comes).
 TEST(RestoolNameMatching, MatcherAgreesWithTheCLibrary) {
     const std::vector<std::string> pieces = {
-        "a", "B", "z", "-", "*", "?", "[", "]", "!", "^", "\\", ":]", ".",
-        "a-z", "B-a", "z-a", "]-a", "[:alpha:]", "[:upper:]", "[:foo:]", "[=a=]", "[.ab.]",
+        "a",  "B", "z",   "-",   "*",   "?",   "[",         "]",         "!",       "^",     "\\",
+        ":]", ".", "a-z", "B-a", "z-a", "]-a", "[:alpha:]", "[:upper:]", "[:foo:]", "[=a=]", "[.ab.]",
     };
     std::vector<std::string> names = {"", "a]a", "aBa", "]]]", "a-a-", "[a]", "\\\\a"};
     const std::string bytes = "aABz-][!\\^";

@@ -6,11 +6,11 @@
 #include <bit>
 #include <limits>
 
-#include "support/in_place_unpacking.h"
-#include "support/packer_inputs.h"
 #include "packed_block_format.h"
 #include "reverse_packer.h"
 #include "reverse_unpacker.h"
+#include "support/in_place_unpacking.h"
+#include "support/packer_inputs.h"
 
 namespace {
 
@@ -222,14 +222,10 @@ TEST(ReversePacker, PacksRepetitiveDataSmallAndRandomDataWithLittleOverhead) {
 // parse byte for byte the same.
 TEST(ReversePacker, ChoosesTheSameParseAmongEquallySmallOnes) {
     const PinnedBlock blocks[] = {
-        {"random", 5000, 0x57189a73d1cd0a1eull},
-        {"random", 70000, 0x5d844e454dd34d33ull},
-        {"text", 5000, 0xd57ffb5dfff6a05aull},
-        {"text", 70000, 0xda5ee7a42546f053ull},
-        {"runs", 5000, 0x37edb69f0f6f4a16ull},
-        {"runs", 70000, 0x48b575c9a522f6fbull},
-        {"pattern", 5000, 0xfdd50052203cacdaull},
-        {"pattern", 70000, 0xe35778769ec63bd7ull},
+        {"random", 5000, 0x57189a73d1cd0a1eull},  {"random", 70000, 0x5d844e454dd34d33ull},
+        {"text", 5000, 0xd57ffb5dfff6a05aull},    {"text", 70000, 0xda5ee7a42546f053ull},
+        {"runs", 5000, 0x37edb69f0f6f4a16ull},    {"runs", 70000, 0x48b575c9a522f6fbull},
+        {"pattern", 5000, 0xfdd50052203cacdaull}, {"pattern", 70000, 0xe35778769ec63bd7ull},
     };
     expectPinnedBlocks(blocks, [](const Bytes& data) { return packReverse(data.data(), data.size()).block; });
 }

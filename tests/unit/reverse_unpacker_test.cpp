@@ -7,10 +7,10 @@
 #include <string>
 
 #include "fast_reverse_unpacker.h"
+#include "reverse_unpacker.h"
 #include "support/in_place_unpacking.h"
 #include "support/packed_block_builder.h"
 #include "support/packer_inputs.h"
-#include "reverse_unpacker.h"
 
 namespace {
 
@@ -19,14 +19,12 @@ struct Decoder {
     UnpackFunction unpack;
 };
 
-void PrintTo(const Decoder& decoder, std::ostream* out) {
-    *out << decoder.name;
-}
+void PrintTo(const Decoder& decoder, std::ostream* out) { *out << decoder.name; }
 
 class ReverseUnpackerTest : public testing::TestWithParam<Decoder> {
 protected:
-    bool run(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength,
-             std::uint8_t* output, std::uint32_t outputLength) const {
+    bool run(ReverseUnpacker& state, const std::uint8_t* input, std::uint32_t inputLength, std::uint8_t* output,
+             std::uint32_t outputLength) const {
         return GetParam().unpack(state, input, inputLength, output, outputLength);
     }
     struct Result {
@@ -51,12 +49,11 @@ const std::string kThirtyBytes = repeat("ABC", 10);
 constexpr std::uint8_t kUntouched = 0xAA;
 
 ReverseUnpackerTest::Result ReverseUnpackerTest::unpackInto(const Bytes& block, std::uint32_t outputLength,
-                                                      const Bytes& initial) const {
+                                                            const Bytes& initial) const {
     Bytes output(outputLength, kUntouched);
     std::copy(initial.begin(), initial.end(), output.begin());
     ReverseUnpacker state;
-    const bool ok = run(state, block.data(), static_cast<std::uint32_t>(block.size()),
-                        output.data(), outputLength);
+    const bool ok = run(state, block.data(), static_cast<std::uint32_t>(block.size()), output.data(), outputLength);
     return {ok, output};
 }
 
@@ -110,8 +107,7 @@ TEST_P(ReverseUnpackerTest, FailuresThatWriteNothing) {
         {"block of 11 bytes", Bytes(kWorkedExample.begin() + 5, kWorkedExample.end()), 30},
         {"block of 4 bytes", hex("00 00 00 01"), 30},
         {"empty block", {}, 30},
-        {"copy reading from position outputLength",
-         hex("00 00 34 05 00 00 34 05 00 00 00 04"), 8},
+        {"copy reading from position outputLength", hex("00 00 34 05 00 00 34 05 00 00 00 04"), 8},
     };
     for (const auto& c : cases) {
         const Result result = unpackInto(c.block, c.outputLength);
@@ -147,8 +143,8 @@ TEST_P(ReverseUnpackerTest, FirstBitWordWithoutDataFetchesTheNext) {
     EXPECT_TRUE(unpackInto(block, 3).ok);
 
     Bytes zeroFirst = block;
-    zeroFirst[7] = 0;   // first bit word 0
-    zeroFirst[11] ^= 1; // keep the checksum right
+    zeroFirst[7] = 0;    // first bit word 0
+    zeroFirst[11] ^= 1;  // keep the checksum right
     const Result result = unpackInto(zeroFirst, 3);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.output, bytesOf("XYZ"));
@@ -196,7 +192,12 @@ TEST_P(ReverseUnpackerTest, EveryTokenKind) {
                             .build();
     const Result result = unpackInto(block, 34);
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.output, bytesOf("XYZ" "ababababab" "abcd" "abc" "aa" "abcdefghijkl"));
+    EXPECT_EQ(result.output, bytesOf("XYZ"
+                                     "ababababab"
+                                     "abcd"
+                                     "abc"
+                                     "aa"
+                                     "abcdefghijkl"));
 }
 
 // A block long enough for the fast decoder's main loop, of every token kind
@@ -213,9 +214,9 @@ LongBlock longBlock() {
     struct Copy {
         std::uint32_t offset, count;
     };
-    const Copy copies[] = {{1, 2},  {2, 2},  {255, 2}, {3, 3},    {511, 3},  {4, 4},    {1023, 4},
-                           {5, 7},  {7, 20}, {8, 8},   {9, 9},    {16, 17},  {100, 256}, {4095, 256},
-                           {6, 1},  {12, 5},  {1, 40},  {2, 33},   {4, 100}};
+    const Copy copies[] = {{1, 2}, {2, 2},  {255, 2}, {3, 3},  {511, 3}, {4, 4},     {1023, 4},
+                           {5, 7}, {7, 20}, {8, 8},   {9, 9},  {16, 17}, {100, 256}, {4095, 256},
+                           {6, 1}, {12, 5}, {1, 40},  {2, 33}, {4, 100}};
     std::vector<std::pair<bool, Copy>> tokens;  // literal run (count) or copy, top down
     std::uint32_t total = 300;
     tokens.push_back({true, {0, 300}});
@@ -279,8 +280,7 @@ TEST_P(ReverseUnpackerTest, LongBlockCutShortFailsAfterTheSameBytes) {
     const Result result = unpackInto(cut, length);
     EXPECT_FALSE(result.ok);
     const std::size_t top = 20000;
-    EXPECT_TRUE(std::equal(result.output.begin() + top, result.output.end(),
-                           fixture.expected.begin() + top));
+    EXPECT_TRUE(std::equal(result.output.begin() + top, result.output.end(), fixture.expected.begin() + top));
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndFast, ReverseUnpackerTest,

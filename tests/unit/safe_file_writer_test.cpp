@@ -206,7 +206,8 @@ TEST(SafeWritingDeathTest, WriteFromAShortenedMappingStopsTheRun) {
                 const WriteOutcome outcome = writeFileSafely(dir / "OUT.BIN", bytes, false);
                 std::_Exit(outcome.written ? 11 : 12);
             },
-            testing::ExitedWithCode(2), "^restool: an input file was shortened while it was read, or a read of it failed\n$");
+            testing::ExitedWithCode(2),
+            "^restool: an input file was shortened while it was read, or a read of it failed\n$");
         EXPECT_EQ(snapshot(dir.path()), (Files{{"in.res", ""}}));
     }
 }
