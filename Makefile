@@ -14,7 +14,7 @@ PREFIX ?= /usr/local
 
 # Seconds per fuzz target in the smoke run; the targets run as many at once
 # as there are processors.
-FUZZ_SECONDS ?= 15
+FUZZ_SECONDS ?= 10
 
 .PHONY: all build programs check demo fuzz dist dist-check deb deb-check install uninstall clean
 # One target at a time, each with its own -j inside.

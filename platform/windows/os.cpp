@@ -3,9 +3,11 @@
 // Windows error code (GetLastError) as the last error.
 #include "platform/shared/os.h"
 
+// <windows.h> first, in a block of its own: the others need its declarations.
+#include <windows.h>
+
 #include <aclapi.h>
 #include <bcrypt.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,12 @@
 #include "platform/program_start.h"
 
-// <windows.h> before <shellapi.h>, which needs its declarations.
+// <windows.h> before <shellapi.h>, which needs its declarations: a block
+// of its own, which the layout keeps in its place.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <initializer_list>
