@@ -6,9 +6,12 @@
 // ENTRY > OUTPUT`, then `restool replace CONTAINER ENTRY=FILE -o NEW` and
 // `restool list NEW`. Every other entry of NEW keeps its stored bytes
 // exactly; NEW is written whole or not at all.
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <restool/restool.h>
 
