@@ -13,6 +13,7 @@
 See docs/python.md for the whole API and the table of exceptions.
 """
 
+from . import _errors
 from ._errors import (
     Cancelled,
     DamagedContainer,
@@ -70,14 +71,4 @@ __all__ = [
     "EntryChange",
     "VolumeSet",
     "SetFile",
-    "Error",
-    "DamagedContainer",
-    "NotFound",
-    "EntryNotFound",
-    "FileNotFound",
-    "FileExists",
-    "SystemFailure",
-    "OutOfMemory",
-    "Cancelled",
-    "InvalidRequest",
-]
+] + _errors.__all__

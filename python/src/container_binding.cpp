@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "buffers.h"
 #include "memory_reuse.h"
 #include "names.h"
 #include "problems.h"
@@ -35,19 +36,7 @@ bool isPath(const py::handle& source) { return PyUnicode_Check(source.ptr()) || 
 // what a file object's read() gives.
 std::vector<std::uint8_t> wholeBuffer(const py::handle& source) {
     if (!PyObject_CheckBuffer(source.ptr()) && py::hasattr(source, "read")) return wholeBuffer(source.attr("read")());
-    const py::buffer buffer = py::reinterpret_borrow<py::buffer>(source);
-    Py_buffer view;
-    if (PyObject_GetBuffer(buffer.ptr(), &view, PyBUF_C_CONTIGUOUS) != 0) throw py::error_already_set();
-    const auto* begin = static_cast<const std::uint8_t*>(view.buf);
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.assign(begin, begin + view.len);
-    } catch (...) {
-        PyBuffer_Release(&view);
-        throw;
-    }
-    PyBuffer_Release(&view);
-    return bytes;
+    return bufferBytes(source);
 }
 
 py::object openContainer(const py::object& source, const py::object& format, const py::object& name) {

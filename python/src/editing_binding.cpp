@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include "bindings.h"
+#include "buffers.h"
 #include "call_events.h"
 #include "names.h"
 #include "problems.h"
@@ -50,21 +51,6 @@ std::vector<std::string> pathList(const py::object& paths) {
     }
     for (const py::handle path : paths) list.push_back(pathBytes(path));
     return list;
-}
-
-std::vector<std::uint8_t> bufferBytes(const py::handle& data) {
-    Py_buffer view;
-    if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_C_CONTIGUOUS) != 0) throw py::error_already_set();
-    const auto* begin = static_cast<const std::uint8_t*>(view.buf);
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.assign(begin, begin + view.len);
-    } catch (...) {
-        PyBuffer_Release(&view);
-        throw;
-    }
-    PyBuffer_Release(&view);
-    return bytes;
 }
 
 PythonEdit finished(CallOutcome<restool::Result<restool::EditOutcome>> done) {
